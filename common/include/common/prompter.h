@@ -1,0 +1,92 @@
+// Every message box, question and file dialog of a program goes through a
+// Prompter, so the windows can be driven by tests and the command lines can
+// answer from their options.
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace common {
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct FileDialog {
+    std::string title;
+    // Platform-style filter text: "BMP Files (*.BMP)|*.BMP|All Files (*.*)|*.*"
+    std::string filter;
+    std::string defaultExt; // added when the chosen name has no extension
+    std::string fileName;   // initial name
+    std::string initialDir;
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void message(const std::string& title, const std::string& text, Icon icon = Icon::None) = 0;
+    virtual Answer ask(const std::string& title, const std::string& text, Buttons buttons = Buttons::YesNo,
+                       Icon icon = Icon::Question) = 0;
+    // The chosen path, or nullopt when cancelled.
+    virtual std::optional<std::string> openFile(const FileDialog& d) = 0;
+    virtual std::optional<std::string> saveFile(const FileDialog& d) = 0;
+    // A line of text, or nullopt when cancelled.
+    virtual std::optional<std::string> input(const std::string& title, const std::string& prompt,
+                                             const std::string& def) = 0;
+};
+
+// A prompter for tests and command lines: answers come from queues (with a
+// default when a queue is empty) and everything asked is recorded.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Record {
+        std::string kind; // "message", "ask", "open", "save", "input"
+        std::string title;
+        std::string text;
+    };
+
+    std::deque<Answer> answers;
+    Answer defaultAnswer = Answer::Yes;
+    std::deque<std::optional<std::string>> files;
+    std::deque<std::optional<std::string>> inputs;
+    std::vector<Record> log;
+
+    void message(const std::string& title, const std::string& text, Icon) override {
+        log.push_back({"message", title, text});
+    }
+    Answer ask(const std::string& title, const std::string& text, Buttons, Icon) override {
+        log.push_back({"ask", title, text});
+        if (answers.empty()) return defaultAnswer;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> openFile(const FileDialog& d) override { return nextFile("open", d); }
+    std::optional<std::string> saveFile(const FileDialog& d) override { return nextFile("save", d); }
+    std::optional<std::string> input(const std::string& title, const std::string& prompt,
+                                     const std::string& def) override {
+        log.push_back({"input", title, prompt});
+        if (inputs.empty()) return def;
+        auto v = inputs.front();
+        inputs.pop_front();
+        return v;
+    }
+    // Texts of all messages and questions, in order.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> t;
+        for (const auto& r : log) t.push_back(r.text);
+        return t;
+    }
+
+private:
+    std::optional<std::string> nextFile(const char* kind, const FileDialog& d) {
+        log.push_back({kind, d.title, d.filter});
+        if (files.empty()) return std::nullopt;
+        auto v = files.front();
+        files.pop_front();
+        return v;
+    }
+};
+
+} // namespace common

@@ -1,0 +1,19 @@
+// Whole-number rounding rules used across the suite.
+#pragma once
+#include <cstdint>
+
+namespace common {
+
+// Nearest integer, ties to the even one (the default rounding of the suite).
+// Values outside the int64 range are clamped.
+std::int64_t roundHalfEven(double v);
+
+// Truncation toward zero, clamped to the int64 range; NaN gives 0.
+std::int64_t truncate(double v);
+
+// a * b / c computed in 64 bits and rounded half away from zero, as the
+// platform's MulDiv does. Returns -1 when c is 0 or the result does not fit
+// into 32 bits (the platform's failure value).
+std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+
+} // namespace common

@@ -1,0 +1,111 @@
+#include "common/qt/qtprompter.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace common {
+
+namespace {
+QMessageBox::Icon qtIcon(Icon i) {
+    switch (i) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void QtPrompter::message(const std::string& title, const std::string& text, Icon icon) {
+    QMessageBox box(qtIcon(icon), qs(title), qs(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+Answer QtPrompter::ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) {
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+    case Buttons::Ok: b = QMessageBox::Ok; break;
+    case Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(qtIcon(icon), qs(title), qs(text), b, parent_);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+QString qtFilter(const std::string& platformFilter) {
+    QStringList parts = qs(platformFilter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        QString pat = parts[i + 1];
+        pat.replace(';', ' ');
+        // Show the patterns Qt matches on; keep the description as written.
+        out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() + " (" + pat + ")" : desc + " (" + pat + ")");
+    }
+    return out.join(";;");
+}
+
+std::string withDefaultExt(const std::string& path, const std::string& ext) {
+    if (ext.empty() || path.empty()) return path;
+    QFileInfo fi(qs(path));
+    if (!fi.suffix().isEmpty()) return path;
+    return path + "." + ext;
+}
+
+static std::optional<std::string> runDialog(QWidget* parent, const FileDialog& d, bool save) {
+    QFileDialog dlg(parent, qs(d.title));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, false);
+    if (!d.filter.empty()) dlg.setNameFilter(qtFilter(d.filter));
+    if (!d.defaultExt.empty()) dlg.setDefaultSuffix(qs(d.defaultExt));
+    if (!d.initialDir.empty()) dlg.setDirectory(qs(d.initialDir));
+    if (!d.fileName.empty()) dlg.selectFile(qs(d.fileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return ss(dlg.selectedFiles().front());
+}
+
+std::optional<std::string> QtPrompter::openFile(const FileDialog& d) { return runDialog(parent_, d, false); }
+std::optional<std::string> QtPrompter::saveFile(const FileDialog& d) { return runDialog(parent_, d, true); }
+
+std::optional<std::string> QtPrompter::input(const std::string& title, const std::string& prompt,
+                                             const std::string& def) {
+    bool ok = false;
+    QString v = QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal, qs(def), &ok);
+    if (!ok) return std::nullopt;
+    return ss(v);
+}
+
+QImage toQImage(const Image32& img) {
+    if (img.empty()) return {};
+    QImage q(img.width, img.height, QImage::Format_RGB32);
+    for (int y = 0; y < img.height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(q.scanLine(y));
+        for (int x = 0; x < img.width; ++x) line[x] = img.at(x, y) | 0xFF000000u;
+    }
+    return q;
+}
+
+Image32 fromQImage(const QImage& src) {
+    if (src.isNull()) return {};
+    QImage q = src.convertToFormat(QImage::Format_RGB32);
+    Image32 img(q.width(), q.height());
+    for (int y = 0; y < q.height(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(q.constScanLine(y));
+        for (int x = 0; x < q.width(); ++x) img.at(x, y) = line[x] | 0xFF000000u;
+    }
+    return img;
+}
+
+} // namespace common

@@ -1,0 +1,40 @@
+// The window programs' Prompter: message boxes, questions and file dialogs.
+#pragma once
+#include "common/bmp.h"
+#include "common/prompter.h"
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace common {
+
+class QtPrompter : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent) : parent_(parent) {}
+    void setParent(QWidget* p) { parent_ = p; }
+
+    void message(const std::string& title, const std::string& text, Icon icon) override;
+    Answer ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) override;
+    std::optional<std::string> openFile(const FileDialog& d) override;
+    std::optional<std::string> saveFile(const FileDialog& d) override;
+    std::optional<std::string> input(const std::string& title, const std::string& prompt,
+                                     const std::string& def) override;
+
+private:
+    QWidget* parent_;
+};
+
+// "BMP Files (*.BMP)|*.BMP|All Files (*.*)|*.*" -> "BMP Files (*.BMP);;All Files (*.*)"
+// Patterns are matched without regard to case on this platform's dialogs.
+QString qtFilter(const std::string& platformFilter);
+// Adds the default extension when the name has none.
+std::string withDefaultExt(const std::string& path, const std::string& ext);
+
+QImage toQImage(const Image32& img);
+Image32 fromQImage(const QImage& img);
+
+inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+
+} // namespace common
