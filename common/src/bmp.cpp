@@ -1,1 +1,278 @@
-// implementation follows
+#include "common/bmp.h"
+
+#include "common/fileio.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace common {
+
+namespace {
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+struct Mask {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+    void set(std::uint32_t m) {
+        mask = m;
+        shift = m ? std::countr_zero(m) : 0;
+        max = m ? (m >> shift) : 0;
+    }
+    int get(std::uint32_t v) const {
+        if (!mask) return 0;
+        std::uint32_t x = (v & mask) >> shift;
+        if (max == 255) return static_cast<int>(x);
+        return static_cast<int>((static_cast<std::uint64_t>(x) * 255 + max / 2) / max);
+    }
+};
+
+} // namespace
+
+bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* error) {
+    const std::string invalid = "Bitmap image is not valid";
+    ByteReader r(data);
+    if (!r.match("BM")) return fail(error, invalid);
+    if (!r.skip(8)) return fail(error, invalid);
+    auto offBits = r.u32();
+    auto hdrSize = r.u32();
+    if (!offBits || !hdrSize) return fail(error, invalid);
+    const std::size_t infoStart = 14;
+    std::int64_t width = 0, height = 0;
+    int bpp = 0;
+    std::uint32_t compression = 0, clrUsed = 0;
+    bool core = false;
+    Mask rm, gm, bm;
+    if (*hdrSize == 12) {
+        core = true;
+        auto w = r.u16(), h = r.u16(), planes = r.u16(), bits = r.u16();
+        if (!bits || !planes) return fail(error, invalid);
+        width = *w;
+        height = *h;
+        bpp = *bits;
+    } else if (*hdrSize >= 40 && *hdrSize <= 124) {
+        auto w = r.i32();
+        auto h = r.i32();
+        auto planes = r.u16();
+        auto bits = r.u16();
+        auto comp = r.u32();
+        if (!comp || !r.skip(12)) return fail(error, invalid);
+        auto used = r.u32();
+        if (!used || !planes) return fail(error, invalid);
+        width = *w;
+        height = *h;
+        bpp = *bits;
+        compression = *comp;
+        clrUsed = *used;
+        if (compression == 3 || compression == 6) {
+            // Masks follow the 40-byte header (or are part of a longer one).
+            ByteReader mr(data);
+            if (!mr.seek(infoStart + 40)) return fail(error, invalid);
+            auto a = mr.u32(), b = mr.u32(), c = mr.u32();
+            if (!a || !b || !c) return fail(error, invalid);
+            rm.set(*a);
+            gm.set(*b);
+            bm.set(*c);
+        }
+    } else {
+        return fail(error, "Unsupported bitmap header");
+    }
+    if (width <= 0 || height == 0) return fail(error, invalid);
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxBmpPixels)
+        return fail(error, "Bitmap is too large");
+    switch (bpp) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return fail(error, "Unsupported bitmap bit depth");
+    }
+    bool rle = compression == 1 || compression == 2;
+    if (compression == 1 && bpp != 8) return fail(error, invalid);
+    if (compression == 2 && bpp != 4) return fail(error, invalid);
+    if ((compression == 3 || compression == 6) && bpp != 16 && bpp != 32) return fail(error, invalid);
+    if (compression > 3 && compression != 6) return fail(error, "Unsupported bitmap compression");
+    if (compression == 0 && bpp == 16) {
+        rm.set(0x7C00);
+        gm.set(0x03E0);
+        bm.set(0x001F);
+    }
+
+    // Palette.
+    std::vector<std::uint32_t> palette;
+    if (bpp <= 8) {
+        std::uint32_t n = clrUsed ? clrUsed : (1u << bpp);
+        n = std::min<std::uint32_t>(n, 1u << bpp);
+        std::size_t entry = core ? 3 : 4;
+        std::size_t palStart = infoStart + *hdrSize + ((compression == 3) && *hdrSize == 40 ? 12 : 0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::size_t at = palStart + i * entry;
+            if (at + 3 > data.size()) break; // missing entries read as black
+            palette.push_back(makeRgb(data[at + 2], data[at + 1], data[at]));
+        }
+    }
+    auto pal = [&](std::uint32_t idx) -> std::uint32_t {
+        return idx < palette.size() ? palette[idx] : 0xFF000000u;
+    };
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    Image32 img(w, h, pal(0) | 0xFF000000u);
+    if (!rle) img.pixels.assign(img.pixels.size(), 0xFF000000u);
+    if (*offBits > data.size()) return fail(error, invalid);
+    auto rowY = [&](int stored) { return topDown ? stored : h - 1 - stored; };
+
+    if (!rle) {
+        const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
+        if (*offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
+        for (int sy = 0; sy < h; ++sy) {
+            const std::uint8_t* row = data.data() + *offBits + stride * static_cast<std::uint64_t>(sy);
+            std::uint32_t* dst = &img.pixels[static_cast<std::size_t>(rowY(sy)) * w];
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p;
+                switch (bpp) {
+                case 1: p = pal((row[x >> 3] >> (7 - (x & 7))) & 1); break;
+                case 4: p = pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15); break;
+                case 8: p = pal(row[x]); break;
+                case 16: {
+                    std::uint32_t v = loadLE16(row + 2 * x);
+                    p = makeRgb(rm.get(v), gm.get(v), bm.get(v));
+                    break;
+                }
+                case 24: p = makeRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+                default: {
+                    std::uint32_t v = loadLE32(row + 4 * x);
+                    p = compression == 0 ? makeRgb((v >> 16) & 255, (v >> 8) & 255, v & 255)
+                                         : makeRgb(rm.get(v), gm.get(v), bm.get(v));
+                }
+                }
+                dst[x] = p;
+            }
+        }
+    } else {
+        // Run-length data: pixels outside the picture are dropped.
+        std::size_t pos = *offBits;
+        int x = 0, sy = 0;
+        auto put = [&](std::uint32_t idx) {
+            if (x < w && sy < h) img.pixels[static_cast<std::size_t>(rowY(sy)) * w + x] = pal(idx);
+            ++x;
+        };
+        while (pos + 1 < data.size() && sy < h) {
+            std::uint8_t n = data[pos], v = data[pos + 1];
+            pos += 2;
+            if (n > 0) {
+                for (int i = 0; i < n; ++i) put(bpp == 8 ? v : ((i & 1) ? (v & 15) : (v >> 4)));
+            } else if (v == 0) {
+                x = 0;
+                ++sy;
+            } else if (v == 1) {
+                break;
+            } else if (v == 2) {
+                if (pos + 1 >= data.size()) break;
+                x += data[pos];
+                sy += data[pos + 1];
+                pos += 2;
+            } else {
+                std::size_t bytes = bpp == 8 ? v : (v + 1u) / 2u;
+                if (pos + bytes > data.size()) return fail(error, invalid);
+                for (int i = 0; i < v; ++i) {
+                    std::uint8_t b = data[pos + (bpp == 8 ? i : i / 2)];
+                    put(bpp == 8 ? b : ((i & 1) ? (b & 15) : (b >> 4)));
+                }
+                pos += (bytes + 1) & ~std::size_t(1);
+            }
+        }
+    }
+    out = std::move(img);
+    return true;
+}
+
+bool readBmp(const std::string& path, Image32& out, std::string* error) {
+    Bytes b;
+    if (!readFile(path, b, error)) return false;
+    std::string e;
+    if (!decodeBmp(b, out, &e)) {
+        if (error) *error = e + ": \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+void fileHeaders(ByteWriter& w, int width, int height, int bpp, std::uint32_t paletteEntries, std::uint32_t imageBytes) {
+    std::uint32_t off = 14 + 40 + paletteEntries * 4;
+    w.text("BM");
+    w.u32(off + imageBytes);
+    w.u32(0);
+    w.u32(off);
+    w.u32(40);
+    w.i32(width);
+    w.i32(height);
+    w.u16(1);
+    w.u16(static_cast<std::uint16_t>(bpp));
+    w.u32(0);
+    w.u32(imageBytes);
+    w.i32(2835); // 72 dpi
+    w.i32(2835);
+    w.u32(paletteEntries);
+    w.u32(0);
+}
+} // namespace
+
+Bytes encodeBmp24(const Image32& img) {
+    const std::size_t stride = ((static_cast<std::size_t>(img.width) * 3 + 3) / 4) * 4;
+    const std::size_t imageBytes = stride * static_cast<std::size_t>(img.height);
+    ByteWriter w(54 + imageBytes);
+    fileHeaders(w, img.width, img.height, 24, 0, static_cast<std::uint32_t>(imageBytes));
+    Bytes& b = w.data();
+    std::size_t base = b.size();
+    b.resize(base + imageBytes, 0);
+    for (int y = 0; y < img.height; ++y) {
+        std::uint8_t* row = b.data() + base + stride * static_cast<std::size_t>(img.height - 1 - y);
+        const std::uint32_t* src = &img.pixels[static_cast<std::size_t>(y) * img.width];
+        for (int x = 0; x < img.width; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(src[x]);
+            row[3 * x + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(src[x] >> 16);
+        }
+    }
+    return w.take();
+}
+
+Bytes encodeBmp8(int width, int height, std::span<const std::uint8_t> indices, std::span<const std::uint32_t> palette) {
+    const std::size_t stride = ((static_cast<std::size_t>(width) + 3) / 4) * 4;
+    const std::size_t imageBytes = stride * static_cast<std::size_t>(height);
+    const auto entries = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
+    ByteWriter w(54 + entries * 4 + imageBytes);
+    fileHeaders(w, width, height, 8, entries, static_cast<std::uint32_t>(imageBytes));
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        w.u8(static_cast<std::uint8_t>(palette[i]));
+        w.u8(static_cast<std::uint8_t>(palette[i] >> 8));
+        w.u8(static_cast<std::uint8_t>(palette[i] >> 16));
+        w.u8(0);
+    }
+    Bytes& b = w.data();
+    std::size_t base = b.size();
+    b.resize(base + imageBytes, 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = b.data() + base + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * width + x;
+            row[x] = i < indices.size() ? indices[i] : 0;
+        }
+    }
+    return w.take();
+}
+
+bool writeBmp24(const std::string& path, const Image32& img, std::string* error) {
+    return writeFileAtomic(path, encodeBmp24(img), error);
+}
+
+bool writeBmp8(const std::string& path, int width, int height, std::span<const std::uint8_t> indices,
+               std::span<const std::uint32_t> palette, std::string* error) {
+    return writeFileAtomic(path, encodeBmp8(width, height, indices, palette), error);
+}
+
+} // namespace common

@@ -1,1 +1,154 @@
-// implementation follows
+#include "common/fileio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace common {
+
+namespace {
+void setError(std::string* error, const std::string& what, const std::string& path, int err) {
+    if (error) *error = what + " \"" + path + "\": " + std::strerror(err);
+}
+} // namespace
+
+bool readFile(const std::string& path, Bytes& out, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "Cannot open file", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        setError(error, "Cannot open file", path, EISDIR);
+        return false;
+    }
+    Bytes data;
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            setError(error, "Cannot read file", path, e);
+            return false;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), buf, buf + n);
+    }
+    ::close(fd);
+    out = std::move(data);
+    return true;
+}
+
+bool readTextFile(const std::string& path, std::string& out, std::string* error) {
+    Bytes b;
+    if (!readFile(path, b, error)) return false;
+    out.assign(b.begin(), b.end());
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error) {
+    std::string tmp = path + ".tmpXXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        setError(error, "Cannot create file", path, errno);
+        return false;
+    }
+    std::string tmpName(name.data());
+    // Keep the permissions of an existing file; new files get the usual 0666 & ~umask.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(tmpName.c_str());
+            setError(error, "Cannot write file", path, e);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmpName.c_str());
+        setError(error, "Cannot write file", path, e);
+        return false;
+    }
+    if (::rename(tmpName.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmpName.c_str());
+        setError(error, "Cannot write file", path, e);
+        return false;
+    }
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+    return writeFileAtomic(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), error);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    std::string out(dir);
+    if (out.back() != kPathSeparator) out += kPathSeparator;
+    out += name;
+    return out;
+}
+
+std::string programDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<std::size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+}
+
+std::string settingsPath(const std::string& dir, const std::string& fileName) {
+    std::string beside = joinPath(dir, fileName);
+    if (fileExists(beside)) return beside;
+    std::string base;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+        base = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        base = joinPath(h, ".config");
+    } else {
+        return beside;
+    }
+    std::string folder = joinPath(base, "terragen-suite");
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    return joinPath(folder, fileName);
+}
+
+} // namespace common

@@ -70,7 +70,7 @@ private:
     Section* findSection(std::string_view name);
     static const Line* findKey(const Section& s, std::string_view key);
 
-    std::vector<Section> sections_;
+    std::vector<Section> sections_ = std::vector<Section>(1); // [0]: lines before any section
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::string eol_ = "\r\n";
 };

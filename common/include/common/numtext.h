@@ -22,19 +22,21 @@ std::string formatInt(std::int64_t v);
 struct GeneralStyle {
     // Scientific when the decimal exponent is >= precision, or when the
     // magnitude is below 10^minFixedExponent.
-    int minFixedExponent = -5;   // 0.0001 stays fixed, 0.00001 -> "1E-5"
-    int exponentMinDigits = 1;   // 2 gives "1E-05"
-    bool plusInExponent = true;  // "1E+15" (false gives "1E15")
+    int minFixedExponent = -5;   // 0.00001 stays fixed, 0.000001 -> "1E-6"
+    int exponentMinDigits = 1;   // 2 gives "1E-06"
+    bool plusInExponent = false; // "1E15" (true gives "1E+15")
     bool leadingZero = true;     // "0.5" (false gives ".5")
 };
-// Default style: up to 15 digits, "1E-5", "1E+15", "0.5".
+// Default style (the form-based programs' settings files): up to 15 digits,
+// "0.00001", "1E-6", "1E15", "0.5". A runtime that writes "1E-05" and
+// "1E+15" and switches at 0.0001 uses {-4, 2, true, true}.
 std::string formatGeneral(double v, int precision = 15, const GeneralStyle& style = {});
 
 // Pattern form of the kind "0.0#", "0.0###", "0.0#####", "0", "0.00", "#0.0":
 // the count of '0' after the point is the minimum of decimals, '0' plus '#'
 // the maximum; at least one digit before the point when the pattern has a '0'
-// there. Rounds to nearest, ties away from zero on the decimal value (as the
-// platform's pattern formatter). "-0" is never produced.
+// there. The value's shortest decimal form is rounded half away from zero
+// (2.675 -> "2.68" with "0.0#"). "-0" is never produced.
 std::string formatPattern(double v, std::string_view pattern);
 
 // Strict parse for typed entries: optional blanks around, optional sign,
