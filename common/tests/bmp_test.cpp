@@ -1,1 +1,145 @@
+#include "common/bmp.h"
+
+#include "common/bytes.h"
+
 #include <gtest/gtest.h>
+
+using namespace common;
+
+namespace {
+
+// Builds a bitmap file by hand, field by field.
+Bytes makeBmp(int width, int height, int bpp, std::uint32_t compression, const std::vector<std::uint32_t>& palette,
+              const Bytes& pixelData, std::uint32_t clrUsed, const std::vector<std::uint32_t>& masks = {}) {
+    ByteWriter w;
+    std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(masks.size() * 4 + palette.size() * 4);
+    w.text("BM");
+    w.u32(off + static_cast<std::uint32_t>(pixelData.size()));
+    w.u32(0);
+    w.u32(off);
+    w.u32(40);
+    w.i32(width);
+    w.i32(height);
+    w.u16(1);
+    w.u16(static_cast<std::uint16_t>(bpp));
+    w.u32(compression);
+    w.u32(static_cast<std::uint32_t>(pixelData.size()));
+    w.i32(0);
+    w.i32(0);
+    w.u32(clrUsed);
+    w.u32(0);
+    for (auto m : masks) w.u32(m);
+    for (auto c : palette) w.u32(c);
+    w.bytes(pixelData);
+    return w.take();
+}
+
+} // namespace
+
+TEST(Bmp, ReadsEveryDepthBottomUpAndTopDown) {
+    // 2 x 2 pictures: top row red, green; bottom row blue, white.
+    const std::uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+    std::vector<std::uint32_t> pal = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+    struct Case {
+        const char* name;
+        int bpp;
+        std::uint32_t comp;
+        std::vector<std::uint32_t> palette;
+        Bytes bottomRow, topRow; // stored rows, padded to 4 bytes
+        std::vector<std::uint32_t> masks;
+    } cases[] = {
+        {"24", 24, 0, {}, {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0}, {}},
+        {"32", 32, 0, {}, {0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}, {}},
+        {"8", 8, 0, pal, {2, 3, 0, 0}, {0, 1, 0, 0}, {}},
+        {"4", 4, 0, pal, {0x23, 0, 0, 0}, {0x01, 0, 0, 0}, {}},
+        {"1", 1, 0, {0x00FF0000, 0x0000FF00}, {0x40, 0, 0, 0}, {0x40, 0, 0, 0}, {}},
+        {"16-555", 16, 0, {}, {0x1F, 0, 0xFF, 0x7F}, {0, 0x7C, 0xE0, 0x03}, {}},
+        {"16-565", 16, 3, {}, {0x1F, 0, 0xFF, 0xFF}, {0, 0xF8, 0xE0, 0x07}, {0xF800, 0x07E0, 0x001F}},
+    };
+    for (const auto& c : cases) {
+        for (bool topDown : {false, true}) {
+            Bytes px = topDown ? c.topRow : c.bottomRow;
+            const Bytes& second = topDown ? c.bottomRow : c.topRow;
+            px.insert(px.end(), second.begin(), second.end());
+            Bytes file = makeBmp(2, topDown ? -2 : 2, c.bpp, c.comp, c.palette, px,
+                                 static_cast<std::uint32_t>(c.palette.size()), c.masks);
+            Image32 img;
+            std::string err;
+            ASSERT_TRUE(decodeBmp(file, img, &err)) << c.name << ": " << err;
+            ASSERT_EQ(img.width, 2);
+            ASSERT_EQ(img.height, 2);
+            if (c.bpp == 1) {
+                EXPECT_EQ(img.at(0, 0), R) << c.name;
+                EXPECT_EQ(img.at(1, 0), G) << c.name;
+                continue;
+            }
+            EXPECT_EQ(img.at(0, 0), R) << c.name << " topDown=" << topDown;
+            EXPECT_EQ(img.at(1, 0), G) << c.name << " topDown=" << topDown;
+            EXPECT_EQ(img.at(0, 1), B) << c.name << " topDown=" << topDown;
+            EXPECT_EQ(img.at(1, 1), W) << c.name << " topDown=" << topDown;
+        }
+    }
+}
+
+TEST(Bmp, ReadsRunLengthData) {
+    std::vector<std::uint32_t> pal = {0x00000000, 0x00FFFFFF, 0x00FF0000};
+    // RLE8, 4 x 2: bottom row: run of 3 x index 1, absolute 1 pixel via run; top row: absolute 3 pixels "2 1 2" + pad, then 1 x 0.
+    Bytes rle8 = {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 1, 0, 0, 1};
+    Image32 img;
+    std::string err;
+    ASSERT_TRUE(decodeBmp(makeBmp(4, 2, 8, 1, pal, rle8, 3), img, &err)) << err;
+    EXPECT_EQ(img.at(0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(img.at(3, 1), 0xFFFF0000u);
+    EXPECT_EQ(img.at(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(img.at(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.at(3, 0), 0xFF000000u);
+    // RLE4, 3 x 1: run of 3 alternating 1,2,1.
+    Bytes rle4 = {3, 0x12, 0, 1};
+    ASSERT_TRUE(decodeBmp(makeBmp(3, 1, 4, 2, pal, rle4, 3), img, &err)) << err;
+    EXPECT_EQ(img.at(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.at(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(img.at(2, 0), 0xFFFFFFFFu);
+}
+
+TEST(Bmp, RefusesBrokenFilesWithoutReadingPastTheBuffer) {
+    Bytes good = makeBmp(2, 2, 24, 0, {}, Bytes(16, 0), 0);
+    Image32 img;
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(decodeBmp(part, img)) << "cut at " << cut;
+    }
+    Bytes huge = makeBmp(1 << 20, 1 << 20, 24, 0, {}, {}, 0);
+    std::string err;
+    EXPECT_FALSE(decodeBmp(huge, img, &err));
+    Bytes zeroWidth = makeBmp(0, 2, 24, 0, {}, Bytes(16, 0), 0);
+    EXPECT_FALSE(decodeBmp(zeroWidth, img));
+    Bytes badDepth = makeBmp(2, 2, 7, 0, {}, Bytes(16, 0), 0);
+    EXPECT_FALSE(decodeBmp(badDepth, img));
+}
+
+TEST(Bmp, PaletteIndexPastTheEntriesIsBlack) {
+    Bytes px = {5, 0, 0, 0};
+    Image32 img;
+    ASSERT_TRUE(decodeBmp(makeBmp(1, 1, 8, 0, {0x00FFFFFF}, px, 1), img));
+    EXPECT_EQ(img.at(0, 0), 0xFF000000u);
+}
+
+TEST(Bmp, WritersRoundTrip) {
+    Image32 img(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) img.at(x, y) = makeRgb(x * 80, y * 200, 7);
+    Bytes b24 = encodeBmp24(img);
+    EXPECT_EQ(b24.size(), 54u + 2 * 12);
+    Image32 back;
+    ASSERT_TRUE(decodeBmp(b24, back));
+    EXPECT_EQ(back.pixels, img.pixels);
+
+    std::vector<std::uint8_t> idx = {0, 1, 2, 2, 1, 0};
+    std::vector<std::uint32_t> pal = {0x000000, 0x808080, 0xFFFFFF};
+    Bytes b8 = encodeBmp8(3, 2, idx, pal);
+    EXPECT_EQ(b8.size(), 54u + 3 * 4 + 2 * 4);
+    EXPECT_EQ(loadLE32(b8.data() + 46), 3u); // colours used
+    ASSERT_TRUE(decodeBmp(b8, back));
+    EXPECT_EQ(back.at(1, 0), 0xFF808080u);
+    EXPECT_EQ(back.at(0, 1), 0xFFFFFFFFu);
+}

@@ -1,1 +1,70 @@
+#include "common/ini.h"
+
+#include "common/fileio.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
+
+using namespace common;
+
+TEST(IniFile, ReadsWithPlatformSemantics) {
+    IniFile ini = IniFile::fromBytes("; comment\r\n[Main]\r\n Name = Some Value  \r\nname=second\r\n"
+                                     "Flag=2\r\nOff=0\r\nReal=2.5\r\nBadReal=2,5\r\nHex=$1F\r\nHex2=0x10\r\n"
+                                     "[main]\r\nName=other section\r\n");
+    EXPECT_EQ(ini.readString("MAIN", "NAME", "x"), "Some Value"); // case-insensitive, first match, trimmed
+    EXPECT_TRUE(ini.readBool("Main", "Flag", false));
+    EXPECT_FALSE(ini.readBool("Main", "Off", true));
+    EXPECT_TRUE(ini.readBool("Main", "Missing", true));
+    EXPECT_DOUBLE_EQ(ini.readDouble("Main", "Real", 0), 2.5);
+    EXPECT_DOUBLE_EQ(ini.readDouble("Main", "BadReal", 7), 7);
+    EXPECT_EQ(ini.readInt("Main", "Name", 9), 9);
+    EXPECT_EQ(ini.readInt("Main", "Hex", 0), 31);
+    EXPECT_EQ(ini.readInt("Main", "Hex2", 0), 16);
+    EXPECT_EQ(ini.readString("Nope", "Name", "def"), "def");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"Main", "main"}));
+}
+
+TEST(IniFile, WritesInPlaceAppendsAndKeepsOrder) {
+    IniFile ini = IniFile::fromBytes("; top\n[A]\nx=1\ny=2\n\n[B]\nz=3\n");
+    ini.writeInt("a", "Y", 20);     // replaced in place, original key spelling kept
+    ini.writeString("A", "w", "new"); // appended to its section before the blank line
+    ini.writeBool("C", "flag", true); // new section at the end
+    ini.writeDouble("B", "r", 0.1);
+    EXPECT_EQ(ini.toBytes(), "; top\n[A]\nx=1\ny=20\nw=new\n\n[B]\nz=3\nr=0.1\n[C]\nflag=1\n");
+    ini.deleteKey("A", "x");
+    ini.eraseSection("b");
+    EXPECT_EQ(ini.toBytes(), "; top\n[A]\ny=20\nw=new\n\n[C]\nflag=1\n");
+}
+
+TEST(IniFile, NewDocumentsAreUtf8WithCrLf) {
+    IniFile ini;
+    ini.writeString("S", "k", "\xC3\xA4");
+    EXPECT_EQ(ini.toBytes(), "[S]\r\nk=\xC3\xA4\r\n");
+}
+
+TEST(IniFile, KeepsTheEncodingItWasReadIn) {
+    IniFile ini = IniFile::fromBytes("[S]\r\nk=\xE4\r\n"); // Windows-1252 a-umlaut
+    EXPECT_EQ(ini.encoding(), TextEncoding::Windows1252);
+    EXPECT_EQ(ini.readString("S", "k"), "\xC3\xA4");
+    ini.writeString("S", "j", "\xC3\xB6");
+    EXPECT_EQ(ini.toBytes(), "[S]\r\nk=\xE4\r\nj=\xF6\r\n");
+}
+
+TEST(IniFile, FilesLoadAndSave) {
+    auto dir = std::filesystem::temp_directory_path() / "ini_test_dir";
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "t.ini").string();
+    std::filesystem::remove(path);
+    IniFile ini;
+    std::string err;
+    ASSERT_TRUE(ini.load(path, &err)) << "a missing file is an empty document";
+    ini.writeDouble("S", "v", 1.25);
+    ASSERT_TRUE(ini.save(path, &err)) << err;
+    IniFile back;
+    ASSERT_TRUE(back.load(path, &err));
+    EXPECT_DOUBLE_EQ(back.readDouble("S", "v", 0), 1.25);
+    EXPECT_FALSE(back.save((dir / "no" / "such" / "dir.ini").string(), &err));
+    EXPECT_NE(err.find("dir.ini"), std::string::npos) << err;
+    EXPECT_FALSE(back.load(dir.string(), &err)) << "a folder is not an INI file";
+    std::filesystem::remove_all(dir);
+}
