@@ -1,0 +1,73 @@
+// Bitrelief: one uncompressed Windows bitmap (4, 8 or 24 bits) to one
+// Terragen terrain file. Every pixel becomes one terrain point and its
+// brightness (76 x red + 150 x green + 29 x blue) its elevation.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bitrelief {
+
+inline constexpr std::int16_t kHeightScale = 43;
+inline constexpr std::int16_t kBaseHeight = 1;
+
+// Pixel grid: 0xFFRRGGBB pixels, row 0 being the bottom row of the picture
+// (the first row a bottom-up bitmap stores).
+struct PixelGrid {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+struct BitmapHeaders {
+    // File header
+    std::uint16_t type = 0;
+    std::uint32_t fileSize = 0;
+    std::uint32_t pixelOffset = 0;
+    // Information header
+    std::uint32_t infoSize = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageSize = 0;
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::uint32_t coloursUsed = 0;
+    std::uint32_t coloursImportant = 0;
+};
+
+// Reads the 14-byte file header and the 40-byte information header.
+bool readBitmapHeaders(std::FILE* f, BitmapHeaders& h);
+// Validates the headers, reads the palette, sizes the grid and positions the
+// file at the pixel data. `fileBytes` is the length of the file.
+bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* f, std::uint64_t fileBytes,
+                            std::vector<std::uint32_t>& palette);
+// Stored row length in bytes for a width and depth.
+std::uint64_t storedRowLength(std::int64_t width, int bitsPerPixel);
+// Expands one stored row into 32-bit pixels. Palette indexes past the
+// entries read give black.
+void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_t width, int bitsPerPixel,
+                const std::vector<std::uint32_t>& palette);
+// Fills the grid from the file; false when the bitmap cannot be loaded.
+bool loadBitmap(PixelGrid& grid, const std::string& inputPath);
+
+// Elevation of a pixel: 76 x red + 150 x green + 29 x blue - 32768.
+inline std::int16_t elevationOf(std::uint32_t pixel) {
+    int r = (pixel >> 16) & 255, g = (pixel >> 8) & 255, b = pixel & 255;
+    return static_cast<std::int16_t>(76 * r + 150 * g + 29 * b - 32768);
+}
+
+// Writes the terrain file; false when it cannot be written. A grid wider or
+// taller than a count field holds is refused and nothing is written. The file
+// appears whole or not at all.
+bool writeTerrain(const std::string& outputPath, const PixelGrid& grid, std::int16_t heightScale,
+                  std::int16_t baseHeight);
+
+// The whole program: prints the banner and the result line to `out` and
+// returns the exit code (0 success, 1 load or write failure, 2 usage).
+int run(int argc, const char* const* argv, std::FILE* out);
+
+} // namespace bitrelief

@@ -1,0 +1,304 @@
+#include "converter.h"
+
+#include "common/bytes.h"
+#include "common/fileio.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using common::Bytes;
+using common::ByteWriter;
+
+namespace {
+
+struct BmpSpec {
+    std::int32_t width = 1, height = 1;
+    std::uint16_t bpp = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t coloursUsed = 0;
+    std::vector<std::uint32_t> palette; // written as stored (0x00RRGGBB little-endian = B,G,R,0)
+    Bytes pixels;                        // stored rows, padded
+    std::string type = "BM";
+    std::uint32_t infoSize = 40;
+    std::uint16_t planes = 1;
+    std::int64_t pixelOffset = -1; // default: right after the palette
+};
+
+Bytes makeBmp(const BmpSpec& s) {
+    ByteWriter w;
+    std::uint32_t off = s.pixelOffset >= 0 ? static_cast<std::uint32_t>(s.pixelOffset)
+                                           : 54u + static_cast<std::uint32_t>(s.palette.size() * 4);
+    w.text(s.type);
+    w.u32(off + static_cast<std::uint32_t>(s.pixels.size()));
+    w.u32(0);
+    w.u32(off);
+    w.u32(s.infoSize);
+    w.i32(s.width);
+    w.i32(s.height);
+    w.u16(s.planes);
+    w.u16(s.bpp);
+    w.u32(s.compression);
+    w.u32(static_cast<std::uint32_t>(s.pixels.size()));
+    w.i32(0);
+    w.i32(0);
+    w.u32(s.coloursUsed);
+    w.u32(0);
+    for (auto c : s.palette) w.u32(c);
+    while (w.size() < off) w.u8(0);
+    w.bytes(s.pixels);
+    return w.take();
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Starts the converter with an argument list and collects its output.
+RunResult runBitrelief(const std::vector<std::string>& args) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(BITRELIEF_EXE));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BITRELIEF_EXE, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    RunResult r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string kBanner = "BMP to Terrain converter.\n\n";
+
+class Bitrelief : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("bitrelief_test_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const Bytes& b) {
+        std::string p = (dir / name).string();
+        EXPECT_TRUE(common::writeFileAtomic(p, b));
+        return p;
+    }
+    Bytes read(const std::string& p) {
+        Bytes b;
+        EXPECT_TRUE(common::readFile(p, b));
+        return b;
+    }
+    fs::path dir;
+};
+
+std::int16_t elevationAt(const Bytes& ter, std::size_t index) {
+    return static_cast<std::int16_t>(common::loadLE16(ter.data() + 48 + 2 * index));
+}
+
+} // namespace
+
+TEST_F(Bitrelief, OneWhitePixel) {
+    BmpSpec s;
+    s.pixels = {0xFF, 0xFF, 0xFF, 0};
+    std::string in = write("white.bmp", makeBmp(s)), out = (dir / "white.ter").string();
+    RunResult r = runBitrelief({in, out});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kBanner + "\"" + in + "\" (1x1) image converted to terrain \"" + out + "\".\n\n");
+    Bytes t = read(out);
+    ASSERT_EQ(t.size(), 56u);
+    EXPECT_EQ(std::string(t.begin(), t.begin() + 16), "TERRAGENTERRAIN ");
+    EXPECT_EQ(common::loadLE16(t.data() + 20), 0);      // SIZE
+    EXPECT_EQ(common::loadLE16(t.data() + 28), 1);      // XPTS
+    EXPECT_EQ(common::loadLE16(t.data() + 36), 1);      // YPTS
+    EXPECT_EQ(common::loadLE16(t.data() + 30), 0);      // padding words are 0
+    EXPECT_EQ(common::loadLE16(t.data() + 44), 43);     // HeightScale
+    EXPECT_EQ(common::loadLE16(t.data() + 46), 1);      // BaseHeight
+    EXPECT_EQ(elevationAt(t, 0), 32257);
+    EXPECT_EQ(std::string(t.end() - 6, t.end()), std::string("\0\0EOF ", 6));
+}
+
+TEST_F(Bitrelief, ColoursDepthsAndRowOrder) {
+    // Each case: a bitmap and the elevations expected in file order (row 0 = bottom row).
+    struct Case {
+        const char* name;
+        BmpSpec bmp;
+        std::vector<std::int16_t> expected;
+        std::uint32_t x, y;
+    };
+    std::vector<std::uint32_t> pal = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+    BmpSpec rgb; // 3 x 1: red, green, blue
+    rgb.width = 3;
+    rgb.pixels = {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0};
+    BmpSpec bottomUp; // 1 x 2, stored bottom row (black) first, then top row (white)
+    bottomUp.height = 2;
+    bottomUp.pixels = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    BmpSpec topDown = bottomUp; // stored top row first: white is the top, black the bottom
+    topDown.height = -2;
+    topDown.pixels = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+    BmpSpec eight; // 8 bits, two colours used
+    eight.width = 2;
+    eight.bpp = 8;
+    eight.coloursUsed = 4;
+    eight.palette = pal;
+    eight.pixels = {1, 3, 0, 0};
+    BmpSpec four; // 4 bits, width 3: row of 4 bytes, high nibble first
+    four.width = 3;
+    four.bpp = 4;
+    four.coloursUsed = 4;
+    four.palette = pal;
+    four.pixels = {0x01, 0x20, 0, 0};
+    BmpSpec fullPalette = eight; // colours-used 0: the full palette of the depth is read
+    fullPalette.coloursUsed = 0;
+    fullPalette.palette.resize(256, 0x00808080);
+    fullPalette.pixels = {200, 3, 0, 0};
+    BmpSpec pastPalette = eight; // index beyond the two entries read gives black
+    pastPalette.coloursUsed = 2;
+    pastPalette.palette.resize(2);
+    pastPalette.pixels = {1, 3, 0, 0};
+    BmpSpec wide; // 300 x 200, non-square: SIZE 199
+    wide.width = 300;
+    wide.height = 200;
+    wide.pixels.assign(900 * 200, 0x80);
+    std::vector<Case> cases = {
+        {"rgb", rgb, {-13388, 5482, -25373}, 3, 1},
+        {"bottom-up", bottomUp, {-32768, 32257}, 1, 2},
+        {"top-down", topDown, {-32768, 32257}, 1, 2},
+        {"8-bit", eight, {5482, 32257}, 2, 1},
+        {"4-bit width 3", four, {-13388, 5482, -25373}, 3, 1},
+        {"colours-used 0", fullPalette, {255 * 128 - 32768, 32257}, 2, 1},
+        {"index past palette", pastPalette, {5482, -32768}, 2, 1},
+        {"non-square", wide, {255 * 128 - 32768}, 300, 200},
+    };
+    for (const auto& c : cases) {
+        std::string in = write("in.bmp", makeBmp(c.bmp)), out = (dir / "out.ter").string();
+        fs::remove(out);
+        RunResult r = runBitrelief({in, out});
+        ASSERT_EQ(r.exitCode, 0) << c.name << r.out;
+        Bytes t = read(out);
+        EXPECT_EQ(t.size(), 48 + 2 * c.x * c.y + (c.x * c.y % 2 ? 2 : 0) + 4) << c.name;
+        EXPECT_EQ(common::loadLE16(t.data() + 20), std::min(c.x, c.y) - 1) << c.name;
+        EXPECT_EQ(common::loadLE16(t.data() + 28), c.x) << c.name;
+        EXPECT_EQ(common::loadLE16(t.data() + 36), c.y) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(elevationAt(t, i), c.expected[i]) << c.name << " point " << i;
+    }
+}
+
+TEST_F(Bitrelief, FailuresGiveTheirLineAndExitCodeAndWriteNothing) {
+    const std::string load = "Failed to load input image.\n", convert = "Failed to convert BMP image to TER format.\n";
+    BmpSpec ok;
+    ok.pixels = {1, 2, 3, 0};
+    auto with = [&](auto change) {
+        BmpSpec s = ok;
+        change(s);
+        return makeBmp(s);
+    };
+    Bytes good = makeBmp(ok);
+    struct Case {
+        const char* name;
+        Bytes file; // empty: no input file at all
+        std::string line;
+    };
+    BmpSpec hugeSpec;
+    hugeSpec.width = 0x7FFFFFFF;
+    hugeSpec.height = 0x7FFFFFFF;
+    BmpSpec tooWide; // 70000 x 1 loads, but no XPTS field can hold it
+    tooWide.width = 70000;
+    tooWide.pixels.assign(210000, 0);
+    std::vector<Case> cases = {
+        {"missing input", {}, load},
+        {"short header", Bytes(good.begin(), good.begin() + 30), load},
+        {"type", with([](BmpSpec& s) { s.type = "BA"; }), load},
+        {"info size", with([](BmpSpec& s) { s.infoSize = 108; }), load},
+        {"zero width", with([](BmpSpec& s) { s.width = 0; }), load},
+        {"zero height", with([](BmpSpec& s) { s.height = 0; }), load},
+        {"negative width", with([](BmpSpec& s) { s.width = -1; }), load},
+        {"planes", with([](BmpSpec& s) { s.planes = 2; }), load},
+        {"depth 16", with([](BmpSpec& s) { s.bpp = 16; }), load},
+        {"depth 32", with([](BmpSpec& s) { s.bpp = 32; }), load},
+        {"RLE8", with([](BmpSpec& s) { s.bpp = 8; s.compression = 1; s.coloursUsed = 1; s.palette = {0}; }), load},
+        {"offset past end", with([](BmpSpec& s) { s.pixelOffset = 5000; s.pixels.clear(); }), load},
+        {"short row", Bytes(good.begin(), good.end() - 1), load},
+        {"huge header sizes", makeBmp(hugeSpec), load},
+        {"wider than 65535", makeBmp(tooWide), convert},
+    };
+    for (const auto& c : cases) {
+        std::string in = (dir / "in.bmp").string(), out = (dir / "out.ter").string();
+        fs::remove(in);
+        fs::remove(out);
+        if (!c.file.empty()) write("in.bmp", c.file);
+        RunResult r = runBitrelief({in, out});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.out, kBanner + c.line + "\n") << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    // An output that cannot be created.
+    std::string in = write("in.bmp", good);
+    RunResult r = runBitrelief({in, (dir / "no-such-dir" / "out.ter").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner + convert + "\n");
+    EXPECT_TRUE(fs::is_empty(dir / "") || !fs::exists(dir / "no-such-dir"));
+}
+
+TEST_F(Bitrelief, WrongArgumentCountPrintsUsage) {
+    for (auto args : {std::vector<std::string>{}, {"a.bmp"}, {"a", "b", "c"}}) {
+        RunResult r = runBitrelief(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, kBanner + "Usage:  Bitrelief  <bmp input>  <ter output>\n\n");
+    }
+}
+
+TEST_F(Bitrelief, ExistingOutputIsReplacedWhole) {
+    BmpSpec s;
+    s.pixels = {0, 0, 0, 0};
+    std::string in = write("in.bmp", makeBmp(s));
+    std::string out = write("out.ter", Bytes(100000, 0xAB));
+    ASSERT_EQ(runBitrelief({in, out}).exitCode, 0);
+    EXPECT_EQ(fs::file_size(out), 56u);
+}
+
+// GDAL reads our output independently: size, heights and row order (row 0 south).
+TEST_F(Bitrelief, GdalReadsTheOutput) {
+    if (system("gdal_translate --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal_translate not installed";
+    BmpSpec s; // 2 x 3: bottom row black, middle grey, top row white
+    s.width = 2;
+    s.height = 3;
+    s.pixels = {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    std::string in = write("g.bmp", makeBmp(s)), out = (dir / "g.ter").string(), xyz = (dir / "g.xyz").string();
+    ASSERT_EQ(runBitrelief({in, out}).exitCode, 0);
+    std::string cmd = "gdal_translate -q -of XYZ '" + out + "' '" + xyz + "' > /dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::ifstream f(xyz);
+    std::vector<std::array<double, 3>> rows;
+    double x, y, z;
+    while (f >> x >> y >> z) rows.push_back({x, y, z});
+    ASSERT_EQ(rows.size(), 6u);
+    // GDAL lists the northern (last) row first and gives the stored elevations.
+    const double expected[6] = {32257, 32257, 255 * 128 - 32768, 255 * 128 - 32768, -32768, -32768};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)][2], expected[i]) << i;
+    EXPECT_LT(rows[0][1], rows[4][1]) << "north row has the smaller y in GDAL's raster";
+    // Metres = BaseHeight x 30 + elevation x HeightScale / 65536 x 30 (GDAL's default 30 m per unit).
+    std::string info = (dir / "g.info").string();
+    ASSERT_EQ(system(("gdalinfo '" + out + "' > '" + info + "' 2>&1").c_str()), 0);
+    std::ifstream fi(info);
+    std::string text((std::istreambuf_iterator<char>(fi)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Size is 2, 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("Offset: 30,   Scale:0.019683837890625"), std::string::npos) << text;
+}
