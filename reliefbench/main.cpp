@@ -1,0 +1,20 @@
+// Reliefbench: the window without arguments, the command line with them.
+#include "cli.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        return reliefbench::runCommandLine(args, std::cout, std::cerr);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Reliefbench");
+    common::QtPrompter prompter(nullptr);
+    TForm1 form(prompter);
+    prompter.setParent(&form);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,309 @@
+#include "common/bmp.h"
+#include "files.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+using namespace reliefbench;
+using rbtest::readBytes;
+using rbtest::TempDir;
+using rbtest::writeBytes;
+
+namespace {
+
+// Elevation of file row r, column x in the hand-made terrains.
+std::int16_t elevationAt(int x, int r) {
+    return static_cast<std::int16_t>(x * 131 - r * 257 + 100);
+}
+
+enum class Layout { Header48, WithScalCradCrvm, SizeOnly, NoMagic };
+
+// A 257 x 257 terrain file written by hand in one of the layouts that occur.
+common::Bytes handMadeTerrain(Layout layout, int xpts = 257, int ypts = 257) {
+    common::ByteWriter w;
+    w.text(layout == Layout::NoMagic ? "NOT A TERRAIN!!!" : "TERRAGENTERRAIN ");
+    w.text("SIZE");
+    w.i16(static_cast<std::int16_t>(std::min(xpts, ypts) - 1));
+    w.u16(0);
+    if (layout != Layout::SizeOnly) {
+        w.text("XPTS");
+        w.u16(static_cast<std::uint16_t>(xpts));
+        w.u16(0);
+        w.text("YPTS");
+        w.u16(static_cast<std::uint16_t>(ypts));
+        w.u16(0);
+    }
+    if (layout == Layout::WithScalCradCrvm) {
+        w.text("SCAL");
+        w.f32(30.f);
+        w.f32(30.f);
+        w.f32(30.f);
+        w.text("CRAD");
+        w.f32(6370.f);
+        w.text("CRVM");
+        w.u32(0);
+    }
+    w.text("ALTW");
+    w.i16(43); // HeightScale and BaseHeight of another writer
+    w.i16(1);
+    for (int r = 0; r < ypts; ++r)
+        for (int x = 0; x < xpts; ++x)
+            w.i16(elevationAt(x, r));
+    w.padTo(4);
+    w.text("EOF ");
+    return w.take();
+}
+
+std::uint16_t expectedHeight(int x, int y) {
+    return static_cast<std::uint16_t>(elevationAt(x, kGrid - 1 - y) + 32768);
+}
+
+void expectHandMadeHeights(const Heightfield& hf) {
+    for (int x = 0; x < kGrid; ++x)
+        for (int y = 0; y < kGrid; ++y)
+            ASSERT_EQ(hf.height(x, y), expectedHeight(x, y)) << x << "," << y;
+}
+
+} // namespace
+
+TEST(TerrainFile, LoadThenSaveKeepsElevationsWithOurHeader) {
+    TempDir dir;
+    const std::string in = dir.file("in.ter"), out = dir.file("out.ter");
+    writeBytes(in, handMadeTerrain(Layout::Header48));
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadTerrainFile(hf, in, {}, &error)) << error;
+    // File row 0 is the picture's bottom row.
+    EXPECT_EQ(hf.height(0, 256), static_cast<std::uint16_t>(elevationAt(0, 0) + 32768));
+    EXPECT_EQ(hf.height(5, 0), static_cast<std::uint16_t>(elevationAt(5, 256) + 32768));
+    EXPECT_EQ(hf.picture().at(5, 0), greyPixel(static_cast<std::uint8_t>(hf.height(5, 0) >> 8)));
+    EXPECT_FALSE(hf.replaceFlag());
+
+    ASSERT_TRUE(saveTerrainFile(hf, out, {}, &error)) << error;
+    common::Bytes b = readBytes(out);
+    ASSERT_EQ(b.size(), kTerrainFileBytes);
+    common::ByteReader r(b);
+    EXPECT_TRUE(r.match("TERRAGENTERRAIN SIZE"));
+    EXPECT_EQ(*r.u16(), 256);
+    EXPECT_EQ(*r.u16(), 0);
+    EXPECT_TRUE(r.match("XPTS"));
+    EXPECT_EQ(*r.u16(), 257);
+    EXPECT_EQ(*r.u16(), 257);
+    EXPECT_TRUE(r.match("YPTS"));
+    EXPECT_EQ(*r.u16(), 257);
+    EXPECT_EQ(*r.u16(), 257);
+    EXPECT_TRUE(r.match("ALTW"));
+    EXPECT_EQ(*r.i16(), 64);
+    EXPECT_EQ(*r.i16(), 0);
+    for (int row = 0; row < kGrid; ++row)
+        for (int x = 0; x < kGrid; ++x)
+            ASSERT_EQ(*r.i16(), elevationAt(x, row)) << x << "," << row;
+    EXPECT_TRUE(r.match(std::string("\0\0EOF ", 6)));
+    EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST(TerrainFile, ReadsEveryLayoutOfA257Grid) {
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::size_t size;
+    } cases[] = {
+        {"48-byte header", Layout::Header48, 132152},
+        {"SCAL, CRAD and CRVM before ALTW", Layout::WithScalCradCrvm, 132152 + 32},
+        {"SIZE without XPTS and YPTS", Layout::SizeOnly, 132152 - 16},
+        {"no terrain header: elevations from offset 48", Layout::NoMagic, 132152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::Bytes data = handMadeTerrain(c.layout);
+        ASSERT_EQ(data.size(), c.size);
+        Heightfield hf;
+        std::string error;
+        ASSERT_TRUE(loadTerrainBytes(hf, data, "t.ter", {}, &error)) << error;
+        expectHandMadeHeights(hf);
+        EXPECT_EQ(hf.highest(), *std::max_element(hf.heights().begin(), hf.heights().end()));
+    }
+}
+
+TEST(TerrainFile, RefusesWhatIsNotA257TerrainAndKeepsTheHeightfield) {
+    TempDir dir;
+    common::Bytes big = handMadeTerrain(Layout::Header48, 300, 200);
+    common::Bytes cut = handMadeTerrain(Layout::WithScalCradCrvm);
+    cut.resize(cut.size() - 40);
+    common::Bytes shortNoHeader(1000, 7);
+    writeBytes(dir.file("big.ter"), big);
+    writeBytes(dir.file("cut.ter"), cut);
+    writeBytes(dir.file("short.ter"), shortNoHeader);
+    struct Case {
+        std::string file;
+        std::string mentions;
+    } cases[] = {
+        {dir.file("big.ter"), "300 x 200"},    {dir.file("cut.ter"), "ends before"},
+        {dir.file("short.ter"), "1000 bytes"}, {dir.file("missing.ter"), "No such file"},
+        {dir.file(""), "Cannot read"}, // the folder itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Heightfield hf;
+        blankTerrain(hf, 1234);
+        std::string error;
+        EXPECT_FALSE(loadTerrainFile(hf, c.file, {}, &error));
+        EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(hf.height(0, 0), 1234);
+        EXPECT_EQ(hf.height(256, 256), 1234);
+    }
+}
+
+TEST(TerrainFile, ReportsRowsDoneAndStopsWhenAsked) {
+    common::Bytes data = handMadeTerrain(Layout::Header48);
+    std::vector<int> seen;
+    std::atomic<bool> stop{false};
+    common::Progress p{[&](int v) {
+                           seen.push_back(v);
+                           if (seen.size() == 10) stop = true;
+                       },
+                       &stop};
+    Heightfield hf;
+    ASSERT_TRUE(loadTerrainBytes(hf, data, "t.ter", p, nullptr));
+    ASSERT_EQ(seen.size(), 10u);
+    EXPECT_EQ(seen.front(), 0); // 1 row of 257
+    EXPECT_EQ(seen.back(), 4);  // 10 rows of 257 = 3.9%
+    // The rows read so far are changed, the rest not.
+    EXPECT_EQ(hf.height(3, 9), expectedHeight(3, 9));
+    EXPECT_EQ(hf.height(3, 10), 0);
+    EXPECT_EQ(hf.highest(), *std::max_element(hf.heights().begin(), hf.heights().end()));
+}
+
+TEST(RawFile, RoundTripsByteForByteAndSetsTheReplaceFlag) {
+    TempDir dir;
+    common::Bytes raw(kRawFileBytes);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<std::uint8_t>(i * 7 + i / 257);
+    writeBytes(dir.file("in.raw"), raw);
+    Heightfield hf;
+    std::string error;
+    ASSERT_EQ(loadRawFile(hf, dir.file("in.raw"), {}, &error), RawResult::Ok) << error;
+    EXPECT_TRUE(hf.replaceFlag());
+    EXPECT_EQ(hf.height(1, 0), raw[1] * 256); // rows from the top of the picture
+    EXPECT_EQ(hf.height(0, 1), raw[257] * 256);
+    ASSERT_TRUE(saveRawFile(hf, dir.file("out.raw"), {}, &error)) << error;
+    EXPECT_EQ(readBytes(dir.file("out.raw")), raw);
+}
+
+TEST(RawFile, SaveTakesTheGreenChannelOfThePicture) {
+    TempDir dir;
+    Heightfield hf;
+    blankTerrain(hf, 0x4000);
+    hf.picture().at(2, 3) = common::makeRgb(10, 20, 30);
+    std::string error;
+    ASSERT_TRUE(saveRawFile(hf, dir.file("out.raw"), {}, &error)) << error;
+    common::Bytes b = readBytes(dir.file("out.raw"));
+    EXPECT_EQ(b[3 * 257 + 2], 20);
+    EXPECT_EQ(b[0], 0x40);
+    EXPECT_TRUE(hf.replaceFlag());
+}
+
+TEST(RawFile, WrongSizesAreRefusedAndChangeNothing) {
+    TempDir dir;
+    for (std::size_t size : {std::size_t{0}, kRawFileBytes - 1, kRawFileBytes + 1, kTerrainFileBytes}) {
+        SCOPED_TRACE(size);
+        writeBytes(dir.file("x.raw"), common::Bytes(size, 200));
+        Heightfield hf;
+        blankTerrain(hf, 777);
+        std::string error;
+        EXPECT_EQ(loadRawFile(hf, dir.file("x.raw"), {}, &error), RawResult::WrongDimensions);
+        EXPECT_EQ(error, "Raw File is of wrong dimensions");
+        EXPECT_EQ(hf.height(10, 10), 777);
+        EXPECT_FALSE(hf.replaceFlag());
+    }
+    Heightfield hf;
+    std::string error;
+    EXPECT_EQ(loadRawFile(hf, dir.file("none.raw"), {}, &error), RawResult::IoError);
+    EXPECT_NE(error.find("none.raw"), std::string::npos);
+}
+
+TEST(BitmapFile, Exact257IsTakenPixelForPixelWithTheGreyRule) {
+    TempDir dir;
+    common::Image32 img(257, 257, common::makeRgb(77, 77, 77));
+    img.at(10, 20) = common::makeRgb(200, 100, 50);
+    img.at(256, 0) = common::makeRgb(0, 0, 255);
+    ASSERT_TRUE(common::writeBmp24(dir.file("a.bmp"), img));
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadBitmapFile(hf, dir.file("a.bmp"), {}, &error)) << error;
+    EXPECT_EQ(hf.height(0, 0), 19712);   // grey 77
+    EXPECT_EQ(hf.height(10, 20), 31744); // grey 124
+    EXPECT_EQ(hf.height(256, 0), 28 * 256);
+    EXPECT_EQ(hf.picture().at(10, 20), greyPixel(124));
+    EXPECT_TRUE(hf.replaceFlag());
+    EXPECT_EQ(hf.highest(), 31744);
+}
+
+TEST(BitmapFile, ReadsPalettedBitmapsToo) {
+    TempDir dir;
+    std::vector<std::uint8_t> idx(257 * 257, 1);
+    idx[0] = 0;
+    std::uint32_t palette[] = {0x00C86432, 0x00101010}; // 200/100/50 and grey 16
+    ASSERT_TRUE(common::writeBmp8(dir.file("p.bmp"), 257, 257, idx, palette));
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadBitmapFile(hf, dir.file("p.bmp"), {}, &error)) << error;
+    EXPECT_EQ(hf.height(0, 0), 31744);
+    EXPECT_EQ(hf.height(1, 0), 16 * 256);
+}
+
+TEST(BitmapFile, OtherSizesAreStretchedFromTheNearestPixel) {
+    // 256 x 256: every target pixel takes the source pixel under its centre.
+    common::Image32 src(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            src.at(x, y) = common::makeRgb(x, y, 0);
+    common::Image32 out = stretchDraw(src, 257, 257);
+    for (int d = 0; d < 257; ++d) {
+        const int s = (2 * d + 1) * 256 / 514;
+        ASSERT_EQ(common::redOf(out.at(d, 0)), s);
+        ASSERT_EQ(common::greenOf(out.at(0, d)), s);
+    }
+    EXPECT_EQ(common::redOf(out.at(256, 256)), 255);
+    // 2 x 2 halves: a hard edge, no blending.
+    common::Image32 two(2, 2, common::makeRgb(0, 0, 0));
+    two.at(1, 0) = two.at(1, 1) = common::makeRgb(255, 255, 255);
+    Heightfield hf;
+    loadPicture(hf, two, {});
+    EXPECT_EQ(hf.height(127, 100), 0);
+    EXPECT_EQ(hf.height(128, 100), 65280); // centre 128.5 of 257 lies on the right half
+    EXPECT_TRUE(hf.replaceFlag());
+}
+
+TEST(BitmapFile, UnreadableFileChangesNothing) {
+    TempDir dir;
+    writeBytes(dir.file("bad.bmp"), common::Bytes{'B', 'M', 1, 2, 3});
+    Heightfield hf;
+    blankTerrain(hf, 999);
+    std::string error;
+    EXPECT_FALSE(loadBitmapFile(hf, dir.file("bad.bmp"), {}, &error));
+    EXPECT_NE(error.find("bad.bmp"), std::string::npos);
+    EXPECT_EQ(hf.height(0, 0), 999);
+    EXPECT_FALSE(hf.replaceFlag());
+}
+
+TEST(BitmapFile, SaveQuantizesInMemoryAndWrites24Bits) {
+    TempDir dir;
+    Heightfield hf;
+    blankTerrain(hf, 0x1234);
+    hf.setHeight(4, 5, 0xFFFF);
+    hf.maxmin();
+    std::string error;
+    ASSERT_TRUE(saveBitmapFile(hf, dir.file("s.bmp"), &error)) << error;
+    EXPECT_EQ(hf.height(0, 0), 0x1200);
+    EXPECT_EQ(hf.highest(), 0xFF00);
+    common::Bytes b = readBytes(dir.file("s.bmp"));
+    ASSERT_GT(b.size(), 30u);
+    EXPECT_EQ(common::loadLE16(&b[28]), 24);
+    common::Image32 back;
+    ASSERT_TRUE(common::decodeBmp(b, back));
+    EXPECT_EQ(back.width, 257);
+    EXPECT_EQ(back.at(4, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(back.at(0, 0) & 0xFFFFFF, 0x121212u);
+}
