@@ -1,0 +1,13 @@
+// Built without Qt: only the command line.
+#include "bandloom/cli.h"
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!bandloom::isCommandLineMode(args)) {
+        std::cerr
+            << "bandloom: this build has no window; use --settings FILE.bl2 --strata OUT.bmp (see --help)\n";
+        return 2;
+    }
+    return bandloom::runCommandLine(args, std::cout, std::cerr);
+}
