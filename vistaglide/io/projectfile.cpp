@@ -1,0 +1,145 @@
+#include "io/projectfile.h"
+#include "common/fileio.h"
+#include "common/prompter.h"
+#include "io/commandstore.h"
+#include "io/terrainimport.h"
+#include "model/maprender.h"
+#include "model/splines.h"
+#include <algorithm>
+#include <cmath>
+
+namespace vistaglide {
+
+namespace {
+constexpr const char* G = "Globals";
+// Point counts come from files that may be damaged.
+constexpr std::int64_t kMaxPoints = 1000000;
+
+std::string pointSection(int p, std::size_t k) {
+    return "CPoint" + std::to_string(p) + "-" + std::to_string(k);
+}
+} // namespace
+
+common::IniFile ProjectToIni(const Project& pr) {
+    common::IniFile ini;
+    ini.writeDouble(G, "Zoom", pr.Zoom);
+    ini.writeDouble(G, "SkyAlt", pr.SkyAlt);
+    ini.writeInt(G, "SkySize", pr.SkySize);
+    ini.writeBool(G, "SmoothShading", pr.SmoothShading);
+    ini.writeInt(G, "PolySize", pr.PolySize);
+    ini.writeString(G, "CurrentTerrain", pr.CurrentTerrain);
+    ini.writeDouble(G, "MapZoom", pr.MapZoom);
+    ini.writeDouble(G, "MapDiv", pr.MapDiv);
+    ini.writeDouble(G, "WaterLevel", pr.WaterLevel);
+    ini.writeBool(G, "AutoBank", pr.AutoBank);
+    ini.writeDouble(G, "Gravity", pr.Gravity);
+    ini.writeDouble(G, "FrameRate", pr.FrameRate);
+    ini.writeInt(G, "TargetMode", pr.TargetMode);
+    ini.writeString(G, "ScriptLocation", pr.ScriptLocation);
+    ini.writeString(G, "BitmapLocation", pr.BitmapLocation);
+    ini.writeDouble(G, "DefaultHeight", pr.DefaultHeight);
+    ini.writeDouble(G, "DefaultVelocity", pr.DefaultVelocity);
+    ini.writeInt(G, "MapWidth", pr.MapWidth);
+    ini.writeInt(G, "MapHeight", pr.MapHeight);
+    SaveCommands(pr, ini);
+    const int values = pr.ParamTotal + 4;
+    for (int p = 0; p < 2; ++p) {
+        const auto& pts = pr.Paths[p].Points;
+        ini.writeInt("Main", "CNumber" + std::to_string(p), static_cast<std::int64_t>(pts.size()));
+        ini.writeBool("Main", "CJoined" + std::to_string(p), pr.Paths[p].Joined);
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            const std::string sec = pointSection(p, k);
+            ini.writeBool(sec, "Selected", pts[k].Selected);
+            for (int j = 0; j < values; ++j) {
+                // Target points use X, Y and Z only; what they carry beyond is kept.
+                const double v = static_cast<std::size_t>(j) < pts[k].Values.size() ? pts[k].Values[j] : 0.0;
+                ini.writeDouble(sec, "Param" + std::to_string(j), v);
+            }
+        }
+    }
+    return ini;
+}
+
+bool SaveProject(const Project& pr, const std::string& file, std::string* error) {
+    return ProjectToIni(pr).save(file, error);
+}
+
+std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
+    ResetProject(pr, false);
+    pr.Zoom = ini.readDouble(G, "Zoom", defaults::Zoom);
+    pr.SkyAlt = ini.readDouble(G, "SkyAlt", defaults::SkyAlt);
+    pr.SkySize = static_cast<std::int32_t>(ini.readInt(G, "SkySize", defaults::SkySize));
+    pr.SmoothShading = ini.readBool(G, "SmoothShading", defaults::SmoothShading);
+    pr.PolySize = static_cast<std::int32_t>(ini.readInt(G, "PolySize", defaults::PolySize));
+    pr.CurrentTerrain = ini.readString(G, "CurrentTerrain", "");
+    pr.MapZoom = ini.readDouble(G, "MapZoom", defaults::MapZoom);
+    pr.MapDiv = ini.readDouble(G, "MapDiv", defaults::MapDiv);
+    // A zoom that cannot give a map picture would stop every later step.
+    if (!std::isfinite(pr.MapZoom) || pr.MapZoom < 1.0 / 256 || pr.MapZoom > 65536) {
+        pr.MapZoom = defaults::MapZoom;
+        pr.MapDiv = defaults::MapDiv;
+    }
+    pr.WaterLevel = ini.readDouble(G, "WaterLevel", defaults::WaterLevel);
+    pr.AutoBank = ini.readBool(G, "AutoBank", defaults::AutoBank);
+    pr.Gravity = ini.readDouble(G, "Gravity", defaults::Gravity);
+    pr.FrameRate = ini.readDouble(G, "FrameRate", defaults::FrameRate);
+    pr.TargetMode = static_cast<std::uint8_t>(ini.readInt(G, "TargetMode", defaults::TargetMode));
+    pr.ScriptLocation = ini.readString(G, "ScriptLocation", "");
+    pr.BitmapLocation = ini.readString(G, "BitmapLocation", "");
+    pr.DefaultHeight = ini.readDouble(G, "DefaultHeight", defaults::DefaultHeight);
+    pr.DefaultVelocity = ini.readDouble(G, "DefaultVelocity", defaults::DefaultVelocity);
+    pr.MapWidth = static_cast<std::uint16_t>(ini.readInt(G, "MapWidth", defaults::MapWidth));
+    pr.MapHeight = static_cast<std::uint16_t>(ini.readInt(G, "MapHeight", defaults::MapHeight));
+    pr.Heights.resize(pr.MapWidth, pr.MapHeight);
+    const std::optional<int> scale = ScaleIndexForZoom(pr.MapZoom);
+
+    LoadCommands(pr, ini);
+    const int values = pr.ParamTotal + 4;
+    for (int p = 0; p < 2; ++p) {
+        const auto count =
+            std::clamp<std::int64_t>(ini.readInt("Main", "CNumber" + std::to_string(p), 0), 0, kMaxPoints);
+        pr.Paths[p].Joined = ini.readBool("Main", "CJoined" + std::to_string(p), false);
+        auto& pts = pr.Paths[p].Points;
+        pts.resize(static_cast<std::size_t>(count));
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            const std::string sec = pointSection(p, k);
+            pts[k].Selected = ini.readBool(sec, "Selected", false);
+            pts[k].Hot = 0;
+            pts[k].Values.resize(static_cast<std::size_t>(values));
+            for (int j = 0; j < values; ++j)
+                pts[k].Values[j] = ini.readDouble(sec, "Param" + std::to_string(j), 0.0);
+        }
+    }
+    pr.TimelineStale = true;
+    return scale;
+}
+
+LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* prompter,
+                       const common::Progress& progress) {
+    LoadResult r;
+    if (!common::fileExists(file)) {
+        r.error = "Cannot open project file \"" + file + "\": no such file";
+        return r;
+    }
+    common::IniFile ini;
+    if (!ini.load(file, &r.error)) return r;
+    r.ok = true;
+    r.scaleIndex = ReadProject(pr, ini);
+    if (!pr.CurrentTerrain.empty() && common::fileExists(pr.CurrentTerrain)) {
+        r.terrainFound = true;
+        ImportResult imp = ImportTerrainFile(pr, pr.CurrentTerrain, progress);
+        r.terrainImported = imp.ok;
+        if (!imp.ok) {
+            r.terrainMessage = imp.message;
+            if (prompter) prompter->message("Vistaglide", imp.message, common::Icon::Error);
+        }
+    } else {
+        r.terrainMessage = kMsgTerrainMoved;
+        if (prompter) prompter->message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
+    }
+    ScaleBitmap(pr, {});
+    BuildCurves(pr);
+    return r;
+}
+
+} // namespace vistaglide

@@ -1,0 +1,43 @@
+// The project file (.tap): settings, command list, both paths and the name
+// of the terrain, which is imported again on loading.
+#pragma once
+#include "common/ini.h"
+#include "common/progress.h"
+#include "model/project.h"
+#include <optional>
+#include <string>
+
+namespace common {
+class Prompter;
+}
+
+namespace vistaglide {
+
+inline constexpr const char* kMsgTerrainMoved =
+    "Terrain file has been moved or renamed and so will not be loaded";
+
+// The project as an INI document, sections and keys in file order.
+common::IniFile ProjectToIni(const Project& pr);
+// Writes the project file from scratch (atomically); false with an error.
+bool SaveProject(const Project& pr, const std::string& file, std::string* error = nullptr);
+
+// Reads settings, commands and paths from a document into the project after
+// resetting it (the command list is not reloaded from the store). Returns the
+// map scale menu index to check, if any.
+std::optional<int> ReadProject(Project& pr, const common::IniFile& ini);
+
+struct LoadResult {
+    bool ok = false;   // the file could be read
+    std::string error; // when not ok
+    bool terrainFound = false;
+    bool terrainImported = false;
+    std::string terrainMessage; // an import refusal or the "moved or renamed" message
+    std::optional<int> scaleIndex;
+};
+
+// Loads a project file headless: reads it, imports its terrain when the file
+// exists (messages through the prompter when given) and renders the map.
+LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* prompter,
+                       const common::Progress& progress = {});
+
+} // namespace vistaglide

@@ -1,0 +1,150 @@
+#include "io/script.h"
+#include "common/fileio.h"
+#include "common/numtext.h"
+#include "common/prompter.h"
+#include "model/splines.h"
+#include "model/timing.h"
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace vistaglide {
+
+namespace {
+std::string fx(double v) {
+    return common::formatFixed(v, 12);
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string parentDir(const std::string& path) {
+    const auto pos = path.find_last_of(common::kPathSeparator);
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+} // namespace
+
+bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, const std::string& outputBase,
+                          common::Prompter& prompter) {
+    const std::string title = "Create Terragen Script";
+    if (pr.PointCount(kCameraPath) < 2) {
+        prompter.message(title, kMsgNotEnoughForScript, common::Icon::Warning);
+        return false;
+    }
+    if (scriptPath.empty() || outputBase.empty()) {
+        prompter.message(title, kMsgSelectLocations, common::Icon::Warning);
+        return false;
+    }
+    if (common::fileExists(scriptPath)) {
+        if (prompter.ask(title, kMsgFileExists, common::Buttons::YesNo, common::Icon::Question) !=
+            common::Answer::Yes)
+            return false;
+    }
+    if (!common::directoryExists(parentDir(scriptPath))) {
+        prompter.message(title, kMsgNoScriptDir, common::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+std::string OutputBaseFromBitmapName(const std::string& name) {
+    const auto pos = name.find(".bmp");
+    return pos == std::string::npos ? std::string() : name.substr(0, pos);
+}
+
+std::string FrameBlock(const Project& pr, double t) {
+    std::string s;
+    s.reserve(256);
+    s += "campos," + fx(CurveValue(pr, kCameraPath, kColX, t)) + "," +
+         fx(CurveValue(pr, kCameraPath, kColY, t)) + "," + fx(CurveValue(pr, kCameraPath, kColZ, t)) + "\r\n";
+    const Vec3 target = TargetAt(pr, t);
+    s += "tarpos," + fx(target.x) + "," + fx(target.y) + "," + fx(target.z) + "\r\n";
+    if (pr.AutoBank) s += "camb," + fx(BankAngle(pr, kCameraPath, t)) + "\r\n";
+    int col = kFirstParamColumn;
+    for (const auto& c : pr.Commands) {
+        const int first = col;
+        col += static_cast<int>(c.ParamList.size());
+        if (pr.AutoBank && lower(c.ScriptName) == "camb") continue;
+        if (!c.Used) continue;
+        s += c.ScriptName;
+        for (int j = first; j < col; ++j)
+            s += "," + fx(CurveValue(pr, kCameraPath, j, t));
+        s += "\r\n";
+    }
+    return s;
+}
+
+ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
+                         const common::Progress& progress) {
+    ScriptResult r;
+    if (pr.PointCount(kCameraPath) < 2) {
+        r.error = kMsgNotEnoughForScript;
+        return r;
+    }
+    BuildCurves(pr);
+    const double length = ArcLength(pr, kCameraPath, 0, 0);
+    out << "initanim,\"" << outputBase << "\",0\r\n";
+    out << ";framenum,0\r\n" << FrameBlock(pr, 0.0) << "frend\r\n";
+    FrameWalker walker(pr, pr.FrameRate);
+    WalkState s = walker.start(0.0);
+    walker.walk(s, pr.End(kCameraPath), HUGE_VAL,
+                [&](double t, bool boundary, std::int32_t f, double walked) {
+                    if (!boundary) return true;
+                    out << ";framenum," << common::formatInt(f) << "\r\n" << FrameBlock(pr, t) << "frend\r\n";
+                    const double pct = length > 0 ? 100 * walked / length : 100.0;
+                    progress(static_cast<int>(std::clamp(pct, 0.0, 100.0)));
+                    if (!out) return false;
+                    if (progress.stopRequested()) {
+                        r.stopped = true;
+                        return false;
+                    }
+                    return true;
+                });
+    r.lastFrame = s.f;
+    out.flush();
+    r.ok = static_cast<bool>(out);
+    if (!r.ok) r.error = "Could not write the script";
+    return r;
+}
+
+ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const std::string& outputBase,
+                             const common::Progress& progress) {
+    namespace fs = std::filesystem;
+    const std::string temp = scriptPath + ".part";
+    ScriptResult r;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            r.error = "Cannot create the script \"" + scriptPath + "\"";
+            return r;
+        }
+        r = WriteScript(pr, outputBase, out, progress);
+        out.close();
+        if (r.ok && !out) {
+            r.ok = false;
+            r.error = "Could not write the script";
+        }
+    }
+    std::error_code ec;
+    if (!r.ok) {
+        fs::remove(temp, ec);
+        r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" +
+                  scriptPath + "\"";
+        return r;
+    }
+    fs::rename(temp, scriptPath, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        r.ok = false;
+        r.error = "Could not write the script \"" + scriptPath + "\": " + ec.message();
+    }
+    return r;
+}
+
+} // namespace vistaglide

@@ -1,0 +1,51 @@
+// The Terragen animation script: its text, the checks of the script dialog
+// and the writer.
+#pragma once
+#include "common/progress.h"
+#include "model/project.h"
+#include <ostream>
+#include <string>
+
+namespace common {
+class Prompter;
+}
+
+namespace vistaglide {
+
+inline constexpr const char* kMsgNotEnoughForScript = "Not enough control points to create script";
+inline constexpr const char* kMsgSelectLocations =
+    "Please select locations for the script and the output bitmaps";
+inline constexpr const char* kMsgFileExists = "File exists. Do you wish to overwrite it?";
+inline constexpr const char* kMsgNoScriptDir = "Directory for writing script does not exist";
+
+// The checks of the dialog's "Continue", in order, stopping at the first
+// failure; messages and the overwrite question go through the prompter.
+// True when the script may be written.
+bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, const std::string& outputBase,
+                          common::Prompter& prompter);
+
+// The output box text for a bitmap name chosen in the save dialog: the name
+// up to the first ".bmp" (case-sensitive), empty when it has none.
+std::string OutputBaseFromBitmapName(const std::string& name);
+
+// The frame block at camera parameter t (lines end with CR LF).
+std::string FrameBlock(const Project& pr, double t);
+
+struct ScriptResult {
+    bool ok = false; // the text was written (also when stopped)
+    bool stopped = false;
+    std::int32_t lastFrame = 0;
+    std::string error;
+};
+
+// Writes the whole script text to a stream. The curves are rebuilt first.
+// Progress 0..100 by the distance walked; polls the stop flag after every frame.
+ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
+                         const common::Progress& progress);
+// Writes the script file through a temporary file renamed at the end, so a
+// failed write leaves any earlier file as it was; a stopped run keeps the
+// part written so far.
+ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const std::string& outputBase,
+                             const common::Progress& progress);
+
+} // namespace vistaglide

@@ -1,0 +1,212 @@
+// The in-memory project: terrain grid, the camera and target paths, the
+// custom script commands, the timeline and the global settings, with the
+// editing operations every window applies to the paths.
+#pragma once
+#include "common/bmp.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace common {
+class Prompter;
+}
+
+namespace vistaglide {
+
+inline constexpr int kCameraPath = 0;
+inline constexpr int kTargetPath = 1;
+
+// Columns of a control point's value vector.
+inline constexpr int kColX = 0;
+inline constexpr int kColY = 1;
+inline constexpr int kColZ = 2;
+inline constexpr int kColVelocity = 3;
+inline constexpr int kFirstParamColumn = 4;
+
+// Defaults of the global settings.
+namespace defaults {
+inline constexpr std::uint16_t MapWidth = 257;
+inline constexpr std::uint16_t MapHeight = 257;
+inline constexpr double Zoom = 1.414;
+inline constexpr double SkyAlt = 64.0;
+inline constexpr std::int32_t SkySize = 4096;
+inline constexpr bool SmoothShading = false;
+inline constexpr std::int32_t PolySize = 4;
+inline constexpr double MapZoom = 1.0;
+inline constexpr double MapDiv = 1.0;
+inline constexpr double WaterLevel = -1000.0;
+inline constexpr bool AutoBank = true;
+inline constexpr double Gravity = 9.80665;
+inline constexpr double FrameRate = 0.04;
+inline constexpr std::uint8_t TargetMode = 0;
+inline constexpr double DefaultHeight = 2.0;
+inline constexpr double DefaultVelocity = 5.0;
+inline constexpr const char* ScriptLocation = "c:\\anim\\anim.tgs";
+inline constexpr const char* BitmapLocation = "c:\\anim\\anim";
+} // namespace defaults
+
+// Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0.
+class HeightGrid {
+  public:
+    void resize(int width, int height) {
+        w_ = width < 0 ? 0 : width;
+        h_ = height < 0 ? 0 : height;
+        v_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0.0);
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    bool contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
+    double at(long long x, long long y) const {
+        return contains(x, y) ? v_[static_cast<std::size_t>(x) * h_ + static_cast<std::size_t>(y)] : 0.0;
+    }
+    double& ref(int x, int y) { return v_[static_cast<std::size_t>(x) * h_ + static_cast<std::size_t>(y)]; }
+    const std::vector<double>& raw() const { return v_; }
+
+  private:
+    int w_ = 0, h_ = 0;
+    std::vector<double> v_;
+};
+
+struct TControlPoint {
+    std::vector<double> Values;
+    bool Selected = false;
+    std::int32_t Hot = 0;
+    double Length = 0.0;
+};
+
+struct TCoefficients {
+    std::vector<double> A, B, C, D;
+};
+
+struct TParams {
+    std::string Name;
+    double Default = 0.0;
+};
+
+struct TCommands {
+    std::string Name;
+    std::string ScriptName;
+    std::int32_t ParamNum = 0; // kept equal to ParamList.size()
+    std::vector<TParams> ParamList;
+    bool Used = false;
+    bool UsedDefault = false;
+};
+
+struct TPath {
+    std::vector<TControlPoint> Points;
+    bool Joined = false;
+};
+
+class Project {
+  public:
+    Project();
+
+    // Terrain state.
+    std::uint16_t MapWidth = defaults::MapWidth;
+    std::uint16_t MapHeight = defaults::MapHeight;
+    HeightGrid Heights;
+    float TerrainScale = 0.0f;
+    double MinHeight = 0.0, MaxHeight = 0.0;
+    std::string CurrentTerrain;
+    common::Image32 MapBitmap; // shaded map, rows top to bottom
+
+    // Global settings.
+    double Zoom = defaults::Zoom;
+    double SkyAlt = defaults::SkyAlt;
+    std::int32_t SkySize = defaults::SkySize;
+    bool SmoothShading = defaults::SmoothShading;
+    std::int32_t PolySize = defaults::PolySize;
+    double MapZoom = defaults::MapZoom;
+    double MapDiv = defaults::MapDiv;
+    double WaterLevel = defaults::WaterLevel;
+    bool AutoBank = defaults::AutoBank;
+    double Gravity = defaults::Gravity;
+    double FrameRate = defaults::FrameRate;
+    std::uint8_t TargetMode = defaults::TargetMode;
+    double DefaultHeight = defaults::DefaultHeight;
+    double DefaultVelocity = defaults::DefaultVelocity;
+
+    // Texts of the script dialog, stored with the project.
+    std::string ScriptLocation = defaults::ScriptLocation;
+    std::string BitmapLocation = defaults::BitmapLocation;
+
+    TPath Paths[2];
+    std::vector<TCommands> Commands;
+    std::int32_t ParamTotal = 0;
+    std::vector<TCoefficients> Coefs[2];
+
+    // Timeline.
+    std::vector<std::int32_t> Frames;
+    std::int32_t TotalFrames = 0;
+    bool TimelineCalculated = false;
+    bool TimelineStale = true;
+
+    // Called when the timeline turns stale (the timeline window disables
+    // its editing controls).
+    std::function<void()> onTimelineStale;
+
+    int CommandCount() const { return static_cast<int>(Commands.size()); }
+    int ColumnCount(int path) const { return path == kCameraPath ? ParamTotal + 4 : 3; }
+    int PointCount(int path) const { return static_cast<int>(Paths[path].Points.size()); }
+    // Highest curve parameter of a path: the point count when joined, one
+    // less when open.
+    int End(int path) const {
+        int n = PointCount(path);
+        return Paths[path].Joined ? n : n - 1;
+    }
+    // Terrain height at a grid point, 0 off the grid.
+    double HeightAt(long long x, long long y) const { return Heights.at(x, y); }
+    // Recomputes ParamTotal from the command list.
+    void RecountParams();
+};
+
+// Sets every setting and terrain value to its default and clears both paths.
+// With reloadCommands the command list is read again from the store at
+// `storePath` (messages through the prompter when given).
+void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath = {},
+                  common::Prompter* prompter = nullptr);
+
+std::vector<double> NewPointValues(const Project& pr, int path, double x, double y);
+void AddPoint(Project& pr, int path, int mx, int my);
+// Returns true when a point was inserted.
+bool InsertPoint(Project& pr, int path, int mx, int my);
+// Asks for confirmation through the prompter; true when a point was removed.
+bool DeleteHotPoint(Project& pr, int path, common::Prompter& prompter);
+// Removes every selected point; true when any was removed.
+bool DeleteSelected(Project& pr, int path);
+void SelectAll(Project& pr, int path);
+void DeselectAll(Project& pr, int path);
+
+// Key states for PickPoints.
+struct ShiftState {
+    bool shift = false;
+    bool ctrl = false;
+};
+void PickPoints(Project& pr, ShiftState shift, int path, bool pressOnPoint);
+bool MoveSelected(Project& pr, int path, double dScreenY, double dX);
+bool NudgeColumn(Project& pr, int path, int column, double graphHeight, double graphMax, double graphMin,
+                 double dPixels);
+// Applies an edit box entry to the selected points; false when invalid.
+bool ProcessEdit(Project& pr, int path, int column, const std::string& text);
+void MarkTimelineStale(Project& pr);
+
+// Index of the first hot point, or -1.
+int HotIndex(const Project& pr, int path);
+int SelectedCount(const Project& pr, int path);
+
+// Command list editing. Every camera point keeps ParamTotal + 4 values in
+// command and parameter order: a new parameter inserts its default at its
+// column, a deleted one removes its column.
+void AddCommand(Project& pr, const std::string& name = "NewCommand");
+void DeleteCommand(Project& pr, int command);
+void AddParam(Project& pr, int command, const std::string& name = "NewParam", double def = 0.0);
+void DeleteParam(Project& pr, int command, int param);
+// Replaces the command list (a restore from the store) and re-maps the
+// custom values of the camera points by command and parameter name; new
+// parameters take their defaults.
+void ReplaceCommands(Project& pr, std::vector<TCommands> commands);
+// First value column of a command's parameters.
+int CommandColumn(const Project& pr, int command);
+
+} // namespace vistaglide

@@ -1,0 +1,81 @@
+#include "model/timing.h"
+#include "common/numtext.h"
+
+namespace vistaglide {
+
+std::int32_t CountFrames(const Project& pr, int i, bool fullSearch) {
+    if (pr.Coefs[kCameraPath].empty()) return 0;
+    FrameWalker walker(pr, pr.FrameRate);
+    WalkState s = walker.start(fullSearch ? 0.0 : static_cast<double>(i - 1));
+    return walker.count(s, i);
+}
+
+bool ShiftFrames(Project& pr, double fraction) {
+    const int n = pr.PointCount(kCameraPath);
+    if (n < 2 || static_cast<int>(pr.Frames.size()) < n) return false;
+    const auto delta = static_cast<std::int32_t>(static_cast<double>(pr.TotalFrames) * fraction);
+    const int last = n - 1;
+    const auto& pts = pr.Paths[kCameraPath].Points;
+    auto& fr = pr.Frames;
+    for (int i = 1; i < last; ++i) {
+        if (!pts[static_cast<std::size_t>(i)].Selected) continue;
+        const std::int32_t mark = fr[i] + delta;
+        if (!(mark > fr[i - 1] && mark < fr[i + 1])) return false;
+    }
+    const bool lastSelected = pts[static_cast<std::size_t>(last)].Selected;
+    if (lastSelected) {
+        std::int32_t prev = fr[last - 1];
+        if (last - 1 >= 1 && pts[static_cast<std::size_t>(last - 1)].Selected) prev += delta;
+        if (!(fr[last] + delta > prev)) return false;
+    }
+    for (int i = 1; i < last; ++i)
+        if (pts[static_cast<std::size_t>(i)].Selected) fr[i] += delta;
+    if (!lastSelected) return false;
+    const std::int32_t old = fr[last];
+    fr[last] += delta;
+    pr.TotalFrames = pr.Paths[kCameraPath].Joined ? pr.TotalFrames + delta : fr[last];
+    return fr[last] != old;
+}
+
+std::optional<std::string> SetPointFrame(Project& pr, std::int32_t frames, bool relative) {
+    const int n = pr.PointCount(kCameraPath);
+    if (SelectedCount(pr, kCameraPath) != 1 || frames <= 0 || static_cast<int>(pr.Frames.size()) < n)
+        return std::nullopt;
+    int k = 0;
+    while (!pr.Paths[kCameraPath].Points[static_cast<std::size_t>(k)].Selected)
+        ++k;
+    if (k == 0) return std::nullopt;
+    auto& fr = pr.Frames;
+    const int last = n - 1;
+    if (relative) {
+        for (int i = k; i <= last; ++i)
+            fr[i] += frames;
+        pr.TotalFrames += frames;
+        return std::nullopt;
+    }
+    const std::string before =
+        "Invalid Entry - Cannot move point " + std::to_string(k) + " before point " + std::to_string(k - 1);
+    if (k < last) {
+        if (frames >= fr[k + 1])
+            return "Invalid Entry - Cannot move point " + std::to_string(k) + " beyond point " +
+                   std::to_string(k + 1);
+        if (frames <= fr[k - 1]) return before;
+        fr[k] = frames;
+        return std::nullopt;
+    }
+    if (frames > fr[k - 1]) {
+        pr.TotalFrames += frames - fr[k];
+        fr[k] = frames;
+        return std::nullopt;
+    }
+    return before;
+}
+
+std::string AnimationLengthMessage(const Project& pr) {
+    if (pr.TotalFrames <= 0) return {};
+    return "Animation length is " + std::to_string(pr.TotalFrames) + " frames. At " +
+           common::formatFixed(1 / pr.FrameRate, 3) + " fps this is " +
+           common::formatFixed(pr.TotalFrames * pr.FrameRate, 3) + " seconds";
+}
+
+} // namespace vistaglide
