@@ -5,10 +5,12 @@
 #include "common/numtext.h"
 #include "terrain/layout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bitrelief {
 
@@ -21,7 +23,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool readExactly(std::FILE* f, void* buf, std::size_t n) { return std::fread(buf, 1, n, f) == n; }
+bool readExactly(std::FILE* f, void* buf, std::size_t n) {
+    return std::fread(buf, 1, n, f) == n;
+}
 
 } // namespace
 
@@ -49,12 +53,13 @@ bool readBitmapHeaders(std::FILE* f, BitmapHeaders& h) {
 
 std::uint64_t storedRowLength(std::int64_t width, int bitsPerPixel) {
     std::uint64_t w = static_cast<std::uint64_t>(width);
-    std::uint64_t bytes = bitsPerPixel == 4 ? (4 * w + 4) / 8 : static_cast<std::uint64_t>(bitsPerPixel) * w / 8;
+    std::uint64_t bytes =
+        bitsPerPixel == 4 ? (4 * w + 4) / 8 : static_cast<std::uint64_t>(bitsPerPixel) * w / 8;
     return (bytes + 3) / 4 * 4;
 }
 
 bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* f, std::uint64_t fileBytes,
-                            std::vector<std::uint32_t>& palette) {
+                            std::vector<std::uint32_t>& palette, bool allocate) {
     if (h.type != 0x4D42 /* "BM" */ || h.infoSize != 40 || h.width == 0 || h.height == 0 || h.planes != 1)
         return false;
     if (h.bitsPerPixel != 4 && h.bitsPerPixel != 8 && h.bitsPerPixel != 24) return false;
@@ -79,17 +84,20 @@ bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* 
 
     // The rows must be in the file: this also bounds the grid allocation by
     // the size of the input, whatever the header claims.
-    const std::uint64_t rows = static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
     const std::uint64_t rowLen = storedRowLength(h.width, h.bitsPerPixel);
     if (h.pixelOffset > fileBytes || rowLen * rows > fileBytes - h.pixelOffset) return false;
     if (h.compression != 0) return false;
 
     grid.pixels.clear();
     grid.pixels.shrink_to_fit();
-    try {
-        grid.pixels.resize(static_cast<std::size_t>(h.width) * rows);
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (allocate) {
+        try {
+            grid.pixels.resize(static_cast<std::size_t>(h.width) * rows);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     grid.width = h.width;
     grid.height = static_cast<std::int32_t>(rows);
@@ -112,7 +120,8 @@ void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_
                          (static_cast<std::uint32_t>(fileRow[1]) << 8) | fileRow[0];
         break;
     case 8:
-        for (std::int32_t x = 0; x < width; ++x) gridRow[x] = colour(fileRow[x]);
+        for (std::int32_t x = 0; x < width; ++x)
+            gridRow[x] = colour(fileRow[x]);
         break;
     case 4:
         for (std::int32_t x = 0; x < width; ++x) {
@@ -125,7 +134,10 @@ void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_
     }
 }
 
-bool loadBitmap(PixelGrid& grid, const std::string& inputPath) {
+bool streamBitmap(const std::string& inputPath, const std::function<bool(std::int32_t, std::int32_t)>& size,
+                  const std::function<bool(std::int32_t, std::int32_t, const std::uint32_t*)>& rows,
+                  bool& sinkFailed) {
+    sinkFailed = false;
     File f(std::fopen(inputPath.c_str(), "rb"));
     if (!f) return false;
     struct stat st {};
@@ -133,47 +145,165 @@ bool loadBitmap(PixelGrid& grid, const std::string& inputPath) {
     BitmapHeaders h;
     if (!readBitmapHeaders(f.get(), h)) return false;
     std::vector<std::uint32_t> palette;
-    if (!checkHeadersAndPrepare(grid, h, f.get(), static_cast<std::uint64_t>(st.st_size), palette)) return false;
-
-    const std::size_t rowLen = static_cast<std::size_t>(storedRowLength(grid.width, h.bitsPerPixel));
-    // Read the pixel data in large blocks of whole rows.
-    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (4u << 20) / std::max<std::size_t>(rowLen, 1));
-    std::vector<std::uint8_t> block(rowLen * rowsPerBlock);
+    PixelGrid shape; // holds the size only; the pixels go to the sink
+    if (!checkHeadersAndPrepare(shape, h, f.get(), static_cast<std::uint64_t>(st.st_size), palette, false))
+        return false;
+    if (!size(shape.width, shape.height)) {
+        sinkFailed = true;
+        return true;
+    }
+    const std::size_t rowLen = static_cast<std::size_t>(storedRowLength(shape.width, h.bitsPerPixel));
+    const std::size_t width = static_cast<std::size_t>(shape.width);
+    // Blocks of whole rows, about a megabyte of file data each.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(rowLen, 1));
+    std::vector<std::uint8_t> block;
+    std::vector<std::uint32_t> pixels;
     const bool topDown = h.height < 0;
-    for (std::int32_t stored = 0; stored < grid.height;) {
-        std::size_t n = std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(grid.height - stored));
-        if (!readExactly(f.get(), block.data(), rowLen * n)) return false;
-        for (std::size_t i = 0; i < n; ++i, ++stored) {
-            // Row 0 of the grid is the bottom row of the picture.
-            std::int32_t row = topDown ? grid.height - 1 - stored : stored;
-            convertRow(&grid.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.width)],
-                       block.data() + i * rowLen, grid.width, h.bitsPerPixel, palette);
+    for (std::int32_t stored = 0; stored < shape.height;) {
+        const auto n = static_cast<std::int32_t>(
+            std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(shape.height - stored)));
+        block.resize(rowLen * static_cast<std::size_t>(n));
+        pixels.resize(width * static_cast<std::size_t>(n));
+        if (!readExactly(f.get(), block.data(), block.size())) return false;
+        // Grid row 0 is the bottom row of the picture: a top-down bitmap's
+        // block fills its rows from the last one up.
+        for (std::int32_t i = 0; i < n; ++i) {
+            std::size_t at = static_cast<std::size_t>(topDown ? n - 1 - i : i) * width;
+            convertRow(pixels.data() + at, block.data() + static_cast<std::size_t>(i) * rowLen, shape.width,
+                       h.bitsPerPixel, palette);
         }
+        std::int32_t first = topDown ? shape.height - stored - n : stored;
+        if (!rows(first, n, pixels.data())) {
+            sinkFailed = true;
+            return true;
+        }
+        stored += n;
+    }
+    return true;
+}
+
+bool loadBitmap(PixelGrid& grid, const std::string& inputPath) {
+    grid = PixelGrid{};
+    bool sinkFailed = false;
+    bool ok = streamBitmap(
+        inputPath,
+        [&](std::int32_t w, std::int32_t h) {
+            try {
+                grid.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            grid.width = w;
+            grid.height = h;
+            return true;
+        },
+        [&](std::int32_t first, std::int32_t n, const std::uint32_t* px) {
+            std::copy(px, px + static_cast<std::size_t>(n) * static_cast<std::size_t>(grid.width),
+                      grid.pixels.begin() + static_cast<std::ptrdiff_t>(first) * grid.width);
+            return true;
+        },
+        sinkFailed);
+    if (!ok || sinkFailed) {
+        grid = PixelGrid{};
+        return false;
+    }
+    return true;
+}
+
+TerrainWriter::~TerrainWriter() {
+    discard();
+}
+
+void TerrainWriter::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
+        fd_ = -1;
+    }
+}
+
+bool TerrainWriter::open(const std::string& path, std::int32_t width, std::int32_t height,
+                         std::int16_t heightScale, std::int16_t baseHeight) {
+    discard();
+    // Counts are 16-bit fields: a larger grid cannot be represented.
+    if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > terrain::kMaxPoints ||
+        static_cast<std::uint32_t>(height) > terrain::kMaxPoints)
+        return false;
+    path_ = path;
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".tmpXXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) return false;
+    tmp_ = name.data();
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    width_ = static_cast<std::uint32_t>(width);
+    height_ = static_cast<std::uint32_t>(height);
+    terrain::Header48 hdr;
+    hdr.xpts = width_;
+    hdr.ypts = height_;
+    hdr.heightScale = heightScale;
+    hdr.baseHeight = baseHeight;
+    std::uint8_t head[terrain::kHeader48];
+    terrain::writeHeader48(head, hdr);
+    if (::pwrite(fd_, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool TerrainWriter::writeRows(std::int32_t firstRow, std::int32_t count, const std::uint32_t* pixels) {
+    if (fd_ < 0) return false;
+    const std::size_t n = static_cast<std::size_t>(count) * width_;
+    buf_.resize(2 * n);
+    std::uint8_t* p = buf_.data();
+    for (std::size_t i = 0; i < n; ++i, p += 2)
+        common::storeLE16(p, static_cast<std::uint16_t>(elevationOf(pixels[i])));
+    std::size_t done = 0;
+    const off_t at =
+        static_cast<off_t>(terrain::kHeader48 + 2ull * width_ * static_cast<std::uint64_t>(firstRow));
+    while (done < buf_.size()) {
+        ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, at + static_cast<off_t>(done));
+        if (w <= 0) {
+            if (w < 0 && errno == EINTR) continue;
+            discard();
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool TerrainWriter::finish() {
+    if (fd_ < 0) return false;
+    const std::uint64_t points = static_cast<std::uint64_t>(width_) * height_;
+    std::uint8_t tail[6] = {0, 0, 0, 0, 0, 0};
+    const std::size_t pad = terrain::paddingAfter(points);
+    std::memcpy(tail + pad, terrain::kEof.data(), 4);
+    const off_t at = static_cast<off_t>(terrain::kHeader48 + 2 * points);
+    if (::pwrite(fd_, tail, pad + 4, at) != static_cast<ssize_t>(pad + 4)) {
+        discard();
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp_.c_str());
+        return false;
     }
     return true;
 }
 
 bool writeTerrain(const std::string& outputPath, const PixelGrid& grid, std::int16_t heightScale,
                   std::int16_t baseHeight) {
-    if (grid.width <= 0 || grid.height <= 0) return false;
-    const auto w = static_cast<std::uint32_t>(grid.width), h = static_cast<std::uint32_t>(grid.height);
-    // Counts are 16-bit fields: a larger grid cannot be represented.
-    if (w > terrain::kMaxPoints || h > terrain::kMaxPoints) return false;
-    const std::uint64_t points = static_cast<std::uint64_t>(w) * h;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(terrain::fileSize48(w, h)));
-    terrain::Header48 hdr;
-    hdr.xpts = w;
-    hdr.ypts = h;
-    hdr.heightScale = heightScale;
-    hdr.baseHeight = baseHeight;
-    terrain::writeHeader48(out.data(), hdr);
-    std::uint8_t* p = out.data() + terrain::kHeader48;
-    for (std::uint64_t i = 0; i < points; ++i, p += 2)
-        common::storeLE16(p, static_cast<std::uint16_t>(elevationOf(grid.pixels[i])));
-    std::memset(p, 0, terrain::paddingAfter(points));
-    p += terrain::paddingAfter(points);
-    std::memcpy(p, terrain::kEof.data(), 4);
-    return common::writeFileAtomic(outputPath, out);
+    if (grid.pixels.size() != static_cast<std::size_t>(grid.width) * static_cast<std::size_t>(grid.height))
+        return false;
+    TerrainWriter w;
+    return w.open(outputPath, grid.width, grid.height, heightScale, baseHeight) &&
+           w.writeRows(0, grid.height, grid.pixels.data()) && w.finish();
 }
 
 namespace {
@@ -192,16 +322,31 @@ int run(int argc, const char* const* argv, std::FILE* out) {
         line(out, "Usage:  Bitrelief  <bmp input>  <ter output>");
         code = 2;
     } else {
-        PixelGrid grid;
-        if (!loadBitmap(grid, argv[1])) {
+        // The rows go straight from the bitmap into the terrain file, block
+        // by block; the output only appears once it is complete.
+        TerrainWriter writer;
+        std::int32_t width = 0, height = 0;
+        bool writeFailed = false;
+        bool loaded = streamBitmap(
+            argv[1],
+            [&](std::int32_t w, std::int32_t h) {
+                width = w;
+                height = h;
+                return writer.open(argv[2], w, h, kHeightScale, kBaseHeight);
+            },
+            [&](std::int32_t first, std::int32_t n, const std::uint32_t* px) {
+                return writer.writeRows(first, n, px);
+            },
+            writeFailed);
+        if (!loaded) {
             line(out, "Failed to load input image.");
             code = 1;
-        } else if (!writeTerrain(argv[2], grid, kHeightScale, kBaseHeight)) {
+        } else if (writeFailed || !writer.finish()) {
             line(out, "Failed to convert BMP image to TER format.");
             code = 1;
         } else {
-            line(out, "\"" + std::string(argv[1]) + "\" (" + common::formatInt(grid.width) + "x" +
-                          common::formatInt(grid.height) + ") image converted to terrain \"" + argv[2] + "\".");
+            line(out, "\"" + std::string(argv[1]) + "\" (" + common::formatInt(width) + "x" +
+                          common::formatInt(height) + ") image converted to terrain \"" + argv[2] + "\".");
         }
     }
     line(out, "");

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,13 @@ struct BitmapHeaders {
 
 // Reads the 14-byte file header and the 40-byte information header.
 bool readBitmapHeaders(std::FILE* f, BitmapHeaders& h);
-// Validates the headers, reads the palette, sizes the grid and positions the
-// file at the pixel data. `fileBytes` is the length of the file.
+// Validates the headers, reads the palette, sizes the grid (allocating its
+// pixels when `allocate` is set) and positions the file at the pixel data.
+// `fileBytes` is the length of the file: the rows the header promises must
+// be in it, so no header can make the converter allocate more than the
+// input's size warrants.
 bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* f, std::uint64_t fileBytes,
-                            std::vector<std::uint32_t>& palette);
+                            std::vector<std::uint32_t>& palette, bool allocate = true);
 // Stored row length in bytes for a width and depth.
 std::uint64_t storedRowLength(std::int64_t width, int bitsPerPixel);
 // Expands one stored row into 32-bit pixels. Palette indexes past the
@@ -53,6 +57,34 @@ void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_
                 const std::vector<std::uint32_t>& palette);
 // Fills the grid from the file; false when the bitmap cannot be loaded.
 bool loadBitmap(PixelGrid& grid, const std::string& inputPath);
+
+// Reads the bitmap in blocks of rows and hands each block to `rows` in grid
+// order (first grid row, row count, width x count pixels). `size` is called
+// once the headers are accepted. Returns false when loading fails; when a
+// callback returns false the read stops and `sinkFailed` is set.
+bool streamBitmap(const std::string& inputPath, const std::function<bool(std::int32_t, std::int32_t)>& size,
+                  const std::function<bool(std::int32_t, std::int32_t, const std::uint32_t*)>& rows,
+                  bool& sinkFailed);
+
+// Writes a terrain file row block by row block into a temporary file that
+// replaces the output only when everything was written.
+class TerrainWriter {
+  public:
+    ~TerrainWriter();
+    // False (and nothing created) when the grid cannot be represented or
+    // the file cannot be created.
+    bool open(const std::string& path, std::int32_t width, std::int32_t height, std::int16_t heightScale,
+              std::int16_t baseHeight);
+    bool writeRows(std::int32_t firstRow, std::int32_t count, const std::uint32_t* pixels);
+    bool finish();
+
+  private:
+    void discard();
+    std::string path_, tmp_;
+    int fd_ = -1;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> buf_;
+};
 
 // Elevation of a pixel: 76 x red + 150 x green + 29 x blue - 32768.
 inline std::int16_t elevationOf(std::uint32_t pixel) {

@@ -2,4 +2,6 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) { return bitrelief::run(argc, argv, stdout); }
+int main(int argc, char** argv) {
+    return bitrelief::run(argc, argv, stdout);
+}

@@ -21,7 +21,7 @@ struct BmpSpec {
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;
     std::vector<std::uint32_t> palette; // written as stored (0x00RRGGBB little-endian = B,G,R,0)
-    Bytes pixels;                        // stored rows, padded
+    Bytes pixels;                       // stored rows, padded
     std::string type = "BM";
     std::uint32_t infoSize = 40;
     std::uint16_t planes = 1;
@@ -47,8 +47,10 @@ Bytes makeBmp(const BmpSpec& s) {
     w.i32(0);
     w.u32(s.coloursUsed);
     w.u32(0);
-    for (auto c : s.palette) w.u32(c);
-    while (w.size() < off) w.u8(0);
+    for (auto c : s.palette)
+        w.u32(c);
+    while (w.size() < off)
+        w.u8(0);
     w.bytes(s.pixels);
     return w.take();
 }
@@ -69,7 +71,8 @@ RunResult runBitrelief(const std::vector<std::string>& args) {
         close(fds[1]);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(BITRELIEF_EXE));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(BITRELIEF_EXE, argv.data());
         _exit(127);
@@ -78,7 +81,8 @@ RunResult runBitrelief(const std::vector<std::string>& args) {
     RunResult r;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -89,7 +93,7 @@ RunResult runBitrelief(const std::vector<std::string>& args) {
 const std::string kBanner = "BMP to Terrain converter.\n\n";
 
 class Bitrelief : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("bitrelief_test_" + std::to_string(getpid()));
         fs::create_directories(dir);
@@ -124,12 +128,12 @@ TEST_F(Bitrelief, OneWhitePixel) {
     Bytes t = read(out);
     ASSERT_EQ(t.size(), 56u);
     EXPECT_EQ(std::string(t.begin(), t.begin() + 16), "TERRAGENTERRAIN ");
-    EXPECT_EQ(common::loadLE16(t.data() + 20), 0);      // SIZE
-    EXPECT_EQ(common::loadLE16(t.data() + 28), 1);      // XPTS
-    EXPECT_EQ(common::loadLE16(t.data() + 36), 1);      // YPTS
-    EXPECT_EQ(common::loadLE16(t.data() + 30), 0);      // padding words are 0
-    EXPECT_EQ(common::loadLE16(t.data() + 44), 43);     // HeightScale
-    EXPECT_EQ(common::loadLE16(t.data() + 46), 1);      // BaseHeight
+    EXPECT_EQ(common::loadLE16(t.data() + 20), 0);  // SIZE
+    EXPECT_EQ(common::loadLE16(t.data() + 28), 1);  // XPTS
+    EXPECT_EQ(common::loadLE16(t.data() + 36), 1);  // YPTS
+    EXPECT_EQ(common::loadLE16(t.data() + 30), 0);  // padding words are 0
+    EXPECT_EQ(common::loadLE16(t.data() + 44), 43); // HeightScale
+    EXPECT_EQ(common::loadLE16(t.data() + 46), 1);  // BaseHeight
     EXPECT_EQ(elevationAt(t, 0), 32257);
     EXPECT_EQ(std::string(t.end() - 6, t.end()), std::string("\0\0EOF ", 6));
 }
@@ -202,7 +206,8 @@ TEST_F(Bitrelief, ColoursDepthsAndRowOrder) {
 }
 
 TEST_F(Bitrelief, FailuresGiveTheirLineAndExitCodeAndWriteNothing) {
-    const std::string load = "Failed to load input image.\n", convert = "Failed to convert BMP image to TER format.\n";
+    const std::string load = "Failed to load input image.\n",
+                      convert = "Failed to convert BMP image to TER format.\n";
     BmpSpec ok;
     ok.pixels = {1, 2, 3, 0};
     auto with = [&](auto change) {
@@ -233,8 +238,18 @@ TEST_F(Bitrelief, FailuresGiveTheirLineAndExitCodeAndWriteNothing) {
         {"planes", with([](BmpSpec& s) { s.planes = 2; }), load},
         {"depth 16", with([](BmpSpec& s) { s.bpp = 16; }), load},
         {"depth 32", with([](BmpSpec& s) { s.bpp = 32; }), load},
-        {"RLE8", with([](BmpSpec& s) { s.bpp = 8; s.compression = 1; s.coloursUsed = 1; s.palette = {0}; }), load},
-        {"offset past end", with([](BmpSpec& s) { s.pixelOffset = 5000; s.pixels.clear(); }), load},
+        {"RLE8", with([](BmpSpec& s) {
+             s.bpp = 8;
+             s.compression = 1;
+             s.coloursUsed = 1;
+             s.palette = {0};
+         }),
+         load},
+        {"offset past end", with([](BmpSpec& s) {
+             s.pixelOffset = 5000;
+             s.pixels.clear();
+         }),
+         load},
         {"short row", Bytes(good.begin(), good.end() - 1), load},
         {"huge header sizes", makeBmp(hugeSpec), load},
         {"wider than 65535", makeBmp(tooWide), convert},
@@ -276,23 +291,28 @@ TEST_F(Bitrelief, ExistingOutputIsReplacedWhole) {
 
 // GDAL reads our output independently: size, heights and row order (row 0 south).
 TEST_F(Bitrelief, GdalReadsTheOutput) {
-    if (system("gdal_translate --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal_translate not installed";
+    if (system("gdal_translate --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gdal_translate not installed";
     BmpSpec s; // 2 x 3: bottom row black, middle grey, top row white
     s.width = 2;
     s.height = 3;
-    s.pixels = {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
-    std::string in = write("g.bmp", makeBmp(s)), out = (dir / "g.ter").string(), xyz = (dir / "g.xyz").string();
+    s.pixels = {0,    0,    0, 0, 0,    0,    0,    0,    0x80, 0x80, 0x80, 0x80,
+                0x80, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0};
+    std::string in = write("g.bmp", makeBmp(s)), out = (dir / "g.ter").string(),
+                xyz = (dir / "g.xyz").string();
     ASSERT_EQ(runBitrelief({in, out}).exitCode, 0);
     std::string cmd = "gdal_translate -q -of XYZ '" + out + "' '" + xyz + "' > /dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0);
     std::ifstream f(xyz);
     std::vector<std::array<double, 3>> rows;
     double x, y, z;
-    while (f >> x >> y >> z) rows.push_back({x, y, z});
+    while (f >> x >> y >> z)
+        rows.push_back({x, y, z});
     ASSERT_EQ(rows.size(), 6u);
     // GDAL lists the northern (last) row first and gives the stored elevations.
     const double expected[6] = {32257, 32257, 255 * 128 - 32768, 255 * 128 - 32768, -32768, -32768};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(i)][2], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)][2], expected[i]) << i;
     EXPECT_LT(rows[0][1], rows[4][1]) << "north row has the smaller y in GDAL's raster";
     // Metres = BaseHeight x 30 + elevation x HeightScale / 65536 x 30 (GDAL's default 30 m per unit).
     std::string info = (dir / "g.info").string();

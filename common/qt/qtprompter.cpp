@@ -11,11 +11,16 @@ namespace common {
 namespace {
 QMessageBox::Icon qtIcon(Icon i) {
     switch (i) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -29,17 +34,29 @@ void QtPrompter::message(const std::string& title, const std::string& text, Icon
 Answer QtPrompter::ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) {
     QMessageBox::StandardButtons b;
     switch (buttons) {
-    case Buttons::Ok: b = QMessageBox::Ok; break;
-    case Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
-    case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case Buttons::Ok:
+        b = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        b = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        b = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(qtIcon(icon), qs(title), qs(text), b, parent_);
     switch (box.exec()) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
@@ -51,7 +68,8 @@ QString qtFilter(const std::string& platformFilter) {
         QString pat = parts[i + 1];
         pat.replace(';', ' ');
         // Show the patterns Qt matches on; keep the description as written.
-        out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() + " (" + pat + ")" : desc + " (" + pat + ")");
+        out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() + " (" + pat + ")"
+                                   : desc + " (" + pat + ")");
     }
     return out.join(";;");
 }
@@ -76,8 +94,12 @@ static std::optional<std::string> runDialog(QWidget* parent, const FileDialog& d
     return ss(dlg.selectedFiles().front());
 }
 
-std::optional<std::string> QtPrompter::openFile(const FileDialog& d) { return runDialog(parent_, d, false); }
-std::optional<std::string> QtPrompter::saveFile(const FileDialog& d) { return runDialog(parent_, d, true); }
+std::optional<std::string> QtPrompter::openFile(const FileDialog& d) {
+    return runDialog(parent_, d, false);
+}
+std::optional<std::string> QtPrompter::saveFile(const FileDialog& d) {
+    return runDialog(parent_, d, true);
+}
 
 std::optional<std::string> QtPrompter::input(const std::string& title, const std::string& prompt,
                                              const std::string& def) {
@@ -92,7 +114,8 @@ QImage toQImage(const Image32& img) {
     QImage q(img.width, img.height, QImage::Format_RGB32);
     for (int y = 0; y < img.height; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(q.scanLine(y));
-        for (int x = 0; x < img.width; ++x) line[x] = img.at(x, y) | 0xFF000000u;
+        for (int x = 0; x < img.width; ++x)
+            line[x] = img.at(x, y) | 0xFF000000u;
     }
     return q;
 }
@@ -103,7 +126,8 @@ Image32 fromQImage(const QImage& src) {
     Image32 img(q.width(), q.height());
     for (int y = 0; y < q.height(); ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(q.constScanLine(y));
-        for (int x = 0; x < q.width(); ++x) img.at(x, y) = line[x] | 0xFF000000u;
+        for (int x = 0; x < q.width(); ++x)
+            img.at(x, y) = line[x] | 0xFF000000u;
     }
     return img;
 }

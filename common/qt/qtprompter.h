@@ -10,7 +10,7 @@ class QWidget;
 namespace common {
 
 class QtPrompter : public Prompter {
-public:
+  public:
     explicit QtPrompter(QWidget* parent) : parent_(parent) {}
     void setParent(QWidget* p) { parent_ = p; }
 
@@ -21,7 +21,7 @@ public:
     std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                      const std::string& def) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 
@@ -34,7 +34,11 @@ std::string withDefaultExt(const std::string& path, const std::string& ext);
 QImage toQImage(const Image32& img);
 Image32 fromQImage(const QImage& img);
 
-inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string ss(const QString& s) {
+    return s.toStdString();
+}
 
 } // namespace common

@@ -87,8 +87,15 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxBmpPixels)
         return fail(error, "Bitmap is too large");
     switch (bpp) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return fail(error, "Unsupported bitmap bit depth");
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return fail(error, "Unsupported bitmap bit depth");
     }
     bool rle = compression == 1 || compression == 2;
     if (compression == 1 && bpp != 8) return fail(error, invalid);
@@ -133,15 +140,23 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
             for (int x = 0; x < w; ++x) {
                 std::uint32_t p;
                 switch (bpp) {
-                case 1: p = pal((row[x >> 3] >> (7 - (x & 7))) & 1); break;
-                case 4: p = pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15); break;
-                case 8: p = pal(row[x]); break;
+                case 1:
+                    p = pal((row[x >> 3] >> (7 - (x & 7))) & 1);
+                    break;
+                case 4:
+                    p = pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+                    break;
+                case 8:
+                    p = pal(row[x]);
+                    break;
                 case 16: {
                     std::uint32_t v = loadLE16(row + 2 * x);
                     p = makeRgb(rm.get(v), gm.get(v), bm.get(v));
                     break;
                 }
-                case 24: p = makeRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+                case 24:
+                    p = makeRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                    break;
                 default: {
                     std::uint32_t v = loadLE32(row + 4 * x);
                     p = compression == 0 ? makeRgb((v >> 16) & 255, (v >> 8) & 255, v & 255)
@@ -163,7 +178,8 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
             std::uint8_t n = data[pos], v = data[pos + 1];
             pos += 2;
             if (n > 0) {
-                for (int i = 0; i < n; ++i) put(bpp == 8 ? v : ((i & 1) ? (v & 15) : (v >> 4)));
+                for (int i = 0; i < n; ++i)
+                    put(bpp == 8 ? v : ((i & 1) ? (v & 15) : (v >> 4)));
             } else if (v == 0) {
                 x = 0;
                 ++sy;
@@ -201,7 +217,8 @@ bool readBmp(const std::string& path, Image32& out, std::string* error) {
 }
 
 namespace {
-void fileHeaders(ByteWriter& w, int width, int height, int bpp, std::uint32_t paletteEntries, std::uint32_t imageBytes) {
+void fileHeaders(ByteWriter& w, int width, int height, int bpp, std::uint32_t paletteEntries,
+                 std::uint32_t imageBytes) {
     std::uint32_t off = 14 + 40 + paletteEntries * 4;
     w.text("BM");
     w.u32(off + imageBytes);
@@ -241,7 +258,8 @@ Bytes encodeBmp24(const Image32& img) {
     return w.take();
 }
 
-Bytes encodeBmp8(int width, int height, std::span<const std::uint8_t> indices, std::span<const std::uint32_t> palette) {
+Bytes encodeBmp8(int width, int height, std::span<const std::uint8_t> indices,
+                 std::span<const std::uint32_t> palette) {
     const std::size_t stride = ((static_cast<std::size_t>(width) + 3) / 4) * 4;
     const std::size_t imageBytes = stride * static_cast<std::size_t>(height);
     const auto entries = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));

@@ -104,7 +104,8 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data
 
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {
     return writeFileAtomic(
-        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), error);
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+        error);
 }
 
 bool fileExists(const std::string& path) {

@@ -21,8 +21,10 @@ bool iequal(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -77,7 +79,8 @@ std::string IniFile::toBytes() const {
     std::string out;
     for (const auto& s : sections_) {
         if (!s.header.empty()) out += s.header + eol_;
-        for (const auto& l : s.lines) out += l.text + eol_;
+        for (const auto& l : s.lines)
+            out += l.text + eol_;
     }
     return encodeText(out, encoding_);
 }
@@ -124,13 +127,16 @@ std::int64_t IniFile::readInt(std::string_view section, std::string_view key, st
         if (h.empty() || h.size() > 16) return def;
         std::uint64_t r = 0;
         for (char c : h) {
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) return def;
             r = r * 16 + static_cast<std::uint64_t>(d);
         }
         // Eight hex digits are a 32-bit pattern, as the platform reads them.
-        auto value = h.size() <= 8 ? static_cast<std::int64_t>(static_cast<std::int32_t>(r)) : static_cast<std::int64_t>(r);
+        auto value = h.size() <= 8 ? static_cast<std::int64_t>(static_cast<std::int32_t>(r))
+                                   : static_cast<std::int64_t>(r);
         return neg ? -value : value;
     }
     auto r = parseStrictInt(t);
@@ -170,7 +176,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     nl.text = nl.key + "=" + nl.value;
     // Append after the last key line, before trailing blank lines of the section.
     auto it = s->lines.end();
-    while (it != s->lines.begin() && trim(std::prev(it)->text).empty()) --it;
+    while (it != s->lines.begin() && trim(std::prev(it)->text).empty())
+        --it;
     s->lines.insert(it, std::move(nl));
 }
 
@@ -186,7 +193,9 @@ void IniFile::writeDouble(std::string_view section, std::string_view key, double
     writeString(section, key, formatGeneral(value, 15));
 }
 
-bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+bool IniFile::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 bool IniFile::hasKey(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
@@ -195,7 +204,8 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> out;
-    for (std::size_t i = 1; i < sections_.size(); ++i) out.push_back(sections_[i].name);
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        out.push_back(sections_[i].name);
     return out;
 }
 
@@ -219,10 +229,13 @@ void IniFile::eraseSection(std::string_view section) {
 void IniFile::deleteKey(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
     if (!s) return;
-    auto it = std::find_if(s->lines.begin(), s->lines.end(), [&](const Line& l) { return l.isKey && iequal(l.key, key); });
+    auto it = std::find_if(s->lines.begin(), s->lines.end(),
+                           [&](const Line& l) { return l.isKey && iequal(l.key, key); });
     if (it != s->lines.end()) s->lines.erase(it);
 }
 
-void IniFile::clear() { sections_.assign(1, Section{}); }
+void IniFile::clear() {
+    sections_.assign(1, Section{});
+}
 
 } // namespace common

@@ -15,12 +15,15 @@ std::uint32_t PlatformRandom::clockSeed() {
     return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
 }
 
-void PlatformRandom::randomize() { seed_ = clockSeed(); }
+void PlatformRandom::randomize() {
+    seed_ = clockSeed();
+}
 
 std::int32_t PlatformRandom::nextInt(std::int32_t n) {
     step();
     if (n <= 0) return 0;
-    return static_cast<std::int32_t>((static_cast<std::uint64_t>(seed_) * static_cast<std::uint32_t>(n)) >> 32);
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(seed_) * static_cast<std::uint32_t>(n)) >>
+                                     32);
 }
 
 double PlatformRandom::nextReal() {

@@ -25,8 +25,9 @@ struct Decimal {
 // sig <= 0 gives the shortest form that reads back to the same double.
 Decimal decimalOf(double a, int sig) {
     char buf[64];
-    std::to_chars_result r = sig > 0 ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, sig - 1)
-                                     : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    std::to_chars_result r =
+        sig > 0 ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, sig - 1)
+                : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
     std::string s(buf, r.ptr);
     Decimal d;
     auto e = s.find('e');
@@ -37,7 +38,8 @@ Decimal decimalOf(double a, int sig) {
 }
 
 void stripTrailingZeros(std::string& digits) {
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 }
 
 } // namespace
@@ -84,7 +86,8 @@ std::string formatGeneral(double v, int precision, const GeneralStyle& style) {
             out += '+';
         }
         std::string ed = std::to_string(e);
-        while (static_cast<int>(ed.size()) < style.exponentMinDigits) ed.insert(ed.begin(), '0');
+        while (static_cast<int>(ed.size()) < style.exponentMinDigits)
+            ed.insert(ed.begin(), '0');
         out += ed;
         return out;
     }
@@ -165,9 +168,11 @@ std::string formatPattern(double v, std::string_view pattern) {
         auto nz = intPart.find_first_not_of('0');
         intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
     }
-    while (static_cast<int>(fracPart.size()) > minFrac && fracPart.back() == '0') fracPart.pop_back();
+    while (static_cast<int>(fracPart.size()) > minFrac && fracPart.back() == '0')
+        fracPart.pop_back();
     if (intPart == "0" && minInt == 0 && !fracPart.empty()) intPart.clear();
-    while (static_cast<int>(intPart.size()) < minInt) intPart.insert(intPart.begin(), '0');
+    while (static_cast<int>(intPart.size()) < minInt)
+        intPart.insert(intPart.begin(), '0');
     bool isZero = intPart.find_first_not_of('0') == std::string::npos &&
                   fracPart.find_first_not_of('0') == std::string::npos;
     std::string out = (negative && !isZero) ? "-" : "";
@@ -179,11 +184,15 @@ std::string formatPattern(double v, std::string_view pattern) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimmed(std::string_view t) {
-    while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);
-    while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
+    while (!t.empty() && isBlank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && isBlank(t.back()))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -193,17 +202,20 @@ std::size_t numberPrefix(std::string_view t) {
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        ++i, ++digits;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
         std::size_t k = j;
-        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+            ++k;
         if (k > j) i = k;
     }
     return i;
@@ -217,7 +229,8 @@ std::optional<double> convert(std::string_view num) {
         // Underflow reads as 0; overflow is not a number we can hold.
         bool neg = !num.empty() && num.front() == '-';
         auto e = num.find_first_of("eE");
-        if (e != std::string_view::npos && num.find('-', e) != std::string_view::npos) return neg ? -0.0 : 0.0;
+        if (e != std::string_view::npos && num.find('-', e) != std::string_view::npos)
+            return neg ? -0.0 : 0.0;
         return std::nullopt;
     }
     if (r.ec != std::errc() || r.ptr != num.data() + num.size()) return std::nullopt;
@@ -245,7 +258,8 @@ std::optional<std::int64_t> parseStrictInt(std::string_view text) {
 }
 
 double parseLenient(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
     std::size_t n = numberPrefix(text);
     if (n == 0) return 0;
     auto v = convert(text.substr(0, n));

@@ -29,14 +29,17 @@ std::int64_t roundHalfEven(double v) {
     return clampToInt64(r);
 }
 
-std::int64_t truncate(double v) { return clampToInt64(std::trunc(v)); }
+std::int64_t truncate(double v) {
+    return clampToInt64(std::trunc(v));
+}
 
 std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (c == 0) return -1;
     std::int64_t num = static_cast<std::int64_t>(a) * b;
     bool negative = (num < 0) != (c < 0);
     std::uint64_t n = num < 0 ? static_cast<std::uint64_t>(-num) : static_cast<std::uint64_t>(num);
-    std::uint64_t d = c < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(c)) : static_cast<std::uint64_t>(c);
+    std::uint64_t d =
+        c < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(c)) : static_cast<std::uint64_t>(c);
     std::uint64_t q = (n + d / 2) / d; // halves away from zero
     if (q > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return -1;
     return negative ? -static_cast<std::int32_t>(q) : static_cast<std::int32_t>(q);

@@ -40,10 +40,14 @@ bool isValidUtf8(std::string_view s) {
         }
         int n;
         std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            n = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            n = 3, cp = c & 0x07;
+        else
+            return false;
         for (int k = 1; k <= n; ++k) {
             if (i + k >= s.size()) return false;
             auto cc = static_cast<unsigned char>(s[i + k]);
@@ -64,9 +68,12 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out += ch;
-        else if (c < 0xA0) appendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : c);
-        else appendUtf8(out, c);
+        if (c < 0x80)
+            out += ch;
+        else if (c < 0xA0)
+            appendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : c);
+        else
+            appendUtf8(out, c);
     }
     return out;
 }
@@ -79,10 +86,14 @@ std::string utf8ToCp1252(std::string_view s) {
         auto c = static_cast<unsigned char>(s[i]);
         std::uint32_t cp = c;
         int n = 0;
-        if (c >= 0xF0) n = 3, cp = c & 0x07;
-        else if (c >= 0xE0) n = 2, cp = c & 0x0F;
-        else if (c >= 0xC0) n = 1, cp = c & 0x1F;
-        for (int k = 1; k <= n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (c >= 0xF0)
+            n = 3, cp = c & 0x07;
+        else if (c >= 0xE0)
+            n = 2, cp = c & 0x0F;
+        else if (c >= 0xC0)
+            n = 1, cp = c & 0x1F;
+        for (int k = 1; k <= n && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         i += static_cast<std::size_t>(n) + 1;
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
             out += static_cast<char>(cp);

@@ -9,8 +9,9 @@ using namespace common;
 namespace {
 
 // Builds a bitmap file by hand, field by field.
-Bytes makeBmp(int width, int height, int bpp, std::uint32_t compression, const std::vector<std::uint32_t>& palette,
-              const Bytes& pixelData, std::uint32_t clrUsed, const std::vector<std::uint32_t>& masks = {}) {
+Bytes makeBmp(int width, int height, int bpp, std::uint32_t compression,
+              const std::vector<std::uint32_t>& palette, const Bytes& pixelData, std::uint32_t clrUsed,
+              const std::vector<std::uint32_t>& masks = {}) {
     ByteWriter w;
     std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(masks.size() * 4 + palette.size() * 4);
     w.text("BM");
@@ -28,8 +29,10 @@ Bytes makeBmp(int width, int height, int bpp, std::uint32_t compression, const s
     w.i32(0);
     w.u32(clrUsed);
     w.u32(0);
-    for (auto m : masks) w.u32(m);
-    for (auto c : palette) w.u32(c);
+    for (auto m : masks)
+        w.u32(m);
+    for (auto c : palette)
+        w.u32(c);
     w.bytes(pixelData);
     return w.take();
 }
@@ -83,7 +86,8 @@ TEST(Bmp, ReadsEveryDepthBottomUpAndTopDown) {
 
 TEST(Bmp, ReadsRunLengthData) {
     std::vector<std::uint32_t> pal = {0x00000000, 0x00FFFFFF, 0x00FF0000};
-    // RLE8, 4 x 2: bottom row: run of 3 x index 1, absolute 1 pixel via run; top row: absolute 3 pixels "2 1 2" + pad, then 1 x 0.
+    // RLE8, 4 x 2: bottom row: run of 3 x index 1, absolute 1 pixel via run; top row: absolute 3 pixels "2 1
+    // 2" + pad, then 1 x 0.
     Bytes rle8 = {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 1, 0, 0, 1};
     Image32 img;
     std::string err;
@@ -127,7 +131,8 @@ TEST(Bmp, PaletteIndexPastTheEntriesIsBlack) {
 TEST(Bmp, WritersRoundTrip) {
     Image32 img(3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) img.at(x, y) = makeRgb(x * 80, y * 200, 7);
+        for (int x = 0; x < 3; ++x)
+            img.at(x, y) = makeRgb(x * 80, y * 200, 7);
     Bytes b24 = encodeBmp24(img);
     EXPECT_EQ(b24.size(), 54u + 2 * 12);
     Image32 back;

@@ -26,7 +26,7 @@ TEST(IniFile, ReadsWithPlatformSemantics) {
 
 TEST(IniFile, WritesInPlaceAppendsAndKeepsOrder) {
     IniFile ini = IniFile::fromBytes("; top\n[A]\nx=1\ny=2\n\n[B]\nz=3\n");
-    ini.writeInt("a", "Y", 20);     // replaced in place, original key spelling kept
+    ini.writeInt("a", "Y", 20);       // replaced in place, original key spelling kept
     ini.writeString("A", "w", "new"); // appended to its section before the blank line
     ini.writeBool("C", "flag", true); // new section at the end
     ini.writeDouble("B", "r", 0.1);

@@ -12,10 +12,17 @@ TEST(NumText, FixedDecimals) {
         double v;
         int d;
         const char* out;
-    } cases[] = {{1.5, 3, "1.500"},       {-1.5, 3, "-1.500"},   {0.0005, 3, "0.001"}, // 0.0005 is above half
-                 {0.125, 2, "0.12"},      {0.375, 2, "0.38"},    {-0.0001, 3, "0.000"},
-                 {128.5, 12, "128.500000000000"}, {1e20, 1, "100000000000000000000.0"}, {7, 0, "7"}};
-    for (const auto& c : cases) EXPECT_EQ(formatFixed(c.v, c.d), c.out) << c.v;
+    } cases[] = {{1.5, 3, "1.500"},
+                 {-1.5, 3, "-1.500"},
+                 {0.0005, 3, "0.001"}, // 0.0005 is above half
+                 {0.125, 2, "0.12"},
+                 {0.375, 2, "0.38"},
+                 {-0.0001, 3, "0.000"},
+                 {128.5, 12, "128.500000000000"},
+                 {1e20, 1, "100000000000000000000.0"},
+                 {7, 0, "7"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatFixed(c.v, c.d), c.out) << c.v;
 }
 
 TEST(NumText, GeneralFormBothStyles) {
@@ -44,7 +51,8 @@ TEST(NumText, GeneralFormBothStyles) {
         {1234567, 7, true, "1234567"},
         {2.5e-10, 15, true, "2.5E-10"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatGeneral(c.v, c.p, c.vbStyle ? vb : GeneralStyle{}), c.out) << c.v;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatGeneral(c.v, c.p, c.vbStyle ? vb : GeneralStyle{}), c.out) << c.v;
     GeneralStyle noZero;
     noZero.leadingZero = false;
     EXPECT_EQ(formatGeneral(0.5, 15, noZero), ".5");
@@ -56,13 +64,17 @@ TEST(NumText, Patterns) {
         const char* pattern;
         const char* out;
     } cases[] = {
-        {3, "0.0#", "3.0"},         {3.14159, "0.0#", "3.14"}, {3.1, "0.0#", "3.1"},
-        {2.675, "0.0#", "2.68"},    {-2.675, "0.0#", "-2.68"}, {0.004, "0.0#", "0.0"},
-        {-0.004, "0.0#", "0.0"},    {9.999, "0.0#", "10.0"},   {0.5, "0.0###", "0.5"},
-        {1.23456789, "0.0#####", "1.234568"}, {1e-7, "0.0#####", "0.0"}, {12.5, "0", "13"},
-        {0.25, "#.##", ".25"},      {123456.5, "0.0#", "123456.5"}, {1e-300, "0.0#", "0.0"},
+        {3, "0.0#", "3.0"},        {3.14159, "0.0#", "3.14"},
+        {3.1, "0.0#", "3.1"},      {2.675, "0.0#", "2.68"},
+        {-2.675, "0.0#", "-2.68"}, {0.004, "0.0#", "0.0"},
+        {-0.004, "0.0#", "0.0"},   {9.999, "0.0#", "10.0"},
+        {0.5, "0.0###", "0.5"},    {1.23456789, "0.0#####", "1.234568"},
+        {1e-7, "0.0#####", "0.0"}, {12.5, "0", "13"},
+        {0.25, "#.##", ".25"},     {123456.5, "0.0#", "123456.5"},
+        {1e-300, "0.0#", "0.0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatPattern(c.v, c.pattern), c.out) << c.v << " " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPattern(c.v, c.pattern), c.out) << c.v << " " << c.pattern;
 }
 
 TEST(NumText, StrictParse) {
@@ -83,9 +95,10 @@ TEST(NumText, LenientParseTakesTheLeadingNumber) {
     struct Case {
         const char* in;
         double out;
-    } cases[] = {{"12.5abc", 12.5}, {"  -3", -3}, {"abc", 0}, {"", 0}, {"1e3x", 1000},
-                 {"1e", 1},          {".5.5", 0.5}, {"-", 0}, {"7,5", 7}};
-    for (const auto& c : cases) EXPECT_EQ(parseLenient(c.in), c.out) << c.in;
+    } cases[] = {{"12.5abc", 12.5}, {"  -3", -3},  {"abc", 0}, {"", 0},   {"1e3x", 1000},
+                 {"1e", 1},         {".5.5", 0.5}, {"-", 0},   {"7,5", 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(parseLenient(c.in), c.out) << c.in;
 }
 
 TEST(NumText, IndependentOfTheLocale) {

@@ -9,9 +9,10 @@ TEST(Rounding, HalfEvenTiesGoToTheEvenNeighbour) {
     struct Case {
         double in;
         std::int64_t out;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+    } cases[] = {{0.5, 0},       {1.5, 2},       {2.5, 2},     {-0.5, 0},    {-1.5, -2}, {-2.5, -2},
                  {2.4999999, 2}, {2.5000001, 3}, {127.5, 128}, {128.5, 128}, {-7.2, -7}};
-    for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
 }
 
 TEST(Rounding, OutOfRangeAndNaNAreClamped) {
@@ -26,15 +27,16 @@ TEST(Rounding, MulDivRoundsHalvesAwayFromZeroWithoutOverflow) {
     struct Case {
         std::int32_t a, b, c, out;
     } cases[] = {
-        {5, 1, 2, 3},          // 2.5 -> 3
-        {-5, 1, 2, -3},        // -2.5 -> -3
+        {5, 1, 2, 3},   // 2.5 -> 3
+        {-5, 1, 2, -3}, // -2.5 -> -3
         {5, -1, 2, -3},
-        {7, 1, 2, 4},          // 3.5 -> 4 (not even)
+        {7, 1, 2, 4}, // 3.5 -> 4 (not even)
         {65535, 100, 65535, 100},
-        {32768, 100, 65535, 50}, // 50.0007 -> 50
+        {32768, 100, 65535, 50},        // 50.0007 -> 50
         {2000000000, 3, 4, 1500000000}, // product overflows 32 bits, result fits
-        {1, 1, 0, -1},          // division by zero
-        {2000000000, 2, 1, -1}, // result does not fit
+        {1, 1, 0, -1},                  // division by zero
+        {2000000000, 2, 1, -1},         // result does not fit
     };
-    for (const auto& c : cases) EXPECT_EQ(mulDiv(c.a, c.b, c.c), c.out) << c.a << "*" << c.b << "/" << c.c;
+    for (const auto& c : cases)
+        EXPECT_EQ(mulDiv(c.a, c.b, c.c), c.out) << c.a << "*" << c.b << "/" << c.c;
 }

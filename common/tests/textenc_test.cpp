@@ -6,9 +6,17 @@ using namespace common;
 
 TEST(TextEncoding, DetectsUtf8ElseWindows1252) {
     TextEncoding e;
-    EXPECT_EQ(decodeText("Gr\xC3\xBC\xC3\x9F" "e", &e), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(decodeText("Gr\xC3\xBC\xC3\x9F"
+                         "e",
+                         &e),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_EQ(e, TextEncoding::Utf8);
-    EXPECT_EQ(decodeText("Gr\xFC\xDF" "e \x80", &e), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(decodeText("Gr\xFC\xDF"
+                         "e \x80",
+                         &e),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC");
     EXPECT_EQ(e, TextEncoding::Windows1252);
     EXPECT_EQ(decodeText("\xEF\xBB\xBFok", &e), "ok");
 }

@@ -36,7 +36,8 @@ void appendTrailer(common::ByteWriter& w, std::uint64_t points) {
 common::Bytes buildFile48(const Header48& h, std::span<const std::int16_t> elevations) {
     common::ByteWriter w(static_cast<std::size_t>(fileSize48(h.xpts, h.ypts)));
     appendHeader48(w, h);
-    for (std::int16_t e : elevations) w.i16(e);
+    for (std::int16_t e : elevations)
+        w.i16(e);
     appendTrailer(w, elevations.size());
     return w.take();
 }

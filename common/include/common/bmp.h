@@ -26,12 +26,18 @@ struct Image32 {
 };
 
 inline std::uint32_t makeRgb(int r, int g, int b) {
-    return 0xFF000000u | (static_cast<std::uint32_t>(r & 255) << 16) | (static_cast<std::uint32_t>(g & 255) << 8) |
-           static_cast<std::uint32_t>(b & 255);
+    return 0xFF000000u | (static_cast<std::uint32_t>(r & 255) << 16) |
+           (static_cast<std::uint32_t>(g & 255) << 8) | static_cast<std::uint32_t>(b & 255);
 }
-inline int redOf(std::uint32_t p) { return (p >> 16) & 255; }
-inline int greenOf(std::uint32_t p) { return (p >> 8) & 255; }
-inline int blueOf(std::uint32_t p) { return p & 255; }
+inline int redOf(std::uint32_t p) {
+    return (p >> 16) & 255;
+}
+inline int greenOf(std::uint32_t p) {
+    return (p >> 8) & 255;
+}
+inline int blueOf(std::uint32_t p) {
+    return p & 255;
+}
 
 // Largest width x height the reader accepts (protects against absurd headers).
 inline constexpr std::uint64_t kMaxBmpPixels = 1ull << 28;

@@ -14,7 +14,7 @@ namespace common {
 using Bytes = std::vector<std::uint8_t>;
 
 class ByteWriter {
-public:
+  public:
     ByteWriter() = default;
     explicit ByteWriter(std::size_t reserve) { buf_.reserve(reserve); }
 
@@ -47,7 +47,8 @@ public:
     void zeros(std::size_t n) { buf_.insert(buf_.end(), n, 0); }
     // Zero bytes up to the next multiple of `align`.
     void padTo(std::size_t align) {
-        while (buf_.size() % align) buf_.push_back(0);
+        while (buf_.size() % align)
+            buf_.push_back(0);
     }
     // Overwrites a 16-bit value at an earlier offset (must lie inside the buffer).
     void patchU16(std::size_t at, std::uint16_t v) {
@@ -64,14 +65,14 @@ public:
     Bytes& data() { return buf_; }
     Bytes take() { return std::move(buf_); }
 
-private:
+  private:
     Bytes buf_;
 };
 
 // Reads from a byte span; every getter checks the bounds and returns
 // std::nullopt (leaving the position unchanged) when the data runs out.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> d) : d_(d) {}
 
     std::size_t pos() const { return pos_; }
@@ -106,7 +107,8 @@ public:
     }
     std::optional<std::uint32_t> u32() {
         if (!has(4)) return std::nullopt;
-        std::uint32_t v = static_cast<std::uint32_t>(d_[pos_]) | (static_cast<std::uint32_t>(d_[pos_ + 1]) << 8) |
+        std::uint32_t v = static_cast<std::uint32_t>(d_[pos_]) |
+                          (static_cast<std::uint32_t>(d_[pos_ + 1]) << 8) |
                           (static_cast<std::uint32_t>(d_[pos_ + 2]) << 16) |
                           (static_cast<std::uint32_t>(d_[pos_ + 3]) << 24);
         pos_ += 4;
@@ -133,9 +135,9 @@ public:
     }
     std::optional<std::uint32_t> u32be() {
         if (!has(4)) return std::nullopt;
-        std::uint32_t v = (static_cast<std::uint32_t>(d_[pos_]) << 24) |
-                          (static_cast<std::uint32_t>(d_[pos_ + 1]) << 16) |
-                          (static_cast<std::uint32_t>(d_[pos_ + 2]) << 8) | static_cast<std::uint32_t>(d_[pos_ + 3]);
+        std::uint32_t v =
+            (static_cast<std::uint32_t>(d_[pos_]) << 24) | (static_cast<std::uint32_t>(d_[pos_ + 1]) << 16) |
+            (static_cast<std::uint32_t>(d_[pos_ + 2]) << 8) | static_cast<std::uint32_t>(d_[pos_ + 3]);
         pos_ += 4;
         return v;
     }
@@ -156,14 +158,16 @@ public:
         return has(s.size()) && std::memcmp(d_.data() + pos_, s.data(), s.size()) == 0;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> d_;
     std::size_t pos_ = 0;
 };
 
 // Little-endian loads and stores at a fixed offset, for callers that have
 // already checked the bounds.
-inline std::uint16_t loadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint16_t loadLE16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 inline std::uint32_t loadLE32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

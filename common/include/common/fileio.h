@@ -14,7 +14,8 @@ bool readTextFile(const std::string& path, std::string& out, std::string* error 
 // Writes the whole file through a temporary file in the same folder that is
 // renamed over the target at the end, so a failed write never leaves a
 // half-written or truncated file behind.
-bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data,
+                     std::string* error = nullptr);
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 bool fileExists(const std::string& path);

@@ -14,7 +14,7 @@
 namespace common {
 
 class IniFile {
-public:
+  public:
     IniFile() = default;
 
     // Parses INI text (bytes as stored; encoding detected).
@@ -54,7 +54,7 @@ public:
     void setEncoding(TextEncoding e) { encoding_ = e; }
     void setLineEnd(std::string_view eol) { eol_ = eol; }
 
-private:
+  private:
     struct Line {
         std::string text;  // raw line (UTF-8), kept for comments and blanks
         std::string key;   // empty for non key lines

@@ -8,7 +8,7 @@
 namespace common {
 
 class PlatformRandom {
-public:
+  public:
     explicit PlatformRandom(std::uint32_t seed = 0) : seed_(seed) {}
 
     std::uint32_t seed() const { return seed_; }
@@ -25,7 +25,7 @@ public:
     // The seed the clock would give now.
     static std::uint32_t clockSeed();
 
-private:
+  private:
     void step() { seed_ = seed_ * 134775813u + 1u; }
     std::uint32_t seed_;
 };

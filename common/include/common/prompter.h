@@ -23,7 +23,7 @@ struct FileDialog {
 };
 
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
     virtual void message(const std::string& title, const std::string& text, Icon icon = Icon::None) = 0;
     virtual Answer ask(const std::string& title, const std::string& text, Buttons buttons = Buttons::YesNo,
@@ -39,7 +39,7 @@ public:
 // A prompter for tests and command lines: answers come from queues (with a
 // default when a queue is empty) and everything asked is recorded.
 class ScriptedPrompter : public Prompter {
-public:
+  public:
     struct Record {
         std::string kind; // "message", "ask", "open", "save", "input"
         std::string title;
@@ -75,11 +75,12 @@ public:
     // Texts of all messages and questions, in order.
     std::vector<std::string> texts() const {
         std::vector<std::string> t;
-        for (const auto& r : log) t.push_back(r.text);
+        for (const auto& r : log)
+            t.push_back(r.text);
         return t;
     }
 
-private:
+  private:
     std::optional<std::string> nextFile(const char* kind, const FileDialog& d) {
         log.push_back({kind, d.title, d.filter});
         if (files.empty()) return std::nullopt;

@@ -42,7 +42,9 @@ struct Header48 {
 };
 
 // Number of zero bytes that follow `points` elevations (0 or 2).
-inline constexpr std::size_t paddingAfter(std::uint64_t points) { return (points % 2) ? 2 : 0; }
+inline constexpr std::size_t paddingAfter(std::uint64_t points) {
+    return (points % 2) ? 2 : 0;
+}
 // Length of a file of the 48-byte header with this grid.
 inline constexpr std::uint64_t fileSize48(std::uint64_t xpts, std::uint64_t ypts) {
     return kHeader48 + 2 * xpts * ypts + paddingAfter(xpts * ypts) + 4;
