@@ -1,0 +1,55 @@
+// The height grid Routely works on, read from a Terragen terrain file.
+#pragma once
+#include "common/progress.h"
+#include "common/prompter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace routely {
+
+inline constexpr float kNoWater = -1000.0f;
+
+// Terrain point (x, y) lives at column x, row MapMaxY - y: row 0 is the
+// northern edge, so the grid can be painted top-down.
+struct Terrain {
+    int mapMaxX = -1;
+    int mapMaxY = -1;
+    std::int16_t heightScale = 0;
+    std::int16_t baseHeight = 0;
+    std::int16_t rawHighest = 0; // the greatest height, also for a negative scale
+    std::int16_t rawLowest = 0;
+    std::vector<float> heights;    // row-major, (mapMaxY + 1) rows
+    std::vector<std::int16_t> raw; // the file's elevations, same layout
+
+    bool empty() const { return heights.empty(); }
+    int width() const { return mapMaxX + 1; }
+    int length() const { return mapMaxY + 1; }
+    // Height at a column and picture row; positions outside the grid are
+    // brought to the nearest edge.
+    float atRow(int col, int row) const;
+    std::int16_t rawAtRow(int col, int row) const;
+    // Height under terrain position (x, y) (y north).
+    float heightAt(int x, int y) const { return atRow(x, mapMaxY - y); }
+    // Height under a real position, rounded to the nearest grid point.
+    float heightAtRounded(double x, double y) const;
+    // Height of an elevation of this file and the elevation of a height.
+    float toHeight(int elevation) const;
+    int toRaw(double height) const;
+    float highest() const { return toHeight(rawHighest); }
+    float lowest() const { return toHeight(rawLowest); }
+};
+
+// Reads a terrain file the way Routely does: markers one after another from
+// offset 16; SIZE, XPTS, YPTS and ALTW understood, any other 4 bytes stepped
+// over. Failures are reported through the prompter with Routely's messages;
+// returns false and leaves `out` empty then. `errorNumber` (when given)
+// receives the runtime error number of a read failure.
+bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
+              const common::Progress& progress = {}, int* errorNumber = nullptr);
+
+// The "Terrain Statistics" text, lines separated by CR LF.
+std::string statisticsText(const Terrain& t);
+
+} // namespace routely

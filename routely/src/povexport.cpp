@@ -1,0 +1,150 @@
+#include "routely/povexport.h"
+
+#include "common/fileio.h"
+#include "common/rounding.h"
+#include "routely/numtext.h"
+
+#include <cmath>
+
+namespace routely {
+
+using common::Icon;
+
+double negateAngle(double a) {
+    return (a >= 0 && a <= kPi) ? -a : 2 * kPi - a;
+}
+
+Vec3 upVector(const Vec3& cam, const Vec3& target, double bank) {
+    double h = Bearing(cam.x, cam.y, target.x, target.y) - kPi / 2;
+    double p = 0;
+    if (cam.z != target.z) {
+        const double dist = std::hypot(target.x - cam.x, target.y - cam.y);
+        p = kPi / 2 - Bearing(0, cam.z, dist, target.z);
+    }
+    h = negateAngle(h);
+    p = negateAngle(p);
+    Vec3 v{0, 0, 1};
+    // pitch in the x-z plane
+    Vec3 a{v.x * std::cos(p) + v.z * std::sin(p), v.y, v.z * std::cos(p) - v.x * std::sin(p)};
+    // -bank in the y-z plane
+    const double b = -bank;
+    Vec3 c{a.x, a.y * std::cos(b) - a.z * std::sin(b), a.z * std::cos(b) + a.y * std::sin(b)};
+    // heading in the x-y plane
+    return {c.x * std::cos(h) - c.y * std::sin(h), c.y * std::cos(h) + c.x * std::sin(h), c.z};
+}
+
+Vec3 skyVector(const PathPoint& cam, const PathPoint& look) {
+    return upVector({cam.x, cam.y, cam.height}, {look.x, look.y, look.height}, cam.bank * kDegToRad);
+}
+
+common::Bytes targaBytes(const Terrain& t) {
+    common::ByteWriter w(18 + 3 * t.heights.size());
+    w.u8(0);
+    w.u8(0);
+    w.u8(2);
+    w.zeros(9);
+    w.u16(static_cast<std::uint16_t>(t.width()));
+    w.u16(static_cast<std::uint16_t>(t.length()));
+    w.u8(24);
+    w.u8(0x20);
+    const int lo = t.rawLowest, hi = t.rawHighest;
+    const double span = static_cast<double>(hi) - lo;
+    for (int row = 0; row <= t.mapMaxY; ++row) {
+        for (int x = 0; x <= t.mapMaxX; ++x) {
+            std::int64_t v = 0;
+            // A flat terrain has no span: every point is the lowest.
+            if (span != 0) v = common::roundHalfEven((t.rawAtRow(x, row) - lo) * 65536.0 / span);
+            v = std::clamp<std::int64_t>(v, 0, 65535);
+            w.u8(0);
+            w.u8(static_cast<std::uint8_t>(v & 255));
+            w.u8(static_cast<std::uint8_t>(v >> 8));
+        }
+    }
+    return w.take();
+}
+
+std::string povText(const Routely& r, bool smooth) {
+    const std::string br = "\r\n";
+    const Terrain& t = r.terrain;
+    const PathPoint& c = r.cam[1];
+    const PathPoint& l = r.look[1];
+    const Vec3 sky = skyVector(c, l);
+    double sunHeading = 0, sunAltitude = 90;
+    if (r.sun.moves) {
+        sunHeading = boxNumber(r.sun.startHeading);
+        sunAltitude = boxNumber(r.sun.startAltitude);
+    }
+    const double lo = t.lowest(), hi = t.highest();
+    std::string s;
+    s += "// POV file created by the Routely, v3.23" + br + br;
+    s += "// Include file describes textures to be used." + br;
+    s += "#include \"routepov.inc\"" + br + br;
+    s += "global_settings {" + br + " ambient_light rgb <0.9,0.9,0.9>" + br + " max_trace_level 10" + br +
+         "}" + br + br;
+    s += "background { color <0.2,0.8,1> }" + br + br;
+    s += "camera {" + br;
+    s += " location <" + fineText(c.x) + "," + fineText(c.y) + "," + fineText(c.height) + ">" + br;
+    s += " right <-1.333333,0.0,0.0>" + br;
+    s += " sky <" + fineText(sky.x) + "," + fineText(sky.y) + "," + fineText(sky.z) + ">" + br;
+    s += " look_at <" + fineText(l.x) + "," + fineText(l.y) + "," + fineText(l.height) + ">" + br;
+    s += " angle " + format4(fovFromZoom(c.zoom)) + br;
+    s += "}" + br + br;
+    s += "light_source {" + br + " <0,10000,0>," + br + " color rgb <1,1,0.9>*1.5" + br;
+    s += " rotate " + fineText(sunAltitude) + "*x" + br;
+    s += " rotate " + fineText(-sunHeading) + "*z" + br;
+    s += " translate <" + format4(t.mapMaxX / 2.0) + "," + format4(t.mapMaxY / 2.0) + ",0>" + br;
+    s += "}" + br + br;
+    if (r.waterLevel != kNoWater) {
+        s += "object {     // Water" + br + " plane { z,0" + br + "  translate " + format4(r.waterLevel) +
+             "*z" + br + " }" + br + " material { water_material }" + br + "}" + br + br;
+    }
+    s += "object {    // The heightfield" + br + " height_field {" + br + "  tga \"RouteTerrain.tga\"" + br;
+    double w = 0;
+    if (r.waterLevel != kNoWater && hi != lo) w = (r.waterLevel - lo) / (hi - lo);
+    s += "  water_level " + format4(w) + br;
+    if (smooth) s += "  smooth" + br;
+    s += " }" + br + " rotate <-90,0,0>" + br + " translate <-0.5,-0.5,0>" + br +
+         " material { heightfield_material }" + br;
+    const double scale = t.mapMaxX > 0 ? (hi - lo) / t.mapMaxX : 0;
+    s += " scale <1,1," + fineText(-scale) + "> * " + plainText(t.mapMaxX + 1) + br;
+    s += " translate <0.5,0.5,0.0> * " + plainText(t.mapMaxX + 1) + br;
+    s += "}" + br;
+    return s;
+}
+
+bool povSceneAllowed(Routely& r) {
+    if (!r.terrainLoaded) {
+        r.prompter().message("Error", "No terrain loaded.", Icon::Error);
+        return false;
+    }
+    if (r.camCount < 1 || r.lookCount < 1) {
+        r.prompter().message("Error", "Need at least one camera point and one lookat point to do this.",
+                             Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool writePovScene(Routely& r, const std::string& dir) {
+    if (!povSceneAllowed(r)) return false;
+    std::string folder = dir;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const std::string tga = common::joinPath(folder, "RouteTerrain.tga");
+    const std::string pov = common::joinPath(folder, "RoutePOV.pov");
+    std::string error;
+    if (!common::writeFileAtomic(tga, targaBytes(r.terrain), &error)) {
+        r.prompter().message("Error", error, Icon::Error);
+        return false;
+    }
+    const bool smooth = r.prompter().ask("Smooth", "Smooth the heightfield?", common::Buttons::YesNo,
+                                         Icon::Question) == common::Answer::Yes;
+    if (!common::writeFileAtomic(pov, povText(r, smooth), &error)) {
+        r.prompter().message("Error", error, Icon::Error);
+        return false;
+    }
+    r.prompter().message("Finished", "POV Output Complete", Icon::Information);
+    return true;
+}
+
+} // namespace routely
