@@ -1,1 +1,17 @@
-int main(){}
+#include "bandloom/cli.h"
+#include "bandloom/ui/mainwindow.h"
+#include <QApplication>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (bandloom::isCommandLineMode(args)) return bandloom::runCommandLine(args, std::cout, std::cerr);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Bandloom 2");
+    TfrmMain::Options options;
+    options.args = args;
+    TfrmMain window(options);
+    if (window.closedAtStart()) return 1;
+    window.show();
+    return app.exec();
+}

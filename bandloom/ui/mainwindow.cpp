@@ -1,0 +1,980 @@
+#include "bandloom/ui/mainwindow.h"
+
+#include "common/fileio.h"
+#include "common/numtext.h"
+#include "common/qt/qtprompter.h"
+#include "common/rounding.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+
+using namespace bandloom;
+using common::qs;
+
+namespace {
+const char* kTitle = "Bandloom 2";
+
+// The built-in texts, used until a language file replaces them.
+const char* const kBuiltinTexts[kLanguageTexts] = {
+    "Höhe:",
+    "Breite:",
+    "Wiederholungen:",
+    "Strata-Dicke:",
+    "(keine Funktion bei Farbverlauf)",
+    "Farben",
+    "Farbstreuung",
+    "Farben:",
+    "Zufallsfarben",
+    "Farbgenerator",
+    "Farbe 1:",
+    "Farbe 2:",
+    "Zufall",
+    "Zufall",
+    "Farbe 1 streuen",
+    "Farbe 2 streuen",
+    "Überblenden - Farbe 1 => Farbe 2",
+    "Farbstreuung",
+    "Farbton:",
+    "Sättigung:",
+    "Helligkeit:",
+    "0 = keine Farbstreuung     -     1 = starke Farbstreuung",
+    "zum Ändern anklicken",
+    "Es wurde noch keine Strata erzeugt",
+    "Strata erzeugen",
+    "Farbverlauf erzeugen",
+    "Programm",
+    "Neue Strata",
+    "Einstellungen laden",
+    "Strata/Bild laden (8/24-Bit BMP)",
+    "Einstellungen speichern",
+    "Strata speichern (24-Bit BMP)",
+    "Strata speichern (8-Bit BMP)",
+    "Beenden",
+    "Bearbeiten",
+    "Rückgängig",
+    "Kopieren",
+    "Einfügen",
+    "Strata",
+    "Farbverlauf",
+    "Zufällige Reihenfolge",
+    "Zufälliger Abstand",
+    "Streifen hinzufügen",
+    "Strata invertieren",
+    "Graustufen (24-Bit)",
+    "Weichzeichnen",
+    "Gamma-Korrektur",
+    "Optionen",
+    "Sprache",
+    "Optionen",
+    "Extras",
+    "Displacement Map Generator",
+    "Hilfe",
+    "Info",
+    "Die Zwischenablage enthält kein Bild.",
+    "Alle Farben der Palette sind gleich. Bitte wählen Sie mindestens zwei verschiedene Farben.",
+    "",
+    "",
+    "",
+    "",
+    "Die Datei existiert bereits. Soll sie überschrieben werden?",
+    "Es gibt noch keine Strata, die gespeichert werden könnte.",
+    "Beim Speichern als 8-Bit-Bild wird die Strata in Graustufen umgewandelt. Fortfahren?",
+    "OK",
+    "Abbrechen",
+    "Streifen hinzufügen",
+    "Anteil der Zeilen in Prozent, die durch zufällige Streifen aus der Farbpalette ersetzt werden.",
+    "Weichzeichnen",
+    "Radius des Weichzeichners in Zeilen. Am oberen und unteren Rand wird die Strata dunkler.",
+    "Gamma-Korrektur",
+    "Große Werte dunkeln die Strata ab, kleine hellen sie auf; 0,88 lässt sie fast unverändert.",
+    "Bandloom erzeugt Strata-Bitmaps - horizontale Farbbänder für Terragen - aus einer kleinen Farbpalette "
+    "mit "
+    "zufälliger Farbstreuung.",
+    "Dank an:",
+    "Sprachdatei von:",
+    "Optionen",
+    "Programmstart",
+    "Zufallsfarben",
+    "Letze Farbpalette laden"};
+
+const char* kSettingsFilter = "Bandloom2-Settings (*.bl2)|*.bl2";
+const char* kStrataFilter = "Strata (*.bmp)|*.bmp";
+const char* kBitmapFilter = "Bitmap-Dateien (*.bmp)|*.bmp";
+
+// The companion program of the Extras menu, looked for in the program folder.
+const char* const kCompanionNames[] = {"vellum", "Vellum", "Vellum.exe"};
+
+class BandloomPrompter : public common::QtPrompter {
+  public:
+    explicit BandloomPrompter(QWidget* parent) : QtPrompter(parent), parent_(parent) {}
+    std::optional<std::string> saveFile(const common::FileDialog& d) override {
+        // The window asks its own overwrite question where it has one.
+        QFileDialog dlg(parent_, qs(d.title));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!d.filter.empty()) dlg.setNameFilter(common::qtFilter(d.filter));
+        if (!d.defaultExt.empty()) dlg.setDefaultSuffix(qs(d.defaultExt));
+        if (!d.fileName.empty()) dlg.selectFile(qs(d.fileName));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        return common::ss(dlg.selectedFiles().front());
+    }
+
+  private:
+    QWidget* parent_;
+};
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w = -1, int h = 16) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    if (w < 0) w = 100;
+    l->setGeometry(x, y, w, h);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(x, y, w, h);
+    return b;
+}
+
+QSpinBox* spin(QWidget* parent, const char* name, int x, int y, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setGeometry(x, y, 81, 22);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+QAction* action(QMenu* menu, const char* name, const QString& text) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+QString plainMenuText(const QString& t) {
+    QString s = t;
+    return s.replace("&", "&&");
+}
+} // namespace
+
+std::unique_ptr<common::Prompter> makeBandloomPrompter(QWidget* parent) {
+    return std::make_unique<BandloomPrompter>(parent);
+}
+
+TfrmMain::TfrmMain(Options options) : opt_(std::move(options)) {
+    setObjectName("frmMain");
+    setWindowTitle("Bandloom 2.0");
+    setWindowIcon(programIcon(32));
+    QFont f("MS Sans Serif", 8);
+    f.setStyleHint(QFont::SansSerif);
+    setFont(f);
+    if (opt_.prompter) {
+        prompter_ = opt_.prompter;
+    } else {
+        ownPrompter_ = makeBandloomPrompter(this);
+        prompter_ = ownPrompter_.get();
+    }
+    texts_.reserve(kLanguageTexts);
+    for (const char* t : kBuiltinTexts)
+        texts_.push_back(QString::fromUtf8(t));
+    statusHeightWord_ = text(1);
+    statusWidthWord_ = text(2);
+
+    chooseColor = [this](Color c) -> std::optional<Color> {
+        QColorDialog dlg(QColor(red(c), green(c), blue(c)), this);
+        dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        const QColor q = dlg.selectedColor();
+        return rgb(q.red(), q.green(), q.blue());
+    };
+    runSlider = [](TOKBottomDlg& d) { return d.run(); };
+
+    buildControls();
+    buildMenus();
+    frmSplash = new TfrmSplash(this);
+    OKBottomDlg = new TOKBottomDlg(this);
+    frmOptions = new TfrmOptions(this);
+    frmInfo = new TfrmInfo(this);
+
+    // A named mutex once marked a running copy; nothing ever tested it, so
+    // there is none.
+    ReadProgramSettings();
+    LoadLanguage(language_.index >= 0 ? language_.index : (languages_.empty() ? -1 : 0));
+    if (closedAtStart_) return;
+    UpdateColorList();
+    if (!opt_.args.empty() && common::fileExists(opt_.args.back())) {
+        LoadSettingsFile(opt_.args.back());
+        UpdateColorList();
+    }
+    RedrawPreview();
+    starting_ = false;
+    if (opt_.showSplash) QTimer::singleShot(1, this, [this] { frmSplash->showSplash(); });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QString TfrmMain::text(int n) const {
+    if (n < 1 || n > static_cast<int>(texts_.size())) return {};
+    return texts_[static_cast<std::size_t>(n - 1)];
+}
+
+void TfrmMain::buildControls() {
+    auto* central = new QWidget(this);
+    central->setObjectName("client");
+    central->setFixedSize(600, 350);
+    setCentralWidget(central);
+
+    lblHeight = label(central, "lblHeight", text(1), 16, 16);
+    spinHeight = spin(central, "spinHeight", 16, 32, Ranges::minHeight, Ranges::maxHeight, 3000);
+    lblWidth = label(central, "lblWidth", text(2), 16, 72);
+    spinWidth = spin(central, "spinWidth", 16, 88, Ranges::minWidth, Ranges::maxWidth, 20);
+    lblRepeat = label(central, "lblRepeat", text(3), 16, 128);
+    spinRepeat = spin(central, "spinRepeat", 16, 144, Ranges::minRepeat, Ranges::maxRepeat, 20);
+    lblThickness = label(central, "lblThickness", text(4), 16, 184);
+    spinThickness = spin(central, "spinThickness", 16, 200, Ranges::minThickness, Ranges::maxThickness, 1);
+    lblThicknessInfo = label(central, "lblThicknessInfo", text(5), 16, 224, 97, 41);
+    lblThicknessInfo->setWordWrap(true);
+    lblThicknessInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setGeometry(120, 16, 321, 249);
+    tsColors = new QWidget;
+    tsColors->setObjectName("tsColors");
+    tsColorVariation = new QWidget;
+    tsColorVariation->setObjectName("tsColorVariation");
+    PageControl1->addTab(tsColors, text(6));
+    PageControl1->addTab(tsColorVariation, text(7));
+
+    lblColCount = label(tsColors, "lblColCount", text(8), 16, 8);
+    listCol = new QComboBox(tsColors);
+    listCol->setObjectName("listCol");
+    listCol->setGeometry(16, 24, 65, 22);
+    for (int i = 2; i <= 10; ++i)
+        listCol->addItem(QString::number(i));
+    listCol->setCurrentIndex(2);
+    cmdRandomColors = button(tsColors, "cmdRandomColors", text(9), 184, 16, 112, 29);
+    gbBlend = new QGroupBox(text(10), tsColors);
+    gbBlend->setObjectName("gbBlend");
+    gbBlend->setGeometry(16, 56, 281, 153);
+    lblColor1 = label(gbBlend, "lblColor1", text(11), 10, 28, 52);
+    pColor1 = new ColorPanel(gbBlend);
+    pColor1->setObjectName("pColor1");
+    pColor1->setGeometry(62, 22, 36, 28);
+    cmdCl1Rnd = button(gbBlend, "cmdCl1Rnd", text(13), 104, 22, 56, 28);
+    cmdCl1Mutate = button(gbBlend, "cmdCl1Mutate", text(15), 164, 22, 108, 28);
+    lblColor2 = label(gbBlend, "lblColor2", text(12), 10, 68, 52);
+    pColor2 = new ColorPanel(gbBlend);
+    pColor2->setObjectName("pColor2");
+    pColor2->setGeometry(62, 62, 36, 28);
+    cmdCl2Rnd = button(gbBlend, "cmdCl2Rnd", text(14), 104, 62, 56, 28);
+    cmdCl2Mutate = button(gbBlend, "cmdCl2Mutate", text(16), 164, 62, 108, 28);
+    cmdClBlend = button(gbBlend, "cmdClBlend", text(17), 10, 108, 262, 30);
+
+    gbColorVariation = new QGroupBox(text(18), tsColorVariation);
+    gbColorVariation->setObjectName("gbColorVariation");
+    gbColorVariation->setGeometry(16, 8, 281, 150);
+    auto slider = [&](const char* name, int y) {
+        auto* s = new QSlider(Qt::Horizontal, gbColorVariation);
+        s->setObjectName(name);
+        s->setGeometry(92, y, 130, 30);
+        s->setRange(0, Ranges::maxVariation);
+        s->setPageStep(1);
+        s->setTickPosition(QSlider::TicksBelow);
+        s->setTickInterval(1);
+        return s;
+    };
+    lblHue = label(gbColorVariation, "lblHue", text(19), 12, 30, 78);
+    tbHue = slider("tbHue", 24);
+    lblHV = label(gbColorVariation, "lblHV", "0,00", 230, 30, 40);
+    lblSaturation = label(gbColorVariation, "lblSaturation", text(20), 12, 70, 78);
+    tbSaturation = slider("tbSaturation", 64);
+    lblSV = label(gbColorVariation, "lblSV", "0,00", 230, 70, 40);
+    lblLightness = label(gbColorVariation, "lblLightness", text(21), 12, 110, 78);
+    tbLightness = slider("tbLightness", 104);
+    lblLV = label(gbColorVariation, "lblLV", "0,00", 230, 110, 40);
+    lblColVarHelp = label(tsColorVariation, "lblColVarHelp", text(22), 16, 168, 281, 40);
+    lblColVarHelp->setWordWrap(true);
+    lblColVarHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setGeometry(16, 280, 426, 57);
+    for (int i = 0; i < 10; ++i) {
+        auto* p = new ColorPanel(Panel1);
+        p->setObjectName(QString("pnlColor%1").arg(i + 1));
+        p->setGeometry(16 + 40 * i, 8, 36, 28);
+        connect(p, &ColorPanel::clicked, this, [this, p] { ColorPanelClick(p); });
+        colorPanels[static_cast<std::size_t>(i)] = p;
+    }
+    lblColorHelp = label(Panel1, "lblColorHelp", text(23), 8, 40, 400, 14);
+
+    auto* shape = new QFrame(central);
+    shape->setObjectName("shpPreview");
+    shape->setFrameShape(QFrame::Box);
+    shape->setGeometry(463, 15, 102, 251);
+    lblNoStrata = label(central, "lblNoStrata", text(24), 469, 24, 90, 80);
+    lblNoStrata->setWordWrap(true);
+    lblNoStrata->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgPreview = new QLabel(central);
+    imgPreview->setObjectName("imgPreview");
+    imgPreview->setGeometry(464, 16, kPreviewWidth, kPreviewHeight);
+    imgPreview->hide();
+    sbPreview = new QScrollBar(Qt::Vertical, central);
+    sbPreview->setObjectName("sbPreview");
+    sbPreview->setGeometry(566, 16, 17, 250);
+    sbPreview->setRange(0, 250);
+    sbPreview->setPageStep(10);
+    sbPreview->setEnabled(false);
+    cmdGenerateStrata = button(central, "cmdGenerateStrata", text(25), 464, 280, 121, 25);
+    cmdGenerateGradient = button(central, "cmdGenerateGradient", text(26), 464, 312, 121, 25);
+
+    statusPanel0 = new QLabel(this);
+    statusPanel0->setObjectName("StatusBarPanel0");
+    statusPanel0->setFixedWidth(140);
+    statusPanel0->setFrameShape(QFrame::Panel);
+    statusPanel0->setFrameShadow(QFrame::Sunken);
+    statusPanel1 = new QLabel(this);
+    statusPanel1->setObjectName("StatusBarPanel1");
+    statusPanel1->setFixedWidth(50);
+    statusPanel1->setFrameShape(QFrame::Panel);
+    statusPanel1->setFrameShadow(QFrame::Sunken);
+    statusBar()->setObjectName("StatusBar");
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(20);
+    statusBar()->addWidget(statusPanel0);
+    statusBar()->addWidget(statusPanel1);
+
+    connect(listCol, &QComboBox::currentIndexChanged, this, [this] { listColChange(); });
+    connect(pColor1, &ColorPanel::clicked, this, [this] { ColorPanelClick(pColor1); });
+    connect(pColor2, &ColorPanel::clicked, this, [this] { ColorPanelClick(pColor2); });
+    connect(cmdCl1Rnd, &QPushButton::clicked, this, [this] { cmdCl1RndClick(); });
+    connect(cmdCl2Rnd, &QPushButton::clicked, this, [this] { cmdCl2RndClick(); });
+    connect(cmdRandomColors, &QPushButton::clicked, this, [this] { cmdRandomColorsClick(); });
+    connect(cmdCl1Mutate, &QPushButton::clicked, this, [this] { cmdCl1MutateClick(); });
+    connect(cmdCl2Mutate, &QPushButton::clicked, this, [this] { cmdCl2MutateClick(); });
+    connect(cmdClBlend, &QPushButton::clicked, this, [this] { cmdClBlendClick(); });
+    connect(tbHue, &QSlider::valueChanged, this, [this] { sliderLabel(tbHue, lblHV); });
+    connect(tbSaturation, &QSlider::valueChanged, this, [this] { sliderLabel(tbSaturation, lblSV); });
+    connect(tbLightness, &QSlider::valueChanged, this, [this] { sliderLabel(tbLightness, lblLV); });
+    connect(cmdGenerateStrata, &QPushButton::clicked, this, [this] { cmdGenerateStrataClick(); });
+    connect(cmdGenerateGradient, &QPushButton::clicked, this, [this] { cmdGenerateGradientClick(); });
+    connect(sbPreview, &QScrollBar::valueChanged, this, [this] { RedrawPreview(); });
+    sliderLabel(tbHue, lblHV);
+    sliderLabel(tbSaturation, lblSV);
+    sliderLabel(tbLightness, lblLV);
+}
+
+void TfrmMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    mProgramm = bar->addMenu(text(27));
+    mProgramm->setObjectName("mProgramm");
+    mNew = action(mProgramm, "mNew", text(28));
+    mLoadSettings = action(mProgramm, "mLoadSettings", text(29));
+    mLoadFromFile = action(mProgramm, "mLoadFromFile", text(30));
+    mSaveSettings = action(mProgramm, "mSaveSettings", text(31));
+    mSaveStrata24 = action(mProgramm, "mSaveStrata24", text(32));
+    mSaveStrata8 = action(mProgramm, "mSaveStrata8", text(33));
+    mProgramm->addSeparator();
+    mExit = action(mProgramm, "mExit", text(34));
+
+    mEdit = bar->addMenu(text(35));
+    mEdit->setObjectName("mEdit");
+    mUndo = action(mEdit, "mUndo", text(36));
+    mUndo->setEnabled(false);
+    mUndo->setShortcut(QKeySequence::Undo);
+    mEdit->addSeparator();
+    mCopytoClipboard = action(mEdit, "mCopytoClipboard", text(37));
+    mCopytoClipboard->setShortcut(QKeySequence::Copy);
+    PastefromClipboard1 = action(mEdit, "PastefromClipboard1", text(38));
+    PastefromClipboard1->setShortcut(QKeySequence::Paste);
+
+    mStrata = bar->addMenu(text(39));
+    mStrata->setObjectName("mStrata");
+    mGradient = mStrata->addMenu(text(40));
+    mGradient->setObjectName("mGradient");
+    mRandomOrder = action(mGradient, "mRandomOrder", text(41));
+    mRandomOrder->setCheckable(true);
+    mRandomOrder->setChecked(false);
+    mRandomDistance = action(mGradient, "mRandomDistance", text(42));
+    mRandomDistance->setCheckable(true);
+    mRandomDistance->setChecked(true);
+    mStrata->addSeparator();
+    mAddStripes = action(mStrata, "mAddStripes", text(43));
+    mInvert = action(mStrata, "mInvert", text(44));
+    mGrayscale = action(mStrata, "mGrayscale", text(45));
+    mSmooth = action(mStrata, "mSmooth", text(46));
+    mGamma = action(mStrata, "mGamma", text(47));
+
+    mOptions = bar->addMenu(text(48));
+    mOptions->setObjectName("mOptions");
+    mLanguage = mOptions->addMenu(text(49));
+    mLanguage->setObjectName("mLanguage");
+    languageGroup = new QActionGroup(this);
+    languageGroup->setExclusive(true);
+    mOptionsMenu = action(mOptions, "mOptionsMenu", text(50));
+
+    mExtras = bar->addMenu(text(51));
+    mExtras->setObjectName("mExtras");
+    mDispMapGenerator = action(mExtras, "mDispMapGenerator", text(52));
+
+    mHelp = bar->addMenu(text(53));
+    mHelp->setObjectName("mHelp");
+    mInfo = action(mHelp, "mInfo", text(54));
+    N1 = action(mHelp, "N1", "?");
+
+    connect(mNew, &QAction::triggered, this, [this] { mNewClick(); });
+    connect(mLoadSettings, &QAction::triggered, this, [this] { mLoadSettingsClick(); });
+    connect(mLoadFromFile, &QAction::triggered, this, [this] { mLoadFromFileClick(); });
+    connect(mSaveSettings, &QAction::triggered, this, [this] { mSaveSettingsClick(); });
+    connect(mSaveStrata24, &QAction::triggered, this, [this] { mSaveStrata24Click(); });
+    connect(mSaveStrata8, &QAction::triggered, this, [this] { mSaveStrata8Click(); });
+    connect(mExit, &QAction::triggered, this, [this] { close(); });
+    connect(mUndo, &QAction::triggered, this, [this] { mUndoClick(); });
+    connect(mCopytoClipboard, &QAction::triggered, this, [this] { mCopytoClipboardClick(); });
+    connect(PastefromClipboard1, &QAction::triggered, this, [this] { PastefromClipboard1Click(); });
+    connect(mAddStripes, &QAction::triggered, this, [this] { mAddStripesClick(); });
+    connect(mInvert, &QAction::triggered, this, [this] { mInvertClick(); });
+    connect(mGrayscale, &QAction::triggered, this, [this] { mGrayscaleClick(); });
+    connect(mSmooth, &QAction::triggered, this, [this] { mSmoothClick(); });
+    connect(mGamma, &QAction::triggered, this, [this] { mGammaClick(); });
+    connect(mOptionsMenu, &QAction::triggered, this, [this] { mOptionsMenuClick(); });
+    connect(mDispMapGenerator, &QAction::triggered, this, [this] { mDispMapGeneratorClick(); });
+    connect(mInfo, &QAction::triggered, this, [this] { mInfoClick(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+
+    setFixedSize(600, bar->sizeHint().height() + 370);
+}
+
+void TfrmMain::ReadProgramSettings() {
+    rng_.randomize();
+    pColor1->setColor(RandomColor(rng_));
+    pColor2->setColor(RandomColor(rng_));
+    programDir_ = opt_.programDir.empty() ? common::programDir() : opt_.programDir;
+    companion_.clear();
+    for (const char* name : kCompanionNames) {
+        const std::string p = common::joinPath(programDir_, name);
+        if (common::fileExists(p)) {
+            companion_ = p;
+            break;
+        }
+    }
+    mDispMapGenerator->setEnabled(!companion_.empty());
+
+    statePath_ = opt_.statePath.empty() ? common::settingsPath(programDir_, "settings.dat") : opt_.statePath;
+    std::string error;
+    const ProgramState st = ReadProgramState(statePath_, &error);
+    language_.fileName = st.language;
+    int left = st.left, top = st.top;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Keep the window reachable when the screen has become smaller.
+        const QRect r = screen->availableGeometry();
+        left = std::clamp(left, r.left(), std::max(r.left(), r.right() - 100));
+        top = std::clamp(top, r.top(), std::max(r.top(), r.bottom() - 100));
+    }
+    move(left, top);
+    tbHue->setValue(st.hue);
+    tbSaturation->setValue(st.saturation);
+    tbLightness->setValue(st.lightness);
+    coloption_ = st.coloption;
+    listCol->setCurrentIndex(st.colors - 2);
+    for (ColorPanel* p : colorPanels)
+        p->setColor(RandomColor(rng_));
+    if (coloption_ != 0)
+        for (std::size_t i = 0; i < st.palette.size() && i < colorPanels.size(); ++i)
+            colorPanels[i]->setColor(st.palette[i]);
+    if (!error.empty()) showError(error);
+    FindLanguages();
+    engine_ = std::make_unique<TBandloom>(rng_, [this](bool on) { mUndo->setEnabled(on); });
+}
+
+void TfrmMain::FindLanguages() {
+    const std::string folder = LanguageFolder(programDir_);
+    languages_ = bandloom::FindLanguages(folder);
+    if (languages_.empty()) {
+        prompter_->message(kTitle, kNoLanguageFiles, common::Icon::Error);
+        return;
+    }
+    language_.index = -1;
+    for (std::size_t i = 0; i < languages_.size(); ++i) {
+        QAction* a = mLanguage->addAction(plainMenuText(qs(languages_[i].name)));
+        a->setObjectName(QString("MM%1").arg(i));
+        a->setCheckable(true);
+        a->setChecked(false);
+        a->setActionGroup(languageGroup);
+        connect(a, &QAction::triggered, this, [this, a] {
+            // The entry's number follows "MM" in the item's name.
+            const int index = a->objectName().mid(2).toInt();
+            a->setChecked(true);
+            LoadLanguage(index);
+        });
+        if (languages_[i].fileName == language_.fileName) {
+            language_.index = static_cast<int>(i);
+            a->setChecked(true);
+        }
+    }
+}
+
+void TfrmMain::LoadLanguage(int index) {
+    if (index < 0 || index >= static_cast<int>(languages_.size())) return;
+    const LanguageEntry& e = languages_[static_cast<std::size_t>(index)];
+    const CurrentLanguage previous = language_;
+    language_ = {e.name, e.fileName, e.author, index};
+    if (QAction* a = mLanguage->findChild<QAction*>(QString("MM%1").arg(index))) a->setChecked(true);
+
+    const std::vector<std::function<void(const QString&)>> apply = {
+        [this](const QString& t) { lblHeight->setText(t); },
+        [this](const QString& t) {
+            lblWidth->setText(t);
+            statusHeightWord_ = lblHeight->text();
+            statusWidthWord_ = lblWidth->text();
+        },
+        [this](const QString& t) { lblRepeat->setText(t); },
+        [this](const QString& t) { lblThickness->setText(t); },
+        [this](const QString& t) { lblThicknessInfo->setText(t); },
+        [this](const QString& t) { PageControl1->setTabText(0, t); },
+        [this](const QString& t) { PageControl1->setTabText(1, t); },
+        [this](const QString& t) { lblColCount->setText(t); },
+        [this](const QString& t) { cmdRandomColors->setText(t); },
+        [this](const QString& t) { gbBlend->setTitle(t); },
+        [this](const QString& t) { lblColor1->setText(t); },
+        [this](const QString& t) { lblColor2->setText(t); },
+        [this](const QString& t) { cmdCl1Rnd->setText(t); },
+        [this](const QString& t) { cmdCl2Rnd->setText(t); },
+        [this](const QString& t) { cmdCl1Mutate->setText(t); },
+        [this](const QString& t) { cmdCl2Mutate->setText(t); },
+        [this](const QString& t) { cmdClBlend->setText(t); },
+        [this](const QString& t) { gbColorVariation->setTitle(t); },
+        [this](const QString& t) { lblHue->setText(t); },
+        [this](const QString& t) { lblSaturation->setText(t); },
+        [this](const QString& t) { lblLightness->setText(t); },
+        [this](const QString& t) { lblColVarHelp->setText(t); },
+        [this](const QString& t) { lblColorHelp->setText(t); },
+        [this](const QString& t) { lblNoStrata->setText(t); },
+        [this](const QString& t) { cmdGenerateStrata->setText(t); },
+        [this](const QString& t) { cmdGenerateGradient->setText(t); },
+        [this](const QString& t) { mProgramm->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mNew->setText(plainMenuText(t)); },
+        [this](const QString& t) { mLoadSettings->setText(plainMenuText(t)); },
+        [this](const QString& t) { mLoadFromFile->setText(plainMenuText(t)); },
+        [this](const QString& t) { mSaveSettings->setText(plainMenuText(t)); },
+        [this](const QString& t) { mSaveStrata24->setText(plainMenuText(t)); },
+        [this](const QString& t) { mSaveStrata8->setText(plainMenuText(t)); },
+        [this](const QString& t) { mExit->setText(plainMenuText(t)); },
+        [this](const QString& t) { mEdit->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mUndo->setText(plainMenuText(t)); },
+        [this](const QString& t) { mCopytoClipboard->setText(plainMenuText(t)); },
+        [this](const QString& t) { PastefromClipboard1->setText(plainMenuText(t)); },
+        [this](const QString& t) { mStrata->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mGradient->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mRandomOrder->setText(plainMenuText(t)); },
+        [this](const QString& t) { mRandomDistance->setText(plainMenuText(t)); },
+        [this](const QString& t) { mAddStripes->setText(plainMenuText(t)); },
+        [this](const QString& t) { mInvert->setText(plainMenuText(t)); },
+        [this](const QString& t) { mGrayscale->setText(plainMenuText(t)); },
+        [this](const QString& t) { mSmooth->setText(plainMenuText(t)); },
+        [this](const QString& t) { mGamma->setText(plainMenuText(t)); },
+        [this](const QString& t) { mOptions->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mLanguage->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mOptionsMenu->setText(plainMenuText(t)); },
+        [this](const QString& t) { mExtras->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mDispMapGenerator->setText(plainMenuText(t)); },
+        [this](const QString& t) { mHelp->setTitle(plainMenuText(t)); },
+        [this](const QString& t) { mInfo->setText(plainMenuText(t)); },
+    };
+    TextCursor cursor(e);
+    for (int i = 0; i < kLanguageTexts; ++i) {
+        const std::optional<std::string> t = cursor.NextText();
+        if (!t) {
+            prompter_->message(kTitle, kLanguageFileError, common::Icon::Error);
+            // Remember the language that worked, so the next start can open.
+            language_ = previous;
+            if (starting_)
+                closedAtStart_ = true;
+            else
+                close();
+            return;
+        }
+        const QString q = qs(*t);
+        texts_[static_cast<std::size_t>(i)] = q;
+        if (i < static_cast<int>(apply.size())) apply[static_cast<std::size_t>(i)](q);
+    }
+    if (!starting_ && engine_ && engine_->StrataHeight() > 0) setStatusLine();
+}
+
+void TfrmMain::showError(const std::string& text) {
+    prompter_->message(kTitle, text, common::Icon::Error);
+}
+
+void TfrmMain::sliderLabel(QSlider* slider, QLabel* label) {
+    QString t = qs(common::formatFixed(slider->value() / 25.0, 2));
+    label->setText(t.replace('.', QLocale().decimalPoint()));
+}
+
+void TfrmMain::listColChange() {
+    UpdateColorList();
+}
+
+std::vector<Color> TfrmMain::palettePanels(int count) const {
+    std::vector<Color> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(colorPanels[static_cast<std::size_t>(i)]->color());
+    return out;
+}
+
+void TfrmMain::UpdateColorList() {
+    const int count = listCol->currentIndex() + 2;
+    for (int i = 0; i < 10; ++i)
+        colorPanels[static_cast<std::size_t>(i)]->setVisible(i < count);
+    palette_ = palettePanels(count);
+}
+
+void TfrmMain::ColorPanelClick(ColorPanel* panel) {
+    if (auto c = chooseColor(panel->color())) panel->setColor(*c);
+    UpdateColorList();
+}
+
+void TfrmMain::cmdCl1RndClick() {
+    pColor1->setColor(RandomColor(rng_));
+}
+void TfrmMain::cmdCl2RndClick() {
+    pColor2->setColor(RandomColor(rng_));
+}
+
+void TfrmMain::cmdRandomColorsClick() {
+    for (ColorPanel* p : colorPanels)
+        p->setColor(RandomColor(rng_));
+    UpdateColorList();
+}
+
+namespace {
+Color mutate(common::PlatformRandom& rng, Color c) {
+    const int vl = rng.nextInt(25);
+    const int vs = rng.nextInt(10);
+    const int vh = rng.nextInt(5);
+    return ScatterColor(rng, c, vh, vs, vl);
+}
+} // namespace
+
+void TfrmMain::cmdCl1MutateClick() {
+    for (ColorPanel* p : colorPanels)
+        if (!p->isHidden()) p->setColor(mutate(rng_, pColor1->color()));
+    UpdateColorList();
+}
+
+void TfrmMain::cmdCl2MutateClick() {
+    for (ColorPanel* p : colorPanels)
+        p->setColor(mutate(rng_, pColor2->color()));
+    UpdateColorList();
+}
+
+void TfrmMain::cmdClBlendClick() {
+    const int m = listCol->currentIndex() + 2;
+    for (int i = 0; i < m; ++i)
+        colorPanels[static_cast<std::size_t>(i)]->setColor(
+            BlendColor(pColor1->color(), pColor2->color(), m, i));
+    UpdateColorList();
+}
+
+void TfrmMain::setStatusLine() {
+    statusPanel0->setText(statusHeightWord_ + " " + QString::number(spinHeight->value()) + " - " +
+                          statusWidthWord_ + " " + QString::number(spinWidth->value()));
+}
+
+void TfrmMain::cmdGenerateStrataClick() {
+    const bool allEqual =
+        std::all_of(palette_.begin(), palette_.end(), [&](Color c) { return c == palette_[0]; });
+    if (palette_.empty() || allEqual) {
+        prompter_->message(kTitle, common::ss(text(56)), common::Icon::Warning);
+        return;
+    }
+    lblNoStrata->hide();
+    engine_->GenerateStrata(spinHeight->value(), spinWidth->value(), spinThickness->value(),
+                            spinRepeat->value(), tbHue->value(), tbSaturation->value(), tbLightness->value(),
+                            palette_);
+    RedrawPreview();
+    setStatusLine();
+}
+
+void TfrmMain::cmdGenerateGradientClick() {
+    lblNoStrata->hide();
+    const int n = static_cast<int>(palette_.size());
+    const int height = spinHeight->value();
+    if (static_cast<long long>(spinRepeat->value()) * n * 2 >= height)
+        spinRepeat->setValue(static_cast<int>(common::roundHalfEven(static_cast<double>(height) / n / 2)));
+    engine_->GenerateGradient(height, spinWidth->value(), spinRepeat->value(), tbHue->value(),
+                              tbSaturation->value(), tbLightness->value(), mRandomOrder->isChecked(),
+                              mRandomDistance->isChecked(), palette_);
+    RedrawPreview();
+    setStatusLine();
+}
+
+void TfrmMain::mNewClick() {
+    spinHeight->setValue(3000);
+    spinWidth->setValue(20);
+    spinRepeat->setValue(20);
+    spinThickness->setValue(1);
+    listCol->setCurrentIndex(2);
+    for (ColorPanel* p : colorPanels)
+        p->setColor(rgb(255, 255, 255));
+    UpdateColorList();
+    tbHue->setValue(0);
+    tbSaturation->setValue(0);
+    tbLightness->setValue(0);
+    lblNoStrata->show();
+    engine_->Reset();
+    RedrawPreview();
+}
+
+void TfrmMain::LoadSettingsFile(const std::string& path) {
+    const LoadResult r = LoadSettings(path);
+    if (r.error.empty() || r.hasSettingsSection || !r.settings.palette.empty()) {
+        const StrataSettings& s = r.settings;
+        spinHeight->setValue(s.height);
+        spinWidth->setValue(s.width);
+        spinRepeat->setValue(s.repeat);
+        spinThickness->setValue(s.thickness);
+        tbHue->setValue(s.hue);
+        tbSaturation->setValue(s.saturation);
+        tbLightness->setValue(s.lightness);
+        listCol->setCurrentIndex(s.colors - 2);
+        for (std::size_t i = 0; i < s.palette.size() && i < colorPanels.size(); ++i)
+            colorPanels[i]->setColor(s.palette[i]);
+    }
+    if (!r.ok()) showError(r.error);
+}
+
+void TfrmMain::mLoadSettingsClick() {
+    common::FileDialog d;
+    d.filter = kSettingsFilter;
+    d.defaultExt = "bl2";
+    const auto path = prompter_->openFile(d);
+    if (!path) return;
+    LoadSettingsFile(*path);
+    UpdateColorList();
+}
+
+void TfrmMain::mSaveSettingsClick() {
+    common::FileDialog d;
+    d.filter = kSettingsFilter;
+    d.defaultExt = "bl2";
+    auto path = prompter_->saveFile(d);
+    if (!path) return;
+    const std::string file = common::withDefaultExt(*path, "bl2");
+    if (common::fileExists(file) && prompter_->ask(kTitle, common::ss(text(61)), common::Buttons::YesNo,
+                                                   common::Icon::Question) != common::Answer::Yes)
+        return;
+    StrataSettings s;
+    s.height = spinHeight->value();
+    s.width = spinWidth->value();
+    s.repeat = spinRepeat->value();
+    s.thickness = spinThickness->value();
+    s.hue = tbHue->value();
+    s.saturation = tbSaturation->value();
+    s.lightness = tbLightness->value();
+    s.palette = palette_;
+    s.colors = static_cast<int>(palette_.size());
+    std::string error;
+    if (!SaveSettings(file, s, &error)) showError(error);
+}
+
+void TfrmMain::mLoadFromFileClick() {
+    common::FileDialog d;
+    d.filter = kBitmapFilter;
+    d.defaultExt = "bmp";
+    const auto path = prompter_->openFile(d);
+    if (!path) return;
+    int height = 0, width = 0;
+    std::string error;
+    if (!engine_->LoadStrata(*path, height, width, &error)) {
+        showError(error);
+        return;
+    }
+    lblNoStrata->hide();
+    spinHeight->setValue(height);
+    spinWidth->setValue(width);
+    RedrawPreview();
+    setStatusLine();
+}
+
+void TfrmMain::mSaveStrata24Click() {
+    if (engine_->StrataHeight() < 1) {
+        showError(common::ss(text(62)));
+        return;
+    }
+    common::FileDialog d;
+    d.filter = kStrataFilter;
+    d.defaultExt = "bmp";
+    const auto path = prompter_->saveFile(d);
+    if (!path) return;
+    std::string error;
+    if (!engine_->SaveStrata24(common::withDefaultExt(*path, "bmp"), &error)) showError(error);
+}
+
+void TfrmMain::mSaveStrata8Click() {
+    if (engine_->StrataHeight() < 1) {
+        showError(common::ss(text(62)));
+        return;
+    }
+    if (prompter_->ask(kTitle, common::ss(text(63)), common::Buttons::YesNo, common::Icon::Question) !=
+        common::Answer::Yes)
+        return;
+    common::FileDialog d;
+    d.filter = kStrataFilter;
+    d.defaultExt = "bmp";
+    const auto path = prompter_->saveFile(d);
+    if (!path) return;
+    std::string error;
+    const bool ok = engine_->SaveStrata8(common::withDefaultExt(*path, "bmp"), &error);
+    RedrawPreview();
+    if (!ok) showError(error);
+}
+
+void TfrmMain::mUndoClick() {
+    engine_->Undo();
+    RedrawPreview();
+}
+
+void TfrmMain::mCopytoClipboardClick() {
+    const common::Image32 img = engine_->CopyStrata();
+    if (img.empty()) return;
+    QApplication::clipboard()->setImage(common::toQImage(img));
+}
+
+void TfrmMain::PastefromClipboard1Click() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) {
+        prompter_->message(kTitle, common::ss(text(55)), common::Icon::Warning);
+        return;
+    }
+    const QImage img = qvariant_cast<QImage>(data->imageData());
+    if (img.isNull()) {
+        prompter_->message(kTitle, common::ss(text(55)), common::Icon::Warning);
+        return;
+    }
+    engine_->PasteStrata(common::fromQImage(img));
+    RedrawPreview();
+}
+
+double TfrmMain::askSlider(int captionText, int helpText, int min, int max, int position, int divisor) {
+    OKBottomDlg->setup(text(captionText), text(helpText), text(64), text(65), min, max, position, divisor);
+    return runSlider(*OKBottomDlg);
+}
+
+void TfrmMain::mAddStripesClick() {
+    const double r = askSlider(66, 67, 1, 100, 25, 1);
+    if (r < 0) return;
+    engine_->AddRandomStripes(static_cast<int>(common::roundHalfEven(r)), tbHue->value(),
+                              tbSaturation->value(), tbLightness->value(), palette_);
+    RedrawPreview();
+}
+
+void TfrmMain::mInvertClick() {
+    engine_->InvertStrata();
+    RedrawPreview();
+}
+
+void TfrmMain::mGrayscaleClick() {
+    engine_->GrayStrata();
+    RedrawPreview();
+}
+
+void TfrmMain::mSmoothClick() {
+    const double r = askSlider(68, 69, 1, 20, 1, 1);
+    if (r < 0) return;
+    engine_->SmoothStrata(static_cast<int>(common::roundHalfEven(r)));
+    RedrawPreview();
+}
+
+void TfrmMain::mGammaClick() {
+    const double r = askSlider(70, 71, 1, 300, 200, 100);
+    if (r <= 0) return;
+    engine_->GammaStrata(1 / r - 0.135);
+    RedrawPreview();
+}
+
+void TfrmMain::mOptionsMenuClick() {
+    frmOptions->setTexts(text(75), text(76), text(77), text(78), text(64), text(65));
+    frmOptions->setSelected(coloption_);
+    if (frmOptions->exec() == QDialog::Accepted) coloption_ = frmOptions->selected();
+}
+
+void TfrmMain::mDispMapGeneratorClick() {
+    if (companion_.empty()) return;
+    // Started directly with an (empty) argument list, never through a shell.
+    if (!QProcess::startDetached(qs(companion_), {}, qs(programDir_)))
+        showError("Cannot start \"" + companion_ + "\".");
+}
+
+void TfrmMain::mInfoClick() {
+    frmInfo->setTexts(text(72), text(73), text(74), qs(language_.author), text(64));
+    frmInfo->exec();
+}
+
+void TfrmMain::N1Click() {
+    frmSplash->showSplash();
+}
+
+void TfrmMain::RedrawPreview() {
+    const int h = engine_->StrataHeight();
+    // Only a strata taller than the view scrolls; a shorter one stays at the top.
+    const int offset = h > kPreviewHeight
+                           ? static_cast<int>(common::roundHalfEven(static_cast<double>(h - kPreviewHeight) /
+                                                                    250 * sbPreview->value()))
+                           : 0;
+    const Preview p = engine_->DrawPreview(-offset);
+    sbPreview->setEnabled(p.scrollEnabled);
+    if (!p.visible) {
+        imgPreview->hide();
+        return;
+    }
+    imgPreview->setPixmap(QPixmap::fromImage(common::toQImage(p.image)));
+    imgPreview->show();
+}
+
+void TfrmMain::WriteProgramSettings() {
+    ProgramState s;
+    s.language = language_.fileName;
+    s.left = pos().x();
+    s.top = pos().y();
+    s.hue = tbHue->value();
+    s.saturation = tbSaturation->value();
+    s.lightness = tbLightness->value();
+    s.coloption = coloption_;
+    s.colors = static_cast<int>(palette_.size());
+    s.palette = palette_;
+    std::string error;
+    if (!WriteProgramState(statePath_, s, &error)) showError(error);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    WriteProgramSettings();
+    e->accept();
+}
