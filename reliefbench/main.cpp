@@ -1,5 +1,6 @@
 // Reliefbench: the window without arguments, the command line with them.
 #include "cli.h"
+#include "common/qt/qtprompter.h"
 #include "ui/tform1.h"
 
 #include <QApplication>

@@ -1,0 +1,117 @@
+#include "cli.h"
+#include "common/bmp.h"
+#include "files.h"
+#include "testutil.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace reliefbench;
+using rbtest::TempDir;
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int code = runCommandLine(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+int lines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+} // namespace
+
+TEST(CommandLine, StepsRunInOrderAndSeedMakesNoiseRepeatable) {
+    TempDir dir;
+    const std::string a = dir.file("a.TER"), b = dir.file("b.terrain"), raw = dir.file("c.Raw");
+    Outcome r = run(
+        {"--seed", "7", "--blank", "32768", "--noise", "20", "--posterize", "6", "--save", a, "--save", raw});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), 5) << r.out;
+    EXPECT_TRUE(r.err.empty());
+    Outcome again =
+        run({"--blank", "32768", "--noise", "20", "--posterize", "6", "--save", b, "--seed", "7"});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(rbtest::readBytes(a), rbtest::readBytes(b));
+
+    Heightfield hf;
+    ASSERT_TRUE(loadTerrainFile(hf, a, {}, nullptr));
+    for (std::uint16_t v : hf.heights())
+        ASSERT_EQ(v & 0x3FF, 0); // 6 bits kept
+    EXPECT_LT(hf.lowest(), hf.highest());
+    EXPECT_EQ(rbtest::readBytes(raw).size(), kRawFileBytes);
+}
+
+TEST(CommandLine, LoadsEachKindByExtension) {
+    TempDir dir;
+    common::Image32 img(40, 30, common::makeRgb(200, 100, 50));
+    ASSERT_TRUE(common::writeBmp24(dir.file("p.BMP"), img));
+    Outcome r =
+        run({"--load", dir.file("p.BMP"), "--save", dir.file("p.raw"), "--load", dir.file("p.raw"),
+             "--stretch", "--save", dir.file("p.ter"), "--load", dir.file("p.ter"), "--pixelize", "4", "5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), 7) << r.out;
+    EXPECT_NE(r.out.find("flat"), std::string::npos) << r.out; // one grey everywhere: nothing to stretch
+    EXPECT_EQ(rbtest::readBytes(dir.file("p.raw")), common::Bytes(kRawFileBytes, 124));
+}
+
+TEST(CommandLine, BadStepStopsBeforeLaterSteps) {
+    TempDir dir;
+    rbtest::writeBytes(dir.file("short.raw"), common::Bytes(66048, 1));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"--load", dir.file("short.raw"), "--save", dir.file("out.ter")},
+         1,
+         "Raw File is of wrong dimensions"},
+        {{"--load", dir.file("none.ter"), "--save", dir.file("out.ter")}, 1, "none.ter"},
+        {{"--load", dir.file("short.raw"), "--save", dir.file("out.ter")}, 1, "short.raw"},
+        {{"--save", dir.file("no-such-dir/out.ter")}, 1, "out.ter"},
+        {{"--noise", "101", "--save", dir.file("out.ter")}, 2, "--noise"},
+        {{"--pixelize", "4", "--save", dir.file("out.ter")}, 2, "--pixelize"},
+        {{"--posterize", "0"}, 2, "--posterize"},
+        {{"--blank", "65536"}, 2, "--blank"},
+        {{"--seed", "-1", "--stretch"}, 2, "--seed"},
+        {{"--save", dir.file("out.png")}, 2, "out.png"},
+        {{"--frobnicate"}, 2, "--frobnicate"},
+        {{}, 2, "nothing to do"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.ter")));
+    }
+}
+
+TEST(CommandLine, HelpAndTheProgramItself) {
+    Outcome r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("--pixelize V H"), std::string::npos);
+
+    // The built program: SUITE_BIN_DIR, else bin/ beside this test's folder.
+    const char* env = std::getenv("SUITE_BIN_DIR");
+    const std::string bin =
+        env ? std::string(env)
+            : (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
+    if (!std::filesystem::exists(bin + "/reliefbench")) GTEST_SKIP() << "reliefbench not built in " << bin;
+    TempDir dir;
+    rbtest::writeBytes(dir.file("x.raw"), common::Bytes(10, 0));
+    const std::string prog = bin + "/reliefbench";
+    const std::string cmd =
+        prog + " --load " + dir.file("x.raw") + " >" + dir.file("o") + " 2>" + dir.file("e");
+    int status = std::system(cmd.c_str());
+    EXPECT_NE(status, 0);
+    const common::Bytes err = rbtest::readBytes(dir.file("e"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("Raw File is of wrong dimensions"), std::string::npos);
+}

@@ -1,0 +1,39 @@
+#include "imageview.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageView::ImageView(const common::Image32* image, QWidget* parent) : QWidget(parent), image_(image) {
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!image_ || image_->empty()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    // The pixels are 0xAARRGGBB words, the layout of QImage::Format_RGB32.
+    QImage view(reinterpret_cast<const uchar*>(image_->pixels.data()), image_->width, image_->height,
+                image_->width * 4, QImage::Format_RGB32);
+    p.fillRect(rect(), palette().window());
+    p.drawImage(0, 0, view);
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    emit mouseMoved(pt.x(), pt.y(), e->buttons());
+}
+
+void ImageView::mousePressEvent(QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    emit mousePressed(pt.x(), pt.y(), e->button(), e->buttons());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    emit mouseReleased(pt.x(), pt.y(), e->buttons());
+}
