@@ -1,1 +1,198 @@
+#include "fixtures.h"
+#include "routely/numtext.h"
+#include "routely/terrain.h"
+#include "terrain/layout.h"
+
+#include <cstdlib>
 #include <gtest/gtest.h>
+
+using namespace routely;
+using fixtures::TempDir;
+
+namespace {
+
+// A file built chunk by chunk.
+common::Bytes customFile(bool sizeOnly, bool extraChunks, int w, int h, std::int16_t scale,
+                         const std::vector<std::int16_t>& elev) {
+    common::ByteWriter b;
+    b.text(terrain::kMagic);
+    b.text("SIZE");
+    b.i16(static_cast<std::int16_t>(std::min(w, h) - 1));
+    b.u16(0);
+    if (!sizeOnly) {
+        b.text("XPTS");
+        b.u16(static_cast<std::uint16_t>(w));
+        b.u16(0);
+        b.text("YPTS");
+        b.u16(static_cast<std::uint16_t>(h));
+        b.u16(0);
+    }
+    if (extraChunks) {
+        b.text("SCAL");
+        b.f32(30);
+        b.f32(30);
+        b.f32(30);
+        b.text("CRAD");
+        b.f32(6370);
+        b.text("CRVM");
+        b.u32(0);
+    }
+    b.text("ALTW");
+    b.i16(scale);
+    b.i16(10);
+    for (auto e : elev)
+        b.i16(e);
+    terrain::appendTrailer(b, elev.size());
+    return b.take();
+}
+
+} // namespace
+
+TEST(TerrainRead, MarkersAreReadOneAfterAnother) {
+    TempDir d;
+    const std::vector<std::int16_t> elev = {0, 100, 200, 300, 400, 500, 600, 700, 800};
+    Terrain ref;
+    for (int variant = 0; variant < 3; ++variant) {
+        fixtures::writeBytes(d.file("a.ter"), customFile(variant == 1, variant == 2, 3, 3, 655, elev));
+        common::ScriptedPrompter p;
+        Terrain t;
+        ASSERT_TRUE(ReadFile(d.file("a.ter"), t, p)) << variant;
+        EXPECT_TRUE(p.log.empty());
+        EXPECT_EQ(t.mapMaxX, 2);
+        EXPECT_EQ(t.mapMaxY, 2);
+        if (variant == 0)
+            ref = t;
+        else
+            EXPECT_EQ(t.heights, ref.heights) << variant;
+    }
+    // The first file row is y = 0, stored at the last grid row.
+    EXPECT_FLOAT_EQ(ref.heightAt(0, 0), 10.0f);
+    EXPECT_FLOAT_EQ(ref.heightAt(1, 2), static_cast<float>(700 * 655 / 65536.0 + 10));
+    EXPECT_FLOAT_EQ(ref.atRow(1, 0), ref.heightAt(1, 2));
+    EXPECT_EQ(ref.rawHighest, 800);
+}
+
+TEST(TerrainRead, RefusalsCarryTheirMessages) {
+    TempDir d;
+    auto good = fixtures::terrainFile(4, 3, 64, 0, [](int x, int y) { return x + y; });
+    common::Bytes notTer = good;
+    notTer[3] = 'X';
+    common::Bytes noAltw(good.begin(), good.begin() + 40);
+    common::Bytes cut(good.begin(), good.end() - 10);
+    struct Case {
+        const char* name;
+        common::Bytes data;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"magic", notTer, "File is not a Terragen Terrain file.", ""},
+        {"no ALTW", noAltw,
+         "End of file reached without finding terrain data. Probably not a Terragen Terrain file.", ""},
+        {"cut", cut,
+         "Possible error while opening or reading file. File may be being used, have insufficient data, or "
+         "be "
+         "corrupt.",
+         "Error = 62"},
+    };
+    for (const Case& c : cases) {
+        fixtures::writeBytes(d.file("b.ter"), c.data);
+        common::ScriptedPrompter p;
+        Terrain t;
+        EXPECT_FALSE(ReadFile(d.file("b.ter"), t, p)) << c.name;
+        EXPECT_TRUE(t.empty());
+        ASSERT_GE(p.log.size(), 1u) << c.name;
+        EXPECT_EQ(p.log[0].text, c.first) << c.name;
+        if (!c.second.empty()) {
+            ASSERT_EQ(p.log.size(), 2u);
+            EXPECT_EQ(p.log[1].text, c.second);
+        }
+    }
+    common::ScriptedPrompter p;
+    Terrain t;
+    EXPECT_FALSE(ReadFile(d.file("missing.ter"), t, p));
+    EXPECT_EQ(p.log.back().text, "Error = 53");
+}
+
+TEST(TerrainRead, StatisticsTextLineByLine) {
+    TempDir d;
+    // Elevations -100 ... 200 at scale 6553.6-ish: pick 6554 and base 3.
+    const std::vector<std::int16_t> elev = {-100, 0, 100, 200};
+    fixtures::writeBytes(d.file("s.ter"), customFile(false, false, 2, 2, 6554, elev));
+    common::ScriptedPrompter p;
+    Terrain t;
+    ASSERT_TRUE(ReadFile(d.file("s.ter"), t, p));
+    const auto lines = fixtures::lines(statisticsText(t));
+    const std::vector<std::string> expected = {
+        "Width: 2",
+        "Length: 2",
+        "Total area: 4 units\xC2\xB2",
+        "",
+        "Maximum height: 30.0", // 200 * 6554 / 65536 + 10 = 30.0012
+        "Minimum height: 0.0",  // -100 * 6554 / 65536 + 10 = -0.0006
+        "Height range: 30.0",
+        "Average height: 15.0", // raw (-100 + 200) div 2 = 50
+        "Weighted average: 15.0",
+        "(TG) Base height: 10",
+        "(TG) Height scale: 6554",
+        "",
+        "(TG) = Values read from terrain file.",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(TerrainRead, NegativeScaleStillReportsTheGreatestHeightAsMaximum) {
+    TempDir d;
+    fixtures::writeBytes(d.file("n.ter"), customFile(false, false, 2, 1, -6554, {-100, 200}));
+    common::ScriptedPrompter p;
+    Terrain t;
+    ASSERT_TRUE(ReadFile(d.file("n.ter"), t, p));
+    EXPECT_GT(t.highest(), t.lowest());
+    EXPECT_EQ(t.rawHighest, -100);
+    const auto lines = fixtures::lines(statisticsText(t));
+    EXPECT_EQ(lines[4], "Maximum height: 20.0");
+    EXPECT_EQ(lines[5], "Minimum height: -10.0");
+}
+
+// GDAL writes a terrain of its own (with SCAL, CRAD and CRVM) from a grid we
+// give it, and reports the heights it reads back; ours must agree.
+TEST(TerrainRead, AgreesWithGdalOnItsOwnTerrain) {
+    if (std::system("command -v gdal_translate >/dev/null 2>&1 && command -v gdalinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL is not installed";
+    TempDir d;
+    std::string grid = "ncols 5\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 30\n";
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 5; ++c)
+            grid += std::to_string(10 * r + 3 * c) + " ";
+        grid += "\n";
+    }
+    fixtures::writeText(d.file("g.asc"), grid);
+    const std::string cmd =
+        "gdal_translate -q -ot Float32 -of Terragen -co MINUSERPIXELVALUE=0 -co MAXUSERPIXELVALUE=42 " +
+        d.file("g.asc") + " " + d.file("g.ter") + " >/dev/null 2>&1 && gdalinfo -mm " + d.file("g.ter") +
+        " > " + d.file("info.txt") + " 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "GDAL cannot write Terragen files here";
+    common::ScriptedPrompter p;
+    Terrain t;
+    ASSERT_TRUE(ReadFile(d.file("g.ter"), t, p));
+    EXPECT_EQ(t.width(), 5);
+    EXPECT_EQ(t.length(), 4);
+    const std::string info = fixtures::readText(d.file("info.txt"));
+    auto at = info.find("Computed Min/Max=");
+    auto sc = info.find("Scale:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_NE(sc, std::string::npos) << info;
+    // GDAL reports the raw elevations and the metres per raw step (SCAL 30 m
+    // per terrain unit when the file has no SCAL).
+    const double gmin = std::atof(info.c_str() + at + 17);
+    const double gmax = std::atof(info.c_str() + info.find(',', at) + 1);
+    const double metresPerStep = std::atof(info.c_str() + sc + 6);
+    EXPECT_EQ(t.rawLowest, gmin);
+    EXPECT_EQ(t.rawHighest, gmax);
+    EXPECT_NEAR(t.highest() * 30, gmax * metresPerStep, 1e-3);
+    const auto lines = fixtures::lines(statisticsText(t));
+    EXPECT_EQ(lines[4], "Maximum height: " + format2(gmax * metresPerStep / 30));
+    // The ASCII grid's first row is its northern edge, i.e. our grid row 0.
+    EXPECT_NEAR(t.atRow(4, 0) * 30, 12, 1.0);
+    EXPECT_NEAR(t.heightAt(4, 0) * 30, 42, 1.0);
+}
