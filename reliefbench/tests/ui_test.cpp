@@ -106,11 +106,16 @@ TEST(Window, LayoutCaptionsAndHints) {
     EXPECT_EQ(w.form.panelText(0), "Load RAW file as heightmap");
 
     if (const char* shot = std::getenv("RELIEFBENCH_SCREENSHOT")) {
-        w.form.heightfield();
         w.form.grab().save(QString(shot) + "/reliefbench-notes.png");
         pc1->setCurrentIndex(1);
         pc2->setCurrentIndex(3);
         w.form.grab().save(QString(shot) + "/reliefbench-pixelize.png");
+        w.get<QSlider>("TrackBar2")->setValue(40);
+        w.button(11)->click();
+        w.get<QSlider>("TrackBar3")->setValue(12);
+        w.get<QSlider>("TrackBar4")->setValue(20);
+        w.button(12)->click();
+        w.form.grab().save(QString(shot) + "/reliefbench-pixelize-preview.png");
         pc1->setCurrentIndex(2);
         w.form.grab().save(QString(shot) + "/reliefbench-stretch.png");
     }

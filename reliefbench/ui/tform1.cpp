@@ -116,6 +116,9 @@ TForm1::TForm1(common::Prompter& prompter, QWidget* parent)
       prompter_(prompter) {
     setObjectName("Form1");
     setWindowTitle("The Reliefbench");
+    // The dialog font of the classic desktop, or the nearest of its metric twins.
+    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                                                 "Nimbus Sans", "Arial", "Helvetica"});
     setFont(QFont("MS Sans Serif", 8));
     setFixedSize(590, 397);
     settings_ = new SliderSettings(*this);
@@ -210,7 +213,7 @@ void TForm1::buildControls() {
     PageControl1->setGeometry(0, 0, 321, 377);
     PageControl1->setUsesScrollButtons(false);
     PageControl1->tabBar()->setExpanding(false);
-    PageControl1->setStyleSheet("QTabBar::tab { padding: 3px 5px; }");
+    PageControl1->setStyleSheet("QTabBar::tab { padding: 2px 3px; }");
 
     auto filterPage = [this](const QString& title) {
         auto* page = new QWidget;
