@@ -1,1 +1,182 @@
+#include "common/prompter.h"
+#include "fixtures.h"
+#include "io/script.h"
+#include "model/splines.h"
+#include "workers/workers.h"
 #include <gtest/gtest.h>
+#include <sstream>
+
+using namespace vistaglide;
+using vgtest::cameraPath;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto e = text.find("\r\n", pos);
+        if (e == std::string::npos) {
+            out.push_back(text.substr(pos) + "<no CR LF>");
+            break;
+        }
+        out.push_back(text.substr(pos, e - pos));
+        pos = e + 2;
+    }
+    return out;
+}
+
+std::string script(Project& pr, const std::string& base = "c:\\anim\\anim") {
+    std::ostringstream out;
+    ScriptResult r = WriteScript(pr, base, out, {});
+    EXPECT_TRUE(r.ok);
+    return out.str();
+}
+
+void addCommand(Project& pr, const std::string& scriptName, std::vector<double> defaults, bool used) {
+    AddCommand(pr, scriptName);
+    const int c = pr.CommandCount() - 1;
+    pr.Commands[c].ScriptName = scriptName;
+    pr.Commands[c].Used = used;
+    for (double d : defaults)
+        AddParam(pr, c, "p", d);
+}
+
+} // namespace
+
+TEST(Script, FramingMatchesTheTimeline) {
+    Project pr;
+    cameraPath(pr, {{10, 20}, {16, 20}}, 52, 5); // 6 units at 0.2 units a frame
+    pr.AutoBank = false;
+    const auto text = lines(script(pr));
+    ASSERT_GE(text.size(), 5u);
+    EXPECT_EQ(text[0], "initanim,\"c:\\anim\\anim\",0");
+    EXPECT_EQ(text[1], ";framenum,0");
+    EXPECT_EQ(text[2], "campos,10.000000000000,20.000000000000,52.000000000000");
+    EXPECT_EQ(text[3], "tarpos,10.006000000000,20.000000000000,52.000000000000");
+    EXPECT_EQ(text[4], "frend");
+    EXPECT_EQ(text[5], ";framenum,1");
+    TCalcPathLength calc(pr);
+    calc.run({});
+    ASSERT_GT(pr.TotalFrames, 25);
+    int blocks = 0;
+    std::string lastFramenum;
+    for (const auto& l : text)
+        if (l.rfind(";framenum,", 0) == 0) {
+            ++blocks;
+            lastFramenum = l;
+        }
+    EXPECT_EQ(lastFramenum, ";framenum," + std::to_string(pr.TotalFrames));
+    EXPECT_EQ(blocks, pr.TotalFrames + 1);
+    EXPECT_EQ(text.back(), "frend");
+}
+
+TEST(Script, ShortPathHasOnlyFrameZero) {
+    Project pr;
+    cameraPath(pr, {{10, 20}, {10.1, 20}}, 1, 5);
+    const auto text = lines(script(pr));
+    EXPECT_EQ(std::count(text.begin(), text.end(), std::string("frend")), 1);
+    EXPECT_EQ(text[4], "camb,0.000000000000");
+}
+
+TEST(Script, CommandLinesAndTheirColumns) {
+    struct Case {
+        const char* name;
+        bool autoBank;
+        std::vector<std::string> expected; // lines after tarpos
+    };
+    const std::vector<Case> cases = {
+        {"camb is replaced by the automatic bank; columns still count",
+         true,
+         {"camb,0.000000000000", "zoom,2.500000000000", "fog", "frend"}},
+        {"without AutoBank the command writes its own values",
+         false,
+         {"CAMB,-7.000000000000", "zoom,2.500000000000", "fog", "frend"}},
+    };
+    for (const auto& c : cases) {
+        Project pr;
+        addCommand(pr, "CAMB", {-7}, true);
+        addCommand(pr, "skip", {100, 200}, false); // unused: no line, columns kept
+        addCommand(pr, "zoom", {2.5}, true);
+        addCommand(pr, "fog", {}, true);
+        cameraPath(pr, {{0, 0}, {0.1, 0}}, 1, 5);
+        for (auto& p : pr.Paths[0].Points)
+            p.Values = {p.Values[0], 0, 1, 5, -7, 100, 200, 2.5};
+        pr.AutoBank = c.autoBank;
+        const auto text = lines(script(pr));
+        const std::vector<std::string> got(text.begin() + 4, text.end());
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(Script, NegativesAndTwelveDecimals) {
+    Project pr;
+    cameraPath(pr, {{0, 0}, {0.1, 0}}, -3.25, 5);
+    pr.AutoBank = false;
+    pr.TargetMode = 2;
+    pr.Heights.ref(128, 128) = -1.0 / 3;
+    BuildCurves(pr);
+    EXPECT_EQ(FrameBlock(pr, 0), "campos,0.000000000000,0.000000000000,-3.250000000000\r\n"
+                                 "tarpos,128.500000000000,128.500000000000,-0.333333333333\r\n");
+}
+
+TEST(Script, ContinueChecks) {
+    vgtest::TempDir dir;
+    const std::string existing = dir.path("old.tgs");
+    vgtest::writeText(existing, "x");
+    struct Case {
+        const char* name;
+        int points;
+        std::string script, output;
+        std::vector<common::Answer> answers;
+        bool ok;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"too few points", 1, dir.path("a.tgs"), "out", {}, false, {kMsgNotEnoughForScript}},
+        {"empty script box", 2, "", "out", {}, false, {kMsgSelectLocations}},
+        {"empty output box", 2, dir.path("a.tgs"), "", {}, false, {kMsgSelectLocations}},
+        {"existing file, No", 2, existing, "out", {common::Answer::No}, false, {kMsgFileExists}},
+        {"existing file, Yes", 2, existing, "out", {common::Answer::Yes}, true, {kMsgFileExists}},
+        {"missing directory", 2, dir.path("none/a.tgs"), "out", {}, false, {kMsgNoScriptDir}},
+        {"all well", 2, dir.path("a.tgs"), "out", {}, true, {}},
+    };
+    for (const auto& c : cases) {
+        Project pr;
+        cameraPath(pr, std::vector<std::pair<double, double>>(c.points, {1, 1}), 0, 1);
+        common::ScriptedPrompter prompter;
+        prompter.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(ScriptContinueChecks(pr, c.script, c.output, prompter), c.ok) << c.name;
+        EXPECT_EQ(prompter.texts(), c.texts) << c.name;
+    }
+    EXPECT_EQ(OutputBaseFromBitmapName("/tmp/anim.bmp"), "/tmp/anim");
+    EXPECT_EQ(OutputBaseFromBitmapName("/tmp/anim.BMP"), "");
+    EXPECT_EQ(OutputBaseFromBitmapName("/tmp/a.bmp.bmp"), "/tmp/a");
+}
+
+TEST(Script, FileWriterAndStop) {
+    vgtest::TempDir dir;
+    Project pr;
+    cameraPath(pr, {{10, 20}, {20, 20}}, 5, 5);
+    const std::string path = dir.path("anim.tgs");
+    vgtest::writeText(path, "old");
+    ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    std::ostringstream same;
+    WriteScript(pr, "/out/anim", same, {});
+    EXPECT_EQ(vgtest::readText(path), same.str());
+    // A stopped run keeps what was written, closed.
+    std::atomic<bool> stop{true};
+    common::Progress p;
+    p.stop = &stop;
+    r = WriteScriptFile(pr, path, "/out/anim", p);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.lastFrame, 1);
+    const auto text = lines(vgtest::readText(path));
+    EXPECT_EQ(text.back(), "frend");
+    EXPECT_EQ(std::count(text.begin(), text.end(), std::string("frend")), 2);
+    // A folder that cannot be written leaves no file.
+    r = WriteScriptFile(pr, dir.path("missing/anim.tgs"), "x", {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("missing/anim.tgs"), std::string::npos);
+}
