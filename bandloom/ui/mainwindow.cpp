@@ -547,7 +547,6 @@ void TfrmMain::LoadLanguage(int index) {
     const LanguageEntry& e = languages_[static_cast<std::size_t>(index)];
     const CurrentLanguage previous = language_;
     language_ = {e.name, e.fileName, e.author, index};
-    if (QAction* a = mLanguage->findChild<QAction*>(QString("MM%1").arg(index))) a->setChecked(true);
 
     const std::vector<std::function<void(const QString&)>> apply = {
         [this](const QString& t) { lblHeight->setText(t); },
