@@ -19,14 +19,16 @@ TEST(Points, NewPointsTakeTheDefaultsAndTheGroundClampedToWater) {
 
 TEST(Points, TheThousandthPointIsTakenAndTheNextRefused) {
     fixtures::Engine e;
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(e.r.addcampoint(i % 65, i / 65));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(e.r.addcampoint(i % 65, i / 65));
     EXPECT_TRUE(e.prompter.log.empty());
     EXPECT_FALSE(e.r.addcampoint(1, 1));
     EXPECT_EQ(e.r.camCount, 1000);
     ASSERT_EQ(e.prompter.log.size(), 1u);
     EXPECT_EQ(e.prompter.log[0].title, "Error");
     EXPECT_EQ(e.prompter.log[0].text, "Sorry, maximum of 1000 camera control points!");
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(e.r.addtrackpoint(1, 1));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(e.r.addtrackpoint(1, 1));
     EXPECT_FALSE(e.r.addtrackpoint(1, 1));
     EXPECT_EQ(e.prompter.log.back().text, "Sorry, maximum of 1000 LookAt points!");
 }
@@ -97,7 +99,8 @@ TEST(Points, ListLinesNameStartEndAndMiddlePoints) {
     EXPECT_EQ(e.r.pointListLines(), std::vector<std::string>{"Starting Point"});
     e.addCam(2, 2, 10);
     e.addCam(3, 3, 10);
-    EXPECT_EQ(e.r.pointListLines(), (std::vector<std::string>{"Starting Point", "Camera Point #2", "Ending Point"}));
+    EXPECT_EQ(e.r.pointListLines(),
+              (std::vector<std::string>{"Starting Point", "Camera Point #2", "Ending Point"}));
 }
 
 TEST(Points, FieldRulesKeepOldValuesOutsideTheirRanges) {
@@ -137,7 +140,8 @@ TEST(Points, CanRenderRefusals) {
     const Case cases[] = {
         {0, 0, false, "No camera points designated for animation."},
         {2, 0, true,
-         "No LookAt points are designated even though the option for LookAt points is checked. Either uncheck \"Use "
+         "No LookAt points are designated even though the option for LookAt points is checked. Either "
+         "uncheck \"Use "
          "a LookAt Path\" or create points for the path."},
         {1, 0, false,
          "Need at least two camera path points to render an animation that doesn't use a Lookat path."},
@@ -146,9 +150,11 @@ TEST(Points, CanRenderRefusals) {
     };
     for (const Case& c : cases) {
         fixtures::Engine e;
-        for (int i = 0; i < c.cams; ++i) e.addCam(5 + 10 * i, 5, 10);
+        for (int i = 0; i < c.cams; ++i)
+            e.addCam(5 + 10 * i, 5, 10);
         e.r.setUseLookAt(c.useLookAt);
-        for (int i = 0; i < c.looks; ++i) e.addLook(30, 30, 10);
+        for (int i = 0; i < c.looks; ++i)
+            e.addLook(30, 30, 10);
         EXPECT_EQ(e.r.canrender(), c.message == nullptr);
         if (c.message) {
             ASSERT_EQ(e.prompter.log.size(), 1u);
