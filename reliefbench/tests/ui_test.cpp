@@ -172,6 +172,22 @@ TEST(Window, ButtonsAreOffDuringAnApplyWhileASliderStillMoves) {
     EXPECT_EQ(w.form.findChild<QWidget*>("ProgressBar1")->property("value").toInt(), 0);
 }
 
+TEST(Window, ClosingDuringARunStopsItThenCloses) {
+    Window w;
+    w.form.show();
+    rbtest::fill(w.form.heightfield(), rbtest::pattern);
+    w.get<QSlider>("TrackBar5")->setValue(1);
+    QTimer::singleShot(0, &w.form, [&] { w.form.close(); });
+    w.button(17)->click();
+    EXPECT_TRUE(w.form.isVisible()); // not while the run was on the stack
+    const Heightfield& hf = w.form.heightfield();
+    EXPECT_EQ(hf.height(0, 9), rbtest::pattern(0, 9) & 0x8000);
+    EXPECT_EQ(hf.height(200, 9), rbtest::pattern(200, 9)); // stopped early
+    EXPECT_EQ(hf.highest(), *std::max_element(hf.heights().begin(), hf.heights().end()));
+    QApplication::processEvents();
+    EXPECT_FALSE(w.form.isVisible());
+}
+
 TEST(Window, MouseReadoutsOverTheHeightfieldAndPreviews) {
     Window w;
     w.get<QSlider>("TrackBar1")->setValue(4660);

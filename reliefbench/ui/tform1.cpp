@@ -294,6 +294,7 @@ void TForm1::buildControls() {
     ReleaseNotes = new QPlainTextEdit(notesPage);
     ReleaseNotes->setObjectName("Memo1");
     ReleaseNotes->setReadOnly(true);
+    ReleaseNotes->setFont(font());
     ReleaseNotes->setPlainText(QString::fromUtf8(kReleaseNotes).replace("\r\n", "\n"));
     ReleaseNotes->setGeometry(4, 4, 307, 320);
     PageControl1->addTab(notesPage, "Release Notes");
