@@ -1,1 +1,179 @@
+#include "fixtures.h"
+#include "io/terrainimport.h"
+#include "model/maprender.h"
+#include "model/splines.h"
+#include "terrain/layout.h"
 #include <gtest/gtest.h>
+
+using namespace vistaglide;
+using vgtest::addPoint;
+using vgtest::TerrainBuilder;
+
+namespace {
+
+ImportResult import(Project& pr, const std::vector<std::uint8_t>& bytes) {
+    return ImportTerrainBytes(pr, bytes, {});
+}
+
+} // namespace
+
+TEST(TerrainImport, ReadsSizesScaleAndElevations) {
+    Project pr;
+    TerrainBuilder b;
+    b.size(1)
+        .xpts(3)
+        .ypts(2)
+        .scal(25, 26, 27)
+        .altw(256, 10, {0, 256, -256, 0x7fff, static_cast<std::int16_t>(0x8000), 1});
+    b.eof();
+    ImportResult r = import(pr, b.bytes());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(pr.MapWidth, 3);
+    EXPECT_EQ(pr.MapHeight, 2);
+    EXPECT_EQ(pr.TerrainScale, 25.0f);
+    EXPECT_EQ(pr.Heights.width(), 3);
+    // Row y = 0 first: HeightScale x e / 65536 + BaseHeight.
+    EXPECT_DOUBLE_EQ(pr.Heights.at(0, 0), 10);
+    EXPECT_DOUBLE_EQ(pr.Heights.at(1, 0), 11);
+    EXPECT_DOUBLE_EQ(pr.Heights.at(2, 0), 9);
+    EXPECT_DOUBLE_EQ(pr.Heights.at(0, 1), 10 + 256.0 * 32767 / 65536);
+    EXPECT_DOUBLE_EQ(pr.Heights.at(1, 1), 10 - 128.0); // 0x8000 is -32768
+}
+
+TEST(TerrainImport, SizeOnlyAndTheFortyEightByteLayout) {
+    Project pr;
+    TerrainBuilder b;
+    b.size(256).altw(0, 0, std::vector<std::int16_t>(257 * 257, 0)).eof();
+    ASSERT_TRUE(import(pr, b.bytes()).ok);
+    EXPECT_EQ(pr.MapWidth, 257);
+    EXPECT_EQ(pr.MapHeight, 257);
+    EXPECT_EQ(pr.TerrainScale, 0.0f);
+
+    terrain::Header48 h;
+    h.xpts = 5;
+    h.ypts = 4;
+    h.heightScale = 100;
+    h.baseHeight = -3;
+    std::vector<std::int16_t> e(20, 655);
+    Project pr2;
+    ASSERT_TRUE(import(pr2, terrain::buildFile48(h, e)).ok);
+    EXPECT_EQ(pr2.MapWidth, 5);
+    EXPECT_EQ(pr2.MapHeight, 4);
+    EXPECT_DOUBLE_EQ(pr2.Heights.at(4, 3), 100.0 * 655 / 65536 - 3);
+}
+
+TEST(TerrainImport, RefusalsChangeNothing) {
+    std::vector<std::uint8_t> badHeader =
+        TerrainBuilder().size(2).altw(1, 1, std::vector<std::int16_t>(9, 5)).bytes();
+    badHeader[0] = 'X';
+    std::vector<std::uint8_t> noAltw = TerrainBuilder().xpts(3).ypts(3).eof().bytes();
+    std::vector<std::uint8_t> shortData = TerrainBuilder().xpts(3).ypts(3).altw(1, 1, {1, 2, 3, 4}).bytes();
+    std::vector<std::uint8_t> tiny = {'T', 'E', 'R'};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    for (const auto& c :
+         {Case{"bad header", badHeader, kMsgNotTerrain}, Case{"too short for a header", tiny, kMsgNotTerrain},
+          Case{"no ALTW", noAltw, kMsgNoTerrainData},
+          Case{"elevations cut short", shortData, kMsgTruncated}}) {
+        Project pr;
+        pr.Heights.ref(7, 9) = 4.5;
+        pr.TerrainScale = 2.0f;
+        ImportResult r = import(pr, c.bytes);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+        EXPECT_EQ(pr.MapWidth, 257) << c.name;
+        EXPECT_EQ(pr.Heights.width(), 257) << c.name;
+        EXPECT_EQ(pr.Heights.at(7, 9), 4.5) << c.name;
+        EXPECT_EQ(pr.TerrainScale, 2.0f) << c.name;
+    }
+    Project pr;
+    EXPECT_EQ(ImportTerrainFile(pr, "/nonexistent/x.ter", {}).message, kMsgCouldNotOpen);
+}
+
+TEST(MapRender, GreysAndWaterBlues) {
+    Project pr;
+    pr.MapWidth = pr.MapHeight = 4;
+    pr.Heights.resize(4, 4);
+    ScaleBitmap(pr, {});
+    ASSERT_EQ(pr.MapBitmap.width, 4);
+    for (auto px : pr.MapBitmap.pixels)
+        EXPECT_EQ(px, common::makeRgb(0, 0, 0)); // flat: black
+
+    // Heights 0..15 along x + 4y; water at 4.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pr.Heights.ref(x, y) = x + 4 * y;
+    pr.WaterLevel = 4;
+    ScaleBitmap(pr, {});
+    EXPECT_EQ(pr.MinHeight, 0);
+    EXPECT_EQ(pr.MaxHeight, 15);
+    // Row 0 of the picture is the last terrain row (y = 3).
+    EXPECT_EQ(pr.MapBitmap.at(3, 0), common::makeRgb(255, 255, 255));
+    EXPECT_EQ(pr.MapBitmap.at(1, 0), common::makeRgb(221, 221, 221)); // trunc(13/15 x 255)
+    EXPECT_EQ(pr.MapBitmap.at(0, 3), common::makeRgb(32, 32, 128));   // deepest
+    EXPECT_EQ(pr.MapBitmap.at(2, 3), common::makeRgb(32, 32, 160));   // half way down
+    EXPECT_EQ(pr.MapBitmap.at(0, 2), common::makeRgb(68, 68, 68));    // at the water line: grey
+}
+
+TEST(MapRender, ScalesAndCoordinates) {
+    Project pr;
+    SetMapScale(pr, 4);
+    ScaleBitmap(pr, {});
+    EXPECT_EQ(pr.MapBitmap.width, 32);
+    EXPECT_EQ(pr.MapBitmap.height, 32);
+    EXPECT_EQ(MouseToGrid(pr, 1, 2).mx, 8);
+    EXPECT_EQ(MouseToGrid(pr, 1, 2).my, 16);
+    SetMapScale(pr, 0);
+    EXPECT_EQ(MapPixelWidth(pr), 514);
+    EXPECT_EQ(GridToScreen(pr, 10.7, 0).x, 21);
+    EXPECT_EQ(GridToScreen(pr, 10.7, 0).y, 512);
+    struct Z {
+        double zoom;
+        std::optional<int> index;
+    };
+    for (Z z : {Z{0.5, 0}, Z{1, 1}, Z{2, 2}, Z{4, 3}, Z{8, 4}, Z{3, std::nullopt}, Z{1.9, 1}})
+        EXPECT_EQ(ScaleIndexForZoom(z.zoom), z.index) << z.zoom;
+    pr.WaterLevel = 1;
+    EXPECT_EQ(MapCaption(pr, 3, 256), "(x, y, z) = 3, 0, 1.000 (0.000)");
+    pr.WaterLevel = -1;
+    EXPECT_EQ(MapCaption(pr, 3, 256), "(x, y, z) = 3, 0, 0.000");
+    EXPECT_EQ(MapCaption(pr, 300, 0), "");
+}
+
+TEST(MapRender, HitTestMakesTheNearestPointHot) {
+    Project pr;
+    addPoint(pr, kCameraPath, {10, 246, 0, 1});
+    addPoint(pr, kCameraPath, {14, 246, 0, 1});
+    EXPECT_TRUE(HitTest(pr, kCameraPath, 13, 10)); // grid y = 246
+    EXPECT_EQ(HotIndex(pr, kCameraPath), 1);
+    EXPECT_FALSE(HitTest(pr, kCameraPath, 14, 10)); // no change
+    EXPECT_TRUE(HitTest(pr, kCameraPath, 30, 10));  // too far: none
+    EXPECT_EQ(HotIndex(pr, kCameraPath), -1);
+}
+
+TEST(MapRender, OverlayColours) {
+    Project pr;
+    pr.MapBitmap = common::Image32(257, 257, common::makeRgb(0, 0, 0));
+    addPoint(pr, kCameraPath, {20, 236, 0, 1});
+    addPoint(pr, kCameraPath, {60, 236, 0, 1}, true);
+    addPoint(pr, kCameraPath, {100, 236, 0, 1});
+    addPoint(pr, kTargetPath, {20, 136, 0});
+    addPoint(pr, kTargetPath, {100, 136, 0});
+    BuildCurves(pr);
+    auto img = RedrawMapImage(pr, kCameraPath);
+    // Screen row of y = 236 is 20; of y = 136 it is 120.
+    EXPECT_EQ(img.at(20, 20), common::makeRgb(0, 255, 0));      // first point: lime
+    EXPECT_EQ(img.at(60, 20), common::makeRgb(170, 170, 255));  // selected
+    EXPECT_EQ(img.at(100, 20), common::makeRgb(255, 255, 255)); // last: white
+    EXPECT_EQ(img.at(60, 17), common::makeRgb(0, 0, 0));        // square outline
+    EXPECT_EQ(img.at(40, 20), common::makeRgb(255, 255, 0));    // edited curve: yellow
+    EXPECT_EQ(img.at(60, 120), common::makeRgb(64, 64, 64));    // other curve: dark grey
+    EXPECT_EQ(img.at(20, 120), common::makeRgb(160, 160, 160)); // other path's point fill
+    pr.Paths[0].Points[2].Hot = 1;
+    img = RedrawMapImage(pr, kCameraPath);
+    EXPECT_EQ(img.at(100, 24), common::makeRgb(0, 0, 0)); // hot: half-size 4
+    EXPECT_EQ(img.at(100, 23), common::makeRgb(255, 255, 255));
+}
