@@ -189,6 +189,9 @@ std::unique_ptr<common::Prompter> makeBandloomPrompter(QWidget* parent) {
 TfrmMain::TfrmMain(Options options) : opt_(std::move(options)) {
     setObjectName("frmMain");
     setWindowTitle("Bandloom 2.0");
+    // A fixed single border with system menu and minimize box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon(32));
     QFont f("MS Sans Serif", 8);
     f.setStyleHint(QFont::SansSerif);
