@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabBar>
@@ -355,21 +354,20 @@ void TForm1::buildControls() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    StatusBar1 = new QStatusBar(this);
+    // Two panels at the bottom: 250 pixels for hints and operations, 150
+    // right-aligned for the mouse readouts; no size grip.
+    StatusBar1 = new QFrame(this);
     StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, 378, 590, 19);
-    panels_[0] = new QLabel(StatusBar1);
-    panels_[0]->setObjectName("Panel0");
-    panels_[0]->setFixedWidth(250);
-    panels_[1] = new QLabel(StatusBar1);
-    panels_[1]->setObjectName("Panel1");
-    panels_[1]->setFixedWidth(150);
-    panels_[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* p : panels_) {
+    for (int i = 0; i < 2; ++i) {
+        QLabel* p = new QLabel(StatusBar1);
+        p->setObjectName(QString("Panel%1").arg(i));
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar1->addWidget(p);
+        p->setGeometry(i == 0 ? 0 : 252, 1, i == 0 ? 250 : 150, 18);
+        p->setIndent(2);
+        panels_[static_cast<std::size_t>(i)] = p;
     }
+    panels_[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Slider changes.
     connect(TrackBar1, &QSlider::valueChanged, this, [this](int v) {

@@ -17,7 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
-class QStatusBar;
+class QFrame;
 class QTabWidget;
 
 class TForm1 : public QWidget {
@@ -104,7 +104,7 @@ class TForm1 : public QWidget {
     ImageView* Image1 = nullptr;
     std::array<ImageView*, 4> previews_{};
     QProgressBar* ProgressBar1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QFrame* StatusBar1 = nullptr;
     std::array<QLabel*, 2> panels_{};
     std::array<QAbstractButton*, 17> buttons_{};
     QSlider* TrackBar1 = nullptr;
