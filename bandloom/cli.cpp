@@ -93,6 +93,26 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
     StrataSettings s = loaded.settings;
+    // Smaller strata than the window's fields allow are fine here; the upper
+    // limits keep the pictures to what the program is made for.
+    struct Check {
+        const char* key;
+        int value, lo, hi;
+    };
+    const Check checks[] = {{"height", s.height, 1, Ranges::maxHeight},
+                            {"width", s.width, Ranges::minWidth, Ranges::maxWidth},
+                            {"repeat", s.repeat, Ranges::minRepeat, Ranges::maxRepeat},
+                            {"thickness", s.thickness, Ranges::minThickness, Ranges::maxThickness},
+                            {"hue", s.hue, 0, Ranges::maxVariation},
+                            {"saturation", s.saturation, 0, Ranges::maxVariation},
+                            {"lightness", s.lightness, 0, Ranges::maxVariation}};
+    for (const Check& c : checks) {
+        if (c.value < c.lo || c.value > c.hi) {
+            err << "bandloom: \"" << settingsPath << "\": " << c.key << "=" << common::formatInt(c.value)
+                << " is outside " << common::formatInt(c.lo) << ".." << common::formatInt(c.hi) << "\n";
+            return 1;
+        }
+    }
     const std::vector<Color>& palette = s.palette;
     const bool allEqual =
         std::all_of(palette.begin(), palette.end(), [&](Color c) { return c == palette.front(); });

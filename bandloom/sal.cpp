@@ -3,6 +3,7 @@
 #include "common/fileio.h"
 #include "common/ini.h"
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -44,13 +45,18 @@ LoadResult LoadSettings(const std::string& path) {
     }
     if (!ini.load(path, &r.error)) return r;
     r.hasSettingsSection = ini.hasSection(kSection);
-    s.height = readClamped(ini, "height", 3000, Ranges::minHeight, Ranges::maxHeight);
-    s.width = readClamped(ini, "width", 20, Ranges::minWidth, Ranges::maxWidth);
-    s.repeat = readClamped(ini, "repeat", 20, Ranges::minRepeat, Ranges::maxRepeat);
-    s.thickness = readClamped(ini, "thickness", 1, Ranges::minThickness, Ranges::maxThickness);
-    s.hue = readClamped(ini, "hue", 0, 0, Ranges::maxVariation);
-    s.saturation = readClamped(ini, "saturation", 0, 0, Ranges::maxVariation);
-    s.lightness = readClamped(ini, "lightness", 0, 0, Ranges::maxVariation);
+    // The numbers as written; the window's fields keep them to their ranges.
+    auto raw = [&](const char* key, int def) {
+        return static_cast<int>(
+            std::clamp<std::int64_t>(ini.readInt(kSection, key, def), INT32_MIN, INT32_MAX));
+    };
+    s.height = raw("height", 3000);
+    s.width = raw("width", 20);
+    s.repeat = raw("repeat", 20);
+    s.thickness = raw("thickness", 1);
+    s.hue = raw("hue", 0);
+    s.saturation = raw("saturation", 0);
+    s.lightness = raw("lightness", 0);
     s.colors = readClamped(ini, "colors", 4, Ranges::minColors, Ranges::maxColors);
     for (int i = 1; i <= s.colors; ++i) {
         const std::string key = "col" + std::to_string(i);

@@ -35,7 +35,8 @@ struct StrataSettings {
 };
 
 // Reads a .bl2 file. Missing keys take their defaults, missing colours are
-// white. A colour text that is not "#RRGGBB" stops the reading there: the
+// white. Numbers come as written (see clampToRanges); the colour count is
+// kept to 2..10. A colour text that is not "#RRGGBB" stops the reading there: the
 // result then holds the colours read before it and `error` names the key.
 // A file that cannot be read also gives an error.
 struct LoadResult {

@@ -70,6 +70,21 @@ TEST_F(CliTest, SeededRunsAreRepeatable) {
     }
 }
 
+TEST_F(CliTest, SmallStrataFromAHandWrittenFile) {
+    // Twelve rows in bands of five: rows 0-4, 5-9 and 10-11, alternating.
+    common::writeFileAtomic(p("small.bl2"), std::string("[settings]\nheight=12\nwidth=2\nthickness=5\n"
+                                                        "repeat=1\ncolors=2\ncol1=#FF0000\ncol2=#0000FF\n"));
+    CliRun r = run({"--settings", p("small.bl2"), "--strata", p("small.bmp"), "--seed", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    common::Image32 img;
+    ASSERT_TRUE(common::readBmp(p("small.bmp"), img));
+    ASSERT_EQ(img.height, 12);
+    for (int y : {1, 2, 3, 4, 6, 7, 8, 9, 11})
+        EXPECT_EQ(img.at(1, y), img.at(0, y - 1)) << y;
+    EXPECT_NE(img.at(0, 5), img.at(0, 4));
+    EXPECT_NE(img.at(0, 10), img.at(0, 9));
+}
+
 TEST_F(CliTest, EightBitIsGrey) {
     CliRun r = run({"--settings", settings, "--strata", p("g.bmp"), "--8bit", "--seed", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -90,6 +105,7 @@ TEST_F(CliTest, ErrorsAreReported) {
                             std::string("[settings]\ncolors=2\ncol1=#123456\ncol2=#123456\n"));
     common::writeFileAtomic(p("bad.bl2"), std::string("[settings]\ncolors=2\ncol1=#12345Z\n"));
     common::writeFileAtomic(p("junk.bl2"), std::string("hello\n"));
+    common::writeFileAtomic(p("wide.bl2"), std::string("[settings]\nwidth=101\n"));
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -102,6 +118,7 @@ TEST_F(CliTest, ErrorsAreReported) {
         {{"--settings", p("none.bl2"), "--strata", p("o.bmp")}, 1, "none.bl2"},
         {{"--settings", settings, "--strata", p("no-dir/o.bmp")}, 1, "o.bmp"},
         {{"--settings", settings}, 2, "--strata"},
+        {{"--settings", p("wide.bl2"), "--strata", p("o.bmp")}, 1, "width=101"},
         {{"--settings", settings, "--strata", p("o.bmp"), "--seed", "x"}, 2, "--seed"},
         {{"--frobnicate"}, 2, "--frobnicate"},
     };

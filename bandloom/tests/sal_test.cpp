@@ -75,17 +75,21 @@ TEST_F(SalTest, SettingsRoundTripAndKeyOrder) {
     EXPECT_EQ(r.settings.lightness, 25);
 }
 
-TEST_F(SalTest, SettingsValuesAreKeptInRangeAndBadColoursStopTheReading) {
+TEST_F(SalTest, SettingsRangesAndBadColoursStopTheReading) {
     LoadResult r =
         LoadSettings(write("odd.bl2", "[Settings]\r\nheight=50\r\nwidth=500\r\nhue=40\r\ncolors=12\r\n"
                                       "col1=#102030\r\ncol2=#1020ZZ\r\ncol3=#FFFFFF\r\n"));
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.find("col2"), std::string::npos);
     EXPECT_NE(r.error.find("odd.bl2"), std::string::npos);
-    EXPECT_EQ(r.settings.height, 100);
-    EXPECT_EQ(r.settings.width, 100);
-    EXPECT_EQ(r.settings.hue, 25);
+    EXPECT_EQ(r.settings.height, 50);
+    EXPECT_EQ(r.settings.width, 500);
     EXPECT_EQ(r.settings.colors, 10);
+    StrataSettings kept = r.settings;
+    kept.clampToRanges();
+    EXPECT_EQ(kept.height, 100);
+    EXPECT_EQ(kept.width, 100);
+    EXPECT_EQ(kept.hue, 25);
     EXPECT_EQ(r.settings.palette, (std::vector<Color>{rgb(16, 32, 48)}));
     EXPECT_FALSE(LoadSettings((dir / "missing.bl2").string()).ok());
 }
