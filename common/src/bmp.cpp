@@ -68,7 +68,19 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
         bpp = *bits;
         compression = *comp;
         clrUsed = *used;
-        if (compression == 3 || compression == 6) {
+        if ((compression == 3 || compression == 6) && *hdrSize == 40 && *offBits < infoStart + 40 + 12) {
+            // Bit fields announced but no room for the masks before the
+            // pixels (some writers do this): take the usual layouts.
+            if (bpp == 16) {
+                rm.set(0xF800);
+                gm.set(0x07E0);
+                bm.set(0x001F);
+            } else {
+                rm.set(0x00FF0000);
+                gm.set(0x0000FF00);
+                bm.set(0x000000FF);
+            }
+        } else if (compression == 3 || compression == 6) {
             // Masks follow the 40-byte header (or are part of a longer one).
             ByteReader mr(data);
             if (!mr.seek(infoStart + 40)) return fail(error, invalid);

@@ -148,3 +148,13 @@ TEST(Bmp, WritersRoundTrip) {
     EXPECT_EQ(back.at(1, 0), 0xFF808080u);
     EXPECT_EQ(back.at(0, 1), 0xFFFFFFFFu);
 }
+
+TEST(Bmp, BitFieldsWithoutRoomForMasksUseTheUsualLayout) {
+    // 40-byte header, compression 3, pixels right after the header.
+    Bytes px = {0x00, 0xF8, 0x1F, 0x00}; // red, blue in 5-6-5
+    Bytes file = makeBmp(2, 1, 16, 3, {}, px, 0);
+    Image32 img;
+    ASSERT_TRUE(decodeBmp(file, img));
+    EXPECT_EQ(img.at(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(img.at(1, 0), 0xFF0000FFu);
+}
