@@ -11,10 +11,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,26 @@ TEST_F(WindowTest, StateFileWithoutColoursUnderRandomStart) {
     TfrmMain& last = open();
     EXPECT_EQ(last.palette(), (std::vector<Color>{rgb(128, 255, 0), rgb(0, 0, 0), rgb(0, 0, 255)}));
     EXPECT_EQ(last.colOption(), 1);
+}
+
+TEST_F(WindowTest, OptionsDialogKeepsTheLastPaletteForTheNextStart) {
+    TfrmMain& w = open();
+    setCount(w, 3);
+    w.colorPanels[0]->setColor(rgb(1, 2, 3));
+    w.UpdateColorList();
+    bool shownRandom = false;
+    QTimer::singleShot(0, [&] {
+        shownRandom = w.frmOptions->rbRandom->isChecked();
+        w.frmOptions->rbLast->setChecked(true);
+        w.frmOptions->OKBtn->click();
+    });
+    w.mOptionsMenu->trigger();
+    EXPECT_TRUE(shownRandom);
+    EXPECT_EQ(w.colOption(), 1);
+    const std::vector<Color> palette = w.palette();
+    w.close();
+    TfrmMain& next = open();
+    EXPECT_EQ(next.palette(), palette);
 }
 
 TEST_F(WindowTest, SettingsFromTheCommandLineAndTheMenus) {
