@@ -1,1 +1,69 @@
+#include "common/bmp.h"
+#include "fixtures.h"
+#include "routely/model3d.h"
+
+#include <cmath>
 #include <gtest/gtest.h>
+
+using namespace routely;
+
+TEST(Model3d, TrianglesStepAndLabels) {
+    fixtures::Engine e(257, 257);
+    EXPECT_EQ(buildTerrainModel(e.r.terrain, 3).size(), 14450u);
+    // The label rounds 1.433182 to four decimals.
+    EXPECT_EQ(modelMemoryLabel(e.r.terrain, 3), "1.4332 Mb");
+    EXPECT_EQ(modelStepLabel(1), "1: Very High");
+    EXPECT_EQ(modelStepLabel(3), "3: Medium");
+    EXPECT_EQ(modelStepLabel(4), "4: Medium-Low");
+    EXPECT_EQ(modelStepLabel(7), "7: Low");
+}
+
+TEST(Model3d, NormalsAndPlaneTest) {
+    // A ramp rising toward larger picture rows (toward the south).
+    fixtures::Engine e(5, 5, [](int, int y) { return (4 - y) * 1024; }); // height 4 - y = picture row
+    const auto model = buildTerrainModel(e.r.terrain, 2);
+    ASSERT_EQ(model.size(), 8u);
+    for (const Triangle& t : model) {
+        const double len =
+            std::sqrt(t.normal.x * t.normal.x + t.normal.y * t.normal.y + t.normal.z * t.normal.z);
+        EXPECT_NEAR(len, 1, 1e-12);
+        EXPECT_NEAR(t.d, t.normal.x * t.v[0].x + t.normal.y * t.v[0].y + t.normal.z * t.v[0].z, 1e-12);
+        // Both triangles of a cell face the same side.
+        EXPECT_NEAR(t.normal.x, model[0].normal.x, 1e-12);
+        EXPECT_NEAR(t.normal.z, model[0].normal.z, 1e-12);
+    }
+    // A viewer high above sees the front faces of one orientation only:
+    // exactly one of two opposite eyes passes the test for a triangle.
+    const Triangle& t = model[0];
+    EXPECT_NE(facesViewer(t, {2, 2, 100}), facesViewer(t, {2, 2, -100}));
+}
+
+TEST(Model3d, FrameBitmapHeaderAndPadding) {
+    std::vector<std::uint8_t> rgb(320 * 240 * 3, 0);
+    rgb[0] = 10, rgb[1] = 20, rgb[2] = 30;
+    const common::Bytes b = encodeFrameBitmap(320, 240, rgb);
+    ASSERT_EQ(b.size(), 230454u);
+    common::ByteReader r(b);
+    EXPECT_TRUE(r.match("BM"));
+    EXPECT_EQ(*r.u32(), 230454u);
+    EXPECT_EQ(*r.u32(), 0u);
+    EXPECT_EQ(*r.u32(), 54u);
+    EXPECT_EQ(*r.u32(), 40u);
+    EXPECT_EQ(*r.i32(), 320);
+    EXPECT_EQ(*r.i32(), 240);
+    EXPECT_EQ(*r.u16(), 1);
+    EXPECT_EQ(*r.u16(), 24);
+    EXPECT_EQ(*r.u32(), 0u);
+    EXPECT_EQ(*r.u32(), 230400u);
+    EXPECT_EQ(b[54], 30); // blue first
+    EXPECT_EQ(b[56], 10);
+    EXPECT_EQ(frameFileName("/tmp/anim/frame", 1), "/tmp/anim/frame0001.bmp");
+    // A width whose rows need padding still gives a readable bitmap.
+    std::vector<std::uint8_t> small(5 * 2 * 3, 200);
+    const common::Bytes s = encodeFrameBitmap(5, 2, small);
+    EXPECT_EQ(s.size(), 54u + 16 * 2);
+    common::Image32 img;
+    ASSERT_TRUE(common::decodeBmp(s, img));
+    EXPECT_EQ(img.width, 5);
+    EXPECT_EQ(common::redOf(img.at(4, 1)), 200);
+}
