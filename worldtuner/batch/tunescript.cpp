@@ -1,0 +1,118 @@
+#include "batch/tunescript.h"
+#include "common/fileio.h"
+#include "common/numtext.h"
+
+namespace wt {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
+    std::string_view line = trim(rawLine);
+    if (line.empty()) return;
+    auto blank = line.find(' ');
+    std::string_view path = blank == std::string_view::npos ? line : line.substr(0, blank);
+    if (path.front() == ';') return;
+    if (blank == std::string_view::npos) return; // a path without values
+    std::string rest = std::string(line.substr(blank + 1)) + " ";
+    int i = 0;
+    for (;;) {
+        // Blanks between the values are passed over.
+        std::size_t lead = rest.find_first_not_of(' ');
+        rest.erase(0, lead == std::string::npos ? rest.size() : lead);
+        if (rest.empty() || rest.front() == ';') break;
+        std::string word = rest.substr(0, rest.find(' '));
+        tTagLeaf* leaf = root->FindLeaf(path, false);
+        if (dynamic_cast<tStringLeaf*>(leaf)) {
+            leaf->SetData(rest);
+            break;
+        }
+        if (auto* s = dynamic_cast<tSinglesLeaf*>(leaf)) {
+            auto v = common::parseStrict(word);
+            if (!v) throw Error("'" + word + "' is not a valid floating point value");
+            s->SetSingle(i, static_cast<float>(*v));
+        } else if (auto* n = dynamic_cast<tShortsLeaf*>(leaf)) {
+            auto v = common::parseStrictInt(word);
+            if (!v) throw Error("'" + word + "' is not a valid integer value");
+            // Cut to the width of the leaf's elements.
+            auto u = static_cast<std::uint64_t>(*v);
+            n->SetInt(i, n->Wide ? static_cast<std::int32_t>(static_cast<std::uint32_t>(u))
+                                 : static_cast<std::int16_t>(static_cast<std::uint16_t>(u & 0xFFFF)));
+        } else {
+            throw Error("Tag " + std::string(path) + " holds no value that a script can set.");
+        }
+        ++i;
+        rest.erase(0, word.size());
+    }
+}
+
+void ApplyScript(tTagTree* root, std::string_view text, const std::string& scriptName) {
+    int number = 0;
+    while (!text.empty()) {
+        auto eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        ++number;
+        try {
+            ApplyScriptLine(root, line);
+        } catch (const std::exception& e) {
+            throw Error(scriptName + ", line " + std::to_string(number) + ": " + e.what());
+        }
+    }
+}
+
+void ApplyScriptFile(tTagTree* root, const std::string& scriptPath) {
+    std::string text, err;
+    if (!common::readTextFile(scriptPath, text, &err)) throw Error(err);
+    ApplyScript(root, text, scriptPath);
+}
+
+std::string CompareText(const std::string& firstPath, tTagTree* first, const std::string& secondPath,
+                        tTagTree* second) {
+    std::string out = firstPath + " || " + secondPath + "\n";
+    auto diffs = ListDifferences(first, second);
+    if (diffs.empty()) return out + "(No values in second file differ from those in first file.)\n";
+    for (const auto& [path, leaf] : diffs) {
+        out += path + ": " + leaf->Caption(false) + " || ";
+        tTagTree* other = second->Find(path, true);
+        if (auto* ol = dynamic_cast<tTagLeaf*>(other))
+            out += ol->ValueText();
+        else if (other)
+            out += other->Caption(false);
+        else
+            out += " (not found) ";
+        out += "\n";
+    }
+    return out;
+}
+
+std::string TextDump(const tTagFile& file) {
+    std::string out = file.FileName + "\n";
+    if (file.Root) file.Root->WriteText(out, 0);
+    return out;
+}
+
+std::string TextDump(const tTagTree* node) {
+    std::string out;
+    node->WriteText(out, 0);
+    return out;
+}
+
+std::string SurfaceInfo(tTagTree* layer) {
+    auto* s = dynamic_cast<tSurfaceTree*>(layer);
+    WT_ASSERT(s != nullptr, "Selected tag is not a surface.");
+    std::string out;
+    s->WriteSurfaceInfo(out, 0);
+    return out;
+}
+
+} // namespace wt

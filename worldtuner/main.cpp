@@ -1,0 +1,105 @@
+// worldtuner [file [script [output]]]
+//
+// With an output name the program works without a window: it loads the
+// file, applies the batch script, writes the result and ends.
+#include "batch/tunescript.h"
+#include "common/fileio.h"
+#include "common/prompter.h"
+#include "tagfile/tagfile.h"
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: worldtuner [file [script [output]]]\n"
+    "       worldtuner --dump file\n"
+    "       worldtuner --compare file other\n"
+    "\n"
+    "Opens Terragen world (.tgw), surface map (.srf, .smr), atmosphere (.atm) and\n"
+    "terrain (.ter) files.\n"
+    "\n"
+    "  file     the file to load\n"
+    "  script   a batch script applied to the loaded file; each line holds a tag\n"
+    "           path and its new values, e.g. \"WATR.LEVL 12.5\"; \";\" starts a comment\n"
+    "  output   with an output name the result is written there under the loaded\n"
+    "           file's header and the program ends without opening a window\n"
+    "  --dump     writes the file's tags as indented text to standard output\n"
+    "  --compare  lists the values of the first file that differ in the other\n"
+    "  --help     shows this text\n";
+
+// Messages and questions of a run without a window go to standard error.
+class ConsolePrompter : public common::Prompter {
+  public:
+    void message(const std::string&, const std::string& text, common::Icon) override {
+        std::cerr << "worldtuner: " << text << "\n";
+    }
+    common::Answer ask(const std::string&, const std::string& text, common::Buttons, common::Icon) override {
+        std::cerr << "worldtuner: " << text << "\n";
+        return common::Answer::Cancel;
+    }
+    std::optional<std::string> openFile(const common::FileDialog&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const common::FileDialog&) override { return std::nullopt; }
+    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+int fail(const std::string& text) {
+    std::cerr << "worldtuner: " << text << "\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
+    ConsolePrompter prompter;
+    try {
+        if (!args.empty() && args[0] == "--dump") {
+            if (args.size() != 2) return fail(std::string("--dump takes one file.\n") + kUsage);
+            wt::tTagFile f(args[1], &prompter);
+            std::cout << wt::TextDump(f);
+            return 0;
+        }
+        if (!args.empty() && args[0] == "--compare") {
+            if (args.size() != 3) return fail(std::string("--compare takes two files.\n") + kUsage);
+            wt::tTagFile a(args[1], &prompter);
+            wt::tTagFile b(args[2], &prompter);
+            if (!a.Root) return fail("Selected file has no body.");
+            if (!b.Root) return fail("File " + args[2] + " has no body.");
+            std::cout << wt::CompareText(a.FileName, a.Root.get(), b.FileName, b.Root.get());
+            return 0;
+        }
+        if (!args.empty() && args[0].rfind("--", 0) == 0)
+            return fail("Unknown option " + args[0] + "\n" + kUsage);
+        if (args.size() > 3) return fail(std::string("Too many arguments.\n") + kUsage);
+
+        std::unique_ptr<wt::tTagFile> file;
+        if (!args.empty()) file = std::make_unique<wt::tTagFile>(args[0], &prompter);
+        if (args.size() >= 2 && !args[1].empty()) wt::ApplyScriptFile(file->Root.get(), args[1]);
+        if (args.size() == 3) {
+            wt::tTagFile out;
+            out.FileName = args[2];
+            out.Header = file->Header;
+            out.Kind = file->Kind;
+            out.Root = file->Root->Clone(true);
+            out.Save();
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    std::cerr
+        << "worldtuner: the editor window is not part of this build; give an output name to work without "
+           "a window (see --help).\n";
+    return 2;
+}

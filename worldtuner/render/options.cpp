@@ -1,0 +1,67 @@
+#include "render/options.h"
+#include "common/fileio.h"
+
+namespace wt {
+
+namespace {
+constexpr const char* kOptions = "Options";
+constexpr const char* kAtmos = "Atmospheric Render Settings";
+constexpr const char* kWater = "Water Render Settings";
+// Key stems as read; the cloudscape keys are written with a capital S.
+constexpr std::array<const char*, 3> kReadKind = {"Image", "Terrain", "Cloudscape"};
+constexpr std::array<const char*, 3> kWriteKind = {"Image", "Terrain", "CloudScape"};
+} // namespace
+
+void WtOptions::Load(const common::IniFile& ini) {
+    TerragenPath = ini.readString(kOptions, "TerragenPath", "terragen.exe");
+    KeepRenderedImages = ini.readBool(kOptions, "KeepRenderedImages", false);
+    DeleteScripts = ini.readBool(kOptions, "DeleteScripts", true);
+    DeleteWorlds = ini.readBool(kOptions, "DeleteWorlds", false);
+    TGLoadTime = ini.readDouble(kOptions, "TGLoadTime", 4.0);
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::string kind = kReadKind[k];
+        RenderOverride& o = Overrides[k];
+        o.On = ini.readBool(kAtmos, "OAS" + kind + "On", false);
+        o.AA = static_cast<float>(ini.readDouble(kAtmos, "OAS" + kind + "AA", 0));
+        o.CS = static_cast<float>(ini.readDouble(kAtmos, "OAS" + kind + "CS", 0));
+        o.NoWater = ini.readBool(kWater, kind + "NoWateron", false);
+        o.SimpleWater = ini.readBool(kWater, kind + "SimpleWateron", false);
+    }
+}
+
+void WtOptions::Save(common::IniFile& ini) const {
+    ini.writeString(kOptions, "TerragenPath", TerragenPath);
+    ini.writeBool(kOptions, "KeepRenderedImages", KeepRenderedImages);
+    ini.writeBool(kOptions, "DeleteScripts", DeleteScripts);
+    ini.writeBool(kOptions, "DeleteWorlds", DeleteWorlds);
+    ini.writeDouble(kOptions, "TGLoadTime", TGLoadTime);
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::string kind = kWriteKind[k];
+        const RenderOverride& o = Overrides[k];
+        ini.writeBool(kAtmos, "OAS" + kind + "On", o.On);
+        ini.writeDouble(kAtmos, "OAS" + kind + "AA", o.AA);
+        ini.writeDouble(kAtmos, "OAS" + kind + "CS", o.CS);
+        ini.writeBool(kWater, kind + "NoWateron", o.NoWater);
+        ini.writeBool(kWater, kind + "SimpleWateron", o.SimpleWater);
+    }
+}
+
+std::string WtOptions::DefaultPath() {
+    return common::settingsPath(common::programDir(), "wt.ini");
+}
+
+bool WtOptions::LoadFile(const std::string& path, std::string* error) {
+    common::IniFile ini;
+    if (!ini.load(path, error)) return false;
+    Load(ini);
+    return true;
+}
+
+bool WtOptions::SaveFile(const std::string& path, std::string* error) const {
+    common::IniFile ini;
+    if (!ini.load(path, error)) return false;
+    Save(ini);
+    return ini.save(path, error);
+}
+
+} // namespace wt

@@ -1,0 +1,40 @@
+// The lasting settings of the program, kept in "wt.ini".
+#pragma once
+#include "common/ini.h"
+#include <array>
+#include <string>
+
+namespace wt {
+
+// The three kinds of render.
+enum RenderType { kRenderImage = 0, kRenderTerrain = 1, kRenderCloudscape = 2 };
+
+struct RenderOverride {
+    bool On = false;
+    float AA = 0; // atmospheric accuracy
+    float CS = 0; // cloud shading
+    bool NoWater = false;
+    bool SimpleWater = false;
+};
+
+struct WtOptions {
+    std::string TerragenPath = "terragen.exe";
+    bool KeepRenderedImages = false;
+    bool DeleteScripts = true;
+    bool DeleteWorlds = false;
+    double TGLoadTime = 4.0;
+    std::array<RenderOverride, 3> Overrides{};
+
+    void Load(const common::IniFile& ini);
+    void Save(common::IniFile& ini) const;
+
+    // "wt.ini" beside the program when present there, else in the user's
+    // configuration folder.
+    static std::string DefaultPath();
+    // Missing file or keys give the defaults; an unreadable file fails.
+    bool LoadFile(const std::string& path, std::string* error = nullptr);
+    // Keeps the file's other content, order and encoding.
+    bool SaveFile(const std::string& path, std::string* error = nullptr) const;
+};
+
+} // namespace wt

@@ -1,0 +1,359 @@
+#include "tagfile/tagfile.h"
+#include "common/fileio.h"
+#include <cstring>
+
+namespace wt {
+
+namespace {
+
+constexpr std::string_view kBranchNames =
+    "WLDG ANIM MPFX WATR ATLI.LIGT ATLI.SUN ATLI.BGLI ATLI.LITA ATLI.GHAZ "
+    "ATLI.CLDL SRFL SRFL.TERM SRFL.BMTX SRFL.DENS SRFL.VART MPFX.PHOT PEFL "
+    "EFID DIFP BINA SETT DNSP TERR";
+constexpr std::string_view kStringNames =
+    "NAME UNHS HZAS HZCS DESC UHHS HAHS HCHS UNLS ULHS SFNS SFTS NRHS _TER _REN";
+constexpr std::string_view kColourNames = "DIFC TRNC DISC LIGC UPSC SDSC AMBC HCOL BCOL RCOL SRFC";
+constexpr std::string_view kShortNames = "XPTS YPTS SCAL SIZE _FRM ALTW";
+constexpr std::string_view kLongNames = "GSED GFSZ IMHI IMWI EXME BUFS REME";
+
+bool listed(std::string_view list, const std::string& name) {
+    return list.find(name) != std::string_view::npos;
+}
+
+std::unique_ptr<tTagTree> nodeForName(const std::string& name) {
+    if (name == "SRFL") return std::make_unique<tSurfaceTree>(name);
+    if (listed(kBranchNames, name)) return std::make_unique<tTagBranch>(name);
+    if (listed(kStringNames, name)) return std::make_unique<tStringLeaf>(name);
+    if (listed(kColourNames, name)) return std::make_unique<tRGBLeaf>(name);
+    if (listed(kShortNames, name)) return std::make_unique<tShortsLeaf>(name);
+    if (listed(kLongNames, name)) {
+        auto l = std::make_unique<tShortsLeaf>(name);
+        l->Wide = true;
+        return l;
+    }
+    return std::make_unique<tSinglesLeaf>(name);
+}
+
+std::unique_ptr<tTagLeaf> pluginValue(const std::string& name, const std::string& code) {
+    std::unique_ptr<tTagLeaf> l;
+    if (code == "floa" || code == "fclr") {
+        auto s = std::make_unique<tSinglesLeaf>(name);
+        s->Wide = true;
+        l = std::move(s);
+    } else if (code == "inte") {
+        auto s = std::make_unique<tShortsLeaf>(name);
+        s->Wide = true;
+        l = std::move(s);
+    } else if (code == "colr") {
+        l = std::make_unique<tRGBLeaf>(name);
+    } else if (code == "tgps" || code == "cstr" || code == "zlob" || code == "blob" || code == "bool") {
+        l = std::make_unique<tStringLeaf>(name);
+    } else {
+        throw Error("Unrecognised TGPGUILib plugin BINA data type: " + code);
+    }
+    l->TypeCode = code;
+    l->BigEndian = true;
+    l->Padded = false;
+    l->HasLengthField = true;
+    return l;
+}
+
+std::string text4(const common::Bytes& d, std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(d.data() + at), 4);
+}
+
+std::uint32_t le32(const common::Bytes& d, std::size_t at) {
+    return common::loadLE32(d.data() + at);
+}
+std::uint32_t be32(const common::Bytes& d, std::size_t at) {
+    return (static_cast<std::uint32_t>(d[at]) << 24) | (static_cast<std::uint32_t>(d[at + 1]) << 16) |
+           (static_cast<std::uint32_t>(d[at + 2]) << 8) | d[at + 3];
+}
+
+std::int64_t roundUp4(std::int64_t v) {
+    return (v + 3) / 4 * 4;
+}
+
+} // namespace
+
+int tTagFile::KindOfHeader(const std::string& header) {
+    if (header.size() < 13) return kWorld;
+    std::string k = header.substr(8, 5);
+    if (k == "WORLD") return kWorld;
+    if (k == "ATMOS") return kAtmosphere;
+    if (k == "SURFM") return kSurfaceMap;
+    if (k == "TERRA") return kTerrain;
+    return kWorld;
+}
+
+tTagFile::tTagFile(const std::string& fileName, common::Prompter* prompter) : FileName(fileName) {
+    Load(prompter);
+}
+
+void tTagFile::Load(common::Prompter* prompter) {
+    common::Bytes bytes;
+    std::string err;
+    if (!common::readFile(FileName, bytes, &err)) throw Error(err);
+    LoadFromBytes(bytes, prompter);
+}
+
+void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* prompter) {
+    if (bytes.size() <= 16) WT_FAIL("Defective file: too short for header.");
+    image_ = &bytes;
+    prompter_ = prompter;
+    struct Reset {
+        tTagFile* f;
+        ~Reset() {
+            f->image_ = nullptr;
+            f->prompter_ = nullptr;
+        }
+    } reset{this};
+
+    std::string header(reinterpret_cast<const char*>(bytes.data()), 16);
+    int kind = KindOfHeader(header);
+    Header = header;
+    Kind = kind;
+    pos_ = 16;
+    std::unique_ptr<tTagTree> first = ReadTag("", nullptr, bytes.size());
+    // Stray bytes too few for a tag at the end of the file are passed over.
+    if (bytes.size() - pos_ < 4) pos_ = bytes.size();
+    if (pos_ >= bytes.size() && first->IsBranch()) {
+        Root = std::move(first);
+        return;
+    }
+    std::unique_ptr<tTagBranch> root;
+    if (kind == kWorld)
+        root = std::make_unique<tWorldTree>("(World file)");
+    else if (kind == kTerrain)
+        root = std::make_unique<tMapTree>("(Terrain file)");
+    else
+        root = std::make_unique<tMapTree>("(Broken file)");
+    root->Length = -1;
+    if (kind == kTerrain) root->HasLengthField = false;
+    AppendChild(root.get(), std::move(first));
+    while (pos_ < bytes.size()) {
+        AppendChild(root.get(), ReadTag("", nullptr, bytes.size()));
+        if (bytes.size() - pos_ < 4) pos_ = bytes.size();
+    }
+    Root = std::move(root);
+}
+
+std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* parent,
+                                            std::size_t enclosingEnd) {
+    const common::Bytes& d = *image_;
+    const std::size_t size = d.size();
+    auto cutOff = [&](const std::string& name) {
+        return Error("Error loading file " + FileName + " Tag " + name +
+                     " is cut off by the end of the file.");
+    };
+    if (size - pos_ < 4) throw cutOff("");
+    const std::string marker = text4(d, pos_);
+    std::string name = marker;
+    if (name[0] == '\0') name[0] = '\2';
+    pos_ += 4;
+
+    const bool terrain = Kind == kTerrain;
+    const bool inBina = parent && parent->Name == "BINA";
+    std::unique_ptr<tTagTree> node;
+    bool plugin = false;
+    if (name == "BINA") {
+        node = std::make_unique<tTagBranch>(name);
+    } else if (inBina) {
+        if (size - pos_ < 8) throw cutOff(name);
+        node = pluginValue(name, text4(d, pos_));
+        plugin = true;
+    } else {
+        node = nodeForName(name);
+    }
+
+    std::int64_t length = 0;
+    if (terrain) {
+        node->HasLengthField = false;
+        node->Padded = name != "ALTW";
+        if (name == "XPTS" || name == "YPTS" || name == "SIZE")
+            length = 2;
+        else if (name == "SCAL")
+            length = 12;
+        else if (name == "CRAD" || name == "CRVM")
+            length = 4;
+        else if (name == "ALTW")
+            length = static_cast<std::int64_t>(size) - 4 - static_cast<std::int64_t>(pos_);
+        else if (name == "EOF ")
+            length = 0;
+        else
+            throw Error("Unknown tag in terrain file: " + marker);
+    } else if (name == "BINA") {
+        node->HasLengthField = false;
+        node->Padded = false;
+        length = static_cast<std::int64_t>(enclosingEnd) - static_cast<std::int64_t>(pos_);
+    } else if (plugin) {
+        length = be32(d, pos_ + 4);
+        if (length > 0x7FFFFFFF) length -= 0x100000000LL;
+        pos_ += 8;
+    } else {
+        if (Header == kTerrainHeader) WT_FAIL("Unexpected file situation - header is " + Header);
+        if (size - pos_ < 4) throw cutOff(name);
+        length = static_cast<std::int32_t>(le32(d, pos_));
+        pos_ += 4;
+    }
+    if (length < 0)
+        throw Error("Error loading file " + FileName + " Tag " + name +
+                    " has an invalid length: " + std::to_string(length) + ".");
+
+    std::int64_t extent = node->Padded ? roundUp4(length) : length;
+    const bool isBranch = node->IsBranch();
+    if (static_cast<std::int64_t>(pos_) + extent > static_cast<std::int64_t>(size)) {
+        if (isBranch)
+            throw Error("Error loading file " + FileName + " Tag " + name +
+                        " will read off end of buffer.  Length: " + std::to_string(length) + ".");
+        if (prompter_)
+            prompter_->message(
+                "Worldtuner",
+                "Warning: corrupted subtag of " + path +
+                    " found.  This file may not save correctly.  This problem is known to occur "
+                    "in files that hold photo-effects plug-in data.  Please send the file to " +
+                    kReportAddress + ".\nFile: " + FileName,
+                common::Icon::Warning);
+        length = extent = static_cast<std::int64_t>(enclosingEnd) - static_cast<std::int64_t>(pos_);
+    }
+    node->Length = static_cast<std::int32_t>(length);
+
+    if (auto* leaf = dynamic_cast<tTagLeaf*>(node.get())) {
+        leaf->SetData(
+            std::string(reinterpret_cast<const char*>(d.data() + pos_), static_cast<std::size_t>(length)));
+        pos_ += static_cast<std::size_t>(extent);
+        return node;
+    }
+
+    auto* branch = static_cast<tTagBranch*>(node.get());
+    const std::size_t dataStart = pos_;
+    const std::size_t end = pos_ + static_cast<std::size_t>(extent);
+    const std::string childPath = path + "." + name;
+    while (pos_ < end) {
+        if (name == "SETT" && end - pos_ >= 4 && text4(d, pos_) == "STNG") {
+            ReadSettings(branch, std::min(end, dataStart + static_cast<std::size_t>(length)));
+            pos_ = end;
+        } else {
+            AppendChild(branch, ReadTag(childPath, branch, end));
+        }
+        if (pos_ > end)
+            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + name +
+                    ".");
+        if (end - pos_ < 4) pos_ = end;
+    }
+    return node;
+}
+
+void tTagFile::ReadSettings(tTagBranch* sett, std::size_t end) {
+    const common::Bytes& d = *image_;
+    auto stng = std::make_unique<tTagBranch>("STNG");
+    stng->HasRawList = true;
+    stng->RawList.assign(reinterpret_cast<const char*>(d.data() + pos_), end - pos_);
+    stng->Length = static_cast<std::int32_t>(end - pos_);
+    std::size_t p = pos_ + 5; // "STNG" and one byte that is passed over
+
+    // One field up to its ";". False when the list ended inside it.
+    auto field = [&](std::string& out) {
+        out.clear();
+        while (p < end) {
+            char c = static_cast<char>(d[p]);
+            if (c == '\0') return false;
+            ++p;
+            if (c == ';') return true;
+            out += c;
+        }
+        return false;
+    };
+    for (;;) {
+        if (p >= end || d[p] == 0) break;
+        std::string name, type, value;
+        bool ok = field(name);
+        if (name.empty()) break;
+        ok = ok && field(type);
+        if (ok) {
+            ok = field(value);
+            if (ok && !type.empty() && (type[0] == 'C' || type[0] == 'c')) {
+                std::string part;
+                for (int k = 0; k < 2 && ok; ++k) {
+                    ok = field(part);
+                    value += ";" + part;
+                }
+            }
+        }
+        auto rec = std::make_unique<tTagBranch>(name);
+        auto t = std::make_unique<tStringLeaf>("(Type)", type);
+        auto v = std::make_unique<tStringLeaf>("(Value)", value);
+        t->Length = static_cast<std::int32_t>(type.size());
+        v->Length = static_cast<std::int32_t>(value.size());
+        AppendChild(rec.get(), std::move(t));
+        AppendChild(rec.get(), std::move(v));
+        AppendChild(stng.get(), std::move(rec));
+        if (!ok || type.empty()) break;
+    }
+    AppendChild(sett, std::move(stng));
+}
+
+void WriteTree(common::ByteWriter& w, tTagTree* node) {
+    for (tTagTree* n = node; n; n = n->Next) {
+        auto* branch = dynamic_cast<tTagBranch*>(n);
+        if (branch && branch->HasRawList) {
+            w.text(branch->RawList);
+            continue;
+        }
+        auto* leaf = dynamic_cast<tTagLeaf*>(n);
+        const std::size_t start = w.size();
+        const bool header = n->Length >= 0;
+        const bool typed = leaf && !leaf->TypeCode.empty();
+        std::size_t lenPos = 0;
+        if (header) w.zeros(4);
+        if (header && typed) {
+            std::string code = leaf->TypeCode;
+            code.resize(4, '\0');
+            w.text(code);
+        }
+        if (header && n->HasLengthField) {
+            lenPos = w.size();
+            w.zeros(4);
+        }
+        if (branch)
+            WriteTree(w, branch->Head);
+        else if (leaf)
+            w.text(leaf->GetData());
+        const std::size_t dataEnd = w.size();
+        if (n->Padded)
+            while ((w.size() - start) % 4)
+                w.u8(0);
+        if (header && n->HasLengthField) {
+            auto len = static_cast<std::int32_t>(dataEnd - start - 8 - (typed ? 4 : 0));
+            auto u = static_cast<std::uint32_t>(len);
+            if (leaf && leaf->BigEndian)
+                u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
+            w.patchU32(lenPos, u);
+            n->Length = len;
+        }
+        if (header) {
+            std::string name = n->Name;
+            name.resize(4, '\0');
+            if (name[0] == '\2') name[0] = '\0';
+            for (std::size_t k = 0; k < 4; ++k)
+                w.data()[start + k] = static_cast<std::uint8_t>(name[k]);
+        }
+    }
+}
+
+common::Bytes tTagFile::Image() const {
+    common::ByteWriter w(1 << 16);
+    std::string h = Header;
+    h.resize(16, ' ');
+    w.text(h);
+    if (Root) WriteTree(w, Root.get());
+    return w.take();
+}
+
+void tTagFile::Save() const {
+    common::Bytes img = Image();
+    std::string err;
+    if (!common::writeFileAtomic(FileName, img, &err)) throw Error(err);
+}
+
+} // namespace wt

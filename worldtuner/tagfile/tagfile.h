@@ -1,0 +1,54 @@
+// Reader and writer of Terragen's chunked files: worlds, atmospheres,
+// surface maps (and their repositories) and terrains.
+#pragma once
+#include "common/bytes.h"
+#include "common/prompter.h"
+#include "tagtree/tagtree.h"
+#include <memory>
+#include <string>
+
+namespace wt {
+
+enum FileKind { kWorld = 0, kAtmosphere = 1, kSurfaceMap = 2, kTerrain = 3 };
+
+inline constexpr const char* kWorldHeader = "TERRAGENWORLD2  ";
+inline constexpr const char* kAtmosphereHeader = "TERRAGENATMOSPH2";
+inline constexpr const char* kSurfaceHeader = "TERRAGENSURFMAP2";
+inline constexpr const char* kTerrainHeader = "TERRAGENTERRAIN ";
+
+class tTagFile {
+  public:
+    // An empty file, filled by its owner.
+    tTagFile() = default;
+    // Reads the file at once. The prompter shows the warning about a leaf
+    // that runs past the end of the file (none: the warning is skipped).
+    explicit tTagFile(const std::string& fileName, common::Prompter* prompter = nullptr);
+
+    std::string FileName;
+    std::string Header; // 16 characters
+    int Kind = kWorld;
+    std::unique_ptr<tTagTree> Root;
+
+    void Load(common::Prompter* prompter = nullptr);
+    void Save() const;
+    // The file image Save writes.
+    common::Bytes Image() const;
+
+    // Decodes an image held in memory (FileName names it in messages).
+    void LoadFromBytes(const common::Bytes& bytes, common::Prompter* prompter = nullptr);
+
+    static int KindOfHeader(const std::string& header);
+
+  private:
+    std::unique_ptr<tTagTree> ReadTag(const std::string& path, tTagTree* parent, std::size_t enclosingEnd);
+    void ReadSettings(tTagBranch* sett, std::size_t end);
+
+    const common::Bytes* image_ = nullptr;
+    std::size_t pos_ = 0;
+    common::Prompter* prompter_ = nullptr;
+};
+
+// Writes a node and its following siblings.
+void WriteTree(common::ByteWriter& w, tTagTree* node);
+
+} // namespace wt

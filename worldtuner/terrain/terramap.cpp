@@ -1,0 +1,132 @@
+#include "terrain/terramap.h"
+#include "common/rounding.h"
+#include <algorithm>
+#include <cmath>
+
+namespace wt {
+
+namespace {
+const char* const kInconsistent =
+    "Map height/width inconsistent on TerraMap.Create - broken map or broken Worldtuner.";
+
+// A point count as stored: the 16-bit word read without its sign.
+std::int32_t count16(tTagTree* tree, const char* path) {
+    return tree->GetInt(path, 0) & 0xFFFF;
+}
+} // namespace
+
+tTerraMap::tTerraMap(tMapTree* tree) : Tree(tree) {
+    tShortsLeaf* altw = tree->FindInts("ALTW", false);
+    if (tree->Find("XPTS", true)) {
+        Cols = count16(tree, "XPTS");
+        Rows = count16(tree, "YPTS");
+    } else {
+        Rows = Cols = count16(tree, "SIZE") + 1;
+    }
+    const std::int64_t expected = 2LL * Rows * Cols + 4;
+    const auto len = static_cast<std::int64_t>(altw->GetData().size());
+    if (Rows < 1 || Cols < 1 || len > expected + 4 || len < expected - 4) throw Error(kInconsistent);
+    auto ints = altw->GetInts();
+    if (static_cast<std::int64_t>(ints.size()) < 2LL + static_cast<std::int64_t>(Rows) * Cols)
+        throw Error(kInconsistent);
+    HeightScale = static_cast<float>(ints[0] / 65536.0);
+    BaseHeight = ints[1];
+    Heights.assign(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Cols), 0.0f);
+    bool first = true;
+    for (int a = 0; a < Rows; ++a) {
+        for (int b = 0; b < Cols; ++b) {
+            std::int32_t e = ints[2 + static_cast<std::size_t>(b) * static_cast<std::size_t>(Rows) +
+                                  static_cast<std::size_t>(a)];
+            auto h = static_cast<float>(static_cast<double>(e) * HeightScale + BaseHeight);
+            if (first) {
+                MaxHeight = MinHeight = h;
+                first = false;
+            }
+            SetHeight(a, b, h);
+        }
+    }
+    if (MaxHeight == MinHeight) MaxHeight = static_cast<float>(MinHeight + 0.00001);
+}
+
+void tTerraMap::SetHeight(int a, int b, float h) {
+    Heights[Index(a, b)] = h;
+    if (h > MaxHeight) MaxHeight = h;
+    if (h < MinHeight) MinHeight = h;
+}
+
+tTerraMap* GetMap(tMapTree* tree) {
+    if (!tree) return nullptr;
+    if (!tree->Map) tree->Map = new tTerraMap(tree);
+    return tree->Map;
+}
+
+void Flip(tTerraMap* m, int mode) {
+    const int R = m->Rows, C = m->Cols;
+    auto swap = [m](int a1, int b1, int a2, int b2) {
+        float h1 = m->GetHeight(a1, b1);
+        float h2 = m->GetHeight(a2, b2);
+        m->SetHeight(a1, b1, h2);
+        m->SetHeight(a2, b2, h1);
+    };
+    for (int a = 0; a <= (R + 1) / 2 - 1; ++a) {
+        for (int b = 0; b <= (C + 1) / 2 - 1; ++b) {
+            bool guard = a == R / 2 || b == C / 2;
+            if (mode == 0) {
+                swap(a, b, R - 1 - a, b);
+                if (!guard) swap(a, C - 1 - b, R - 1 - a, C - 1 - b);
+            } else {
+                swap(a, b, a, C - 1 - b);
+                if (!guard) swap(R - 1 - a, b, R - 1 - a, C - 1 - b);
+            }
+        }
+    }
+}
+
+void StoreMap(tMapTree* tree) {
+    if (!tree || !tree->Map) return;
+    tTerraMap* m = tree->Map;
+    tShortsLeaf* altw = tree->FindInts("ALTW", false);
+    auto ints = altw->GetInts();
+    const std::int64_t base = common::roundHalfEven((static_cast<double>(m->MaxHeight) + m->MinHeight) / 2);
+    const float scale = static_cast<float>((m->MaxHeight - base + 1.0) * 2 / 65536);
+    const std::int64_t word = common::roundHalfEven(static_cast<double>(scale) * 65536);
+    if (word > 32767 || base > 32767 || base < -32768)
+        throw Error("The heights of this terrain span too wide a range to be stored.");
+    // The elevations are packed with the scale as it is stored, so that they
+    // read back as the heights they came from.
+    const double stored = static_cast<double>(word) / 65536;
+    m->BaseHeight = static_cast<std::int32_t>(base);
+    m->HeightScale = static_cast<float>(stored);
+    ints[0] = static_cast<std::int32_t>(word);
+    ints[1] = static_cast<std::int32_t>(base);
+    for (int a = 0; a < m->Rows; ++a) {
+        for (int b = 0; b < m->Cols; ++b) {
+            std::int64_t e = common::roundHalfEven((m->GetHeight(a, b) - static_cast<double>(base)) / stored);
+            ints[2 + static_cast<std::size_t>(b) * static_cast<std::size_t>(m->Rows) +
+                 static_cast<std::size_t>(a)] =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(e, -32768, 32767));
+        }
+    }
+    altw->SetInts(ints);
+}
+
+void ScaleWorld(tTagTree* world, double factor) {
+    ScaleProperty(world, "WATR.LEVL", 0, "", factor);
+    tTagTree* srfl = world->Find("SRFL", false);
+    for (int i = 0; i < 2; ++i) {
+        ScaleProperty(srfl, "DENS.ALTL", i, "", factor);
+        ScaleProperty(srfl, "DENS.ALTF", i, "", factor);
+    }
+    for (const char* p : {"WLDG.CAMX", "WLDG.CAMY", "WLDG.CAMZ", "WLDG.TARX", "WLDG.TARY", "WLDG.TARZ"})
+        ScaleProperty(world, p, 0, "", factor);
+    if (tShortsLeaf* gfsz = world->FindInts("ATLI.CLDL.GFSZ", true)) {
+        auto v = gfsz->GetInts();
+        if (!v.empty()) gfsz->SetInt(0, v[0] + (factor < 1 ? -1 : 1));
+    }
+}
+
+void StorePathInWorld(tTagTree* world, const std::string& terrainPath) {
+    world->SetOrCreate("WLDG._TER", terrainPath, LeafClass::String, true);
+}
+
+} // namespace wt

@@ -1,0 +1,75 @@
+#include "batch/tunescript.h"
+#include "fixtures.h"
+#include <gtest/gtest.h>
+
+using namespace fx;
+using namespace wt;
+
+namespace {
+tTagFile load(const std::string& image) {
+    tTagFile f;
+    f.FileName = "a.tgw";
+    f.LoadFromBytes(bytes(image));
+    return f;
+}
+} // namespace
+
+TEST(BatchScript, SetsValuesOfEachKind) {
+    tTagFile f = load(worldFile(World{}));
+    ApplyScript(f.Root.get(),
+                "; comment\r\n"
+                "  WATR.LEVL 12.5  \r\n"
+                "\n"
+                "WATR.DIFC 1 2 3 ; the rest is a comment\n"
+                "WLDG.IMWI 70000\n"
+                "ATLI.CLDL.OFFS -1  4.5\n"
+                "SRFL.NAME Rock face\n"
+                "WLDG.CAMX\n",
+                "s.txt");
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("WATR.LEVL", 0), 12.5f);
+    EXPECT_EQ(f.Root->FindInts("WATR.DIFC")->GetInts(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), 70000); // a 32-bit leaf keeps 32 bits
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), 4.5f);
+    EXPECT_EQ(f.Root->GetText("SRFL.NAME"), "Rock face ");
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("WLDG.CAMX", 0), 100);
+    ApplyScriptLine(f.Root.get(), "WATR.DIFC 70000");
+    EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), 70000 - 65536); // cut to 16 bits
+}
+
+TEST(BatchScript, ErrorsNameTheLine) {
+    struct Case {
+        const char* script;
+        const char* text;
+    } cases[] = {
+        {"WATR.LEVL 1\nWATR.NOPE 2\n", "s.txt, line 2: Tag NOPE not found."},
+        {"WATR.LEVL abc\n", "s.txt, line 1: 'abc' is not a valid floating point value"},
+        {"WATR.DIFC 1.5\n", "s.txt, line 1: '1.5' is not a valid integer value"},
+        {"WATR.LEVL 1 2\n", "s.txt, line 1: Tag WATR.LEVL has no element 1."},
+        {"WATR 1\n", "Expected to find leaf, not branch.  Tag found: WATR."},
+    };
+    for (const auto& c : cases) {
+        tTagFile f = load(worldFile(World{}));
+        try {
+            ApplyScript(f.Root.get(), c.script, "s.txt");
+            ADD_FAILURE() << c.script;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Reports, CompareAndDumps) {
+    tTagFile a = load(worldFile(World{}));
+    tTagFile b = load(worldFile(World{}));
+    EXPECT_EQ(CompareText("a.tgw", a.Root.get(), "a.tgw", a.Root.get()),
+              "a.tgw || a.tgw\n(No values in second file differ from those in first file.)\n");
+    b.Root->FindSingles("WATR.LEVL")->SetSingle(0, 2);
+    Unlink(b.Root->Find("WLDG.CAMX"));
+    EXPECT_EQ(CompareText("a.tgw", a.Root.get(), "b.tgw", b.Root.get()),
+              "a.tgw || b.tgw\n"
+              "WLDG.CAMX: f Camera X 100.000 ||  (not found) \n"
+              "WATR.LEVL: f Water Level 0.000 ||  2.000\n");
+    std::string dump = TextDump(a);
+    EXPECT_EQ(dump.rfind("a.tgw\n(World file)\n  Rendering Control\n    i Image Width 640\n", 0), 0u);
+    EXPECT_EQ(SurfaceInfo(a.Root->Find("SRFL")), "Grass r Colour[100 150 50]\n");
+}

@@ -1,0 +1,231 @@
+#include "fixtures.h"
+#include "tagfile/tagfile.h"
+#include <gtest/gtest.h>
+
+using namespace fx;
+using wt::tTagFile;
+
+namespace {
+
+tTagFile load(const std::string& image, common::Prompter* p = nullptr) {
+    tTagFile f;
+    f.FileName = "mem.tgw";
+    f.LoadFromBytes(bytes(image), p);
+    return f;
+}
+
+std::string binaBlock() {
+    // An EFID holding a plug-in block whose values fill it to a multiple of 4.
+    std::string values = plug("Strn", "floa", f64be(2.5)) + plug("Cnt ", "inte", u32be(7)) +
+                         plug("Col ", "colr", std::string("\0\x10\0\x20\0\x30", 6)) +
+                         plug("Txt ", "cstr", "ab") + plug("Flag", "bool", std::string("\1\0", 2));
+    while (values.size() % 4)
+        values += plug("Pad ", "cstr", "x");
+    return tag("EFID", "BINA" + values);
+}
+
+} // namespace
+
+TEST(TagFile, RoundTripsEveryKindByteForByte) {
+    Layer grass;
+    grass.children.push_back(Layer{});
+    grass.children.back().name = "Rock";
+    struct Case {
+        const char* what;
+        std::string image;
+        int kind;
+    } cases[] = {
+        {"surface map of one layer named A",
+         "TERRAGENSURFMAP2" + tag("SRFL", tag("NAME", std::string("A\0", 2))), wt::kSurfaceMap},
+        {"surface map with nested layers", surfaceFile(grass), wt::kSurfaceMap},
+        {"world with several top-level tags", worldFile(World{}), wt::kWorld},
+        {"atmosphere", "TERRAGENATMOSPH2" + tag("ATLI", tag("LIGT", tag("LCST", f32(1)))), wt::kAtmosphere},
+        {"plug-in block", "TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())), wt::kWorld},
+        {"terrain with SCAL, CRAD, CRVM and an odd count",
+         terrainFile(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 64, 10, true, true), wt::kTerrain},
+        {"terrain with an even count", terrainFile(2, 2, {-5, 0, 5, 32767}, 100, -3), wt::kTerrain},
+        {"name whose first byte is zero",
+         "TERRAGENWORLD2  " + tag("WLDG", tag(std::string("\0ABC", 4), f32(1))), wt::kWorld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tTagFile f = load(c.image);
+        EXPECT_EQ(f.Kind, c.kind);
+        EXPECT_EQ(str(f.Image()), c.image);
+    }
+}
+
+TEST(TagFile, TheSurfaceMapExampleIs36Bytes) {
+    std::string image = "TERRAGENSURFMAP2" + std::string("SRFL\x0C\0\0\0NAME\x02\0\0\0A\0\0\0", 20);
+    ASSERT_EQ(image.size(), 36u);
+    tTagFile f = load(image);
+    ASSERT_TRUE(f.Root);
+    EXPECT_EQ(f.Root->Name, "SRFL"); // the single tag is the root
+    EXPECT_TRUE(wt::IsSurface(f.Root.get()));
+    EXPECT_EQ(f.Root->GetText("NAME"), std::string("A\0", 2));
+    EXPECT_EQ(str(f.Image()), image);
+
+    // A second top-level tag makes a broken-file root that is not written.
+    tTagFile g = load(image + tag("SRFL", tag("NAME", std::string("B\0", 2))));
+    EXPECT_EQ(g.Root->Name, "(Broken file)");
+    EXPECT_EQ(g.Root->Length, -1);
+    EXPECT_EQ(str(g.Image()), image + tag("SRFL", tag("NAME", std::string("B\0", 2))));
+}
+
+TEST(TagFile, WorldRootHoldsTopLevelTagsAndIsNotWritten) {
+    tTagFile f = load(worldFile(World{}));
+    EXPECT_EQ(f.Root->Name, "(World file)");
+    EXPECT_NE(dynamic_cast<wt::tWorldTree*>(f.Root.get()), nullptr);
+    auto* root = static_cast<wt::tTagBranch*>(f.Root.get());
+    EXPECT_EQ(root->Head->Name, "WLDG");
+    EXPECT_EQ(str(f.Image()).substr(16, 4), "WLDG");
+}
+
+TEST(TagFile, ClassesFollowTheNames) {
+    tTagFile f = load(worldFile(World{}));
+    wt::tTagTree* r = f.Root.get();
+    EXPECT_NE(dynamic_cast<wt::tRGBLeaf*>(r->Find("WATR.DIFC")), nullptr);
+    EXPECT_NE(dynamic_cast<wt::tSinglesLeaf*>(r->Find("WATR.LEVL")), nullptr);
+    auto* imwi = dynamic_cast<wt::tShortsLeaf*>(r->Find("WLDG.IMWI"));
+    ASSERT_NE(imwi, nullptr);
+    EXPECT_TRUE(imwi->Wide);
+    EXPECT_EQ(r->GetInt("WLDG.IMWI", 0), 640);
+    EXPECT_NE(dynamic_cast<wt::tStringLeaf*>(r->Find("SRFL.NAME")), nullptr);
+    EXPECT_TRUE(wt::IsSurface(r->Find("SRFL")));
+}
+
+TEST(TagFile, PluginValuesAreBigEndianAndTyped) {
+    tTagFile f = load("TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())));
+    wt::tTagTree* r = f.Root.get();
+    auto* strn = dynamic_cast<wt::tSinglesLeaf*>(r->Find("PHOT.EFID.BINA.Strn"));
+    ASSERT_NE(strn, nullptr);
+    EXPECT_TRUE(strn->Wide && strn->BigEndian && !strn->Padded);
+    EXPECT_EQ(strn->TypeCode, "floa");
+    EXPECT_FLOAT_EQ(strn->GetSingles().at(0), 2.5f);
+    EXPECT_EQ(r->GetInt("PHOT.EFID.BINA.Cnt ", 0), 7);
+    auto* col = dynamic_cast<wt::tRGBLeaf*>(r->Find("PHOT.EFID.BINA.Col "));
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(col->GetInts(), (std::vector<int>{16, 32, 48}));
+    EXPECT_EQ(col->Caption(true), "r Col [16 32 48]");
+    EXPECT_EQ(strn->Caption(true), "f Strn floa 2.500");
+
+    // Changing a value keeps the byte order.
+    strn->SetSingle(0, -1.0f);
+    tTagFile g = load(str(f.Image()));
+    EXPECT_FLOAT_EQ(g.Root->GetSingle("PHOT.EFID.BINA.Strn", 0), -1.0f);
+}
+
+TEST(TagFile, PluginBlockLeavingStrayBytesLosesThem) {
+    // EFID of length 26: the values fill 22 bytes after "BINA", 2 bytes are left over.
+    std::string values = plug("Txt ", "cstr", "abcdefghij");
+    std::string efidData = "BINA" + values + std::string("\x7\x7", 2);
+    std::string image = "TERRAGENWORLD2  " + tag("MPFX", tag("EFID", efidData));
+    tTagFile f = load(image);
+    std::string expected = "TERRAGENWORLD2  " + tag("MPFX", tag("EFID", "BINA" + values));
+    EXPECT_EQ(str(f.Image()), expected);
+}
+
+TEST(TagFile, PaddingIsWrittenAsZeros) {
+    std::string image =
+        "TERRAGENWORLD2  " + tag("WLDG", tag("ABCD", "123456")) + tag("WATR", tag("LEVL", f32(1)));
+    image[16 + 8 + 8 + 6] = 'x'; // garbage in the padding of the 6-byte leaf
+    tTagFile f = load(image);
+    std::string out = str(f.Image());
+    EXPECT_EQ(out.substr(16 + 8 + 8 + 6, 2), std::string("\0\0", 2));
+
+    // The 2-byte chunks of a terrain are followed by zeros whatever the input held.
+    std::string ter = terrainFile(2, 2, {1, 2, 3, 4}, 64, 0);
+    std::string dirty = ter;
+    dirty[16 + 6] = 'z';
+    EXPECT_EQ(str(load(dirty).Image()), ter);
+}
+
+TEST(TagFile, SettingsListBecomesBranchesAndIsWrittenBackUnchanged) {
+    std::string list =
+        std::string("STNG\x01", 5) + "Scale;F;2.5;Tint;C;1;2;3;Mode;I;4;" + std::string(1, '\0');
+    std::string image =
+        "TERRAGENSURFMAP2" + tag("SRFL", tag("NAME", std::string("S\0", 2)) + tag("VART", tag("SETT", list)));
+    tTagFile f = load(image);
+    wt::tTagTree* stng = f.Root->Find("VART.SETT.STNG");
+    ASSERT_NE(stng, nullptr);
+    EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Scale.(Type)"), "F");
+    EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Scale.(Value)"), "2.5");
+    EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Tint.(Value)"), "1;2;3");
+    EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Mode.(Value)"), "4");
+    EXPECT_EQ(str(f.Image()), image);
+}
+
+TEST(TagFile, FailuresGiveTheirTexts) {
+    struct Case {
+        const char* what;
+        std::string image;
+        const char* text;
+    } cases[] = {
+        {"exactly 16 bytes", "TERRAGENWORLD2  ", "Defective file: too short for header."},
+        {"terrain without EOF", terrainFile(2, 2, {1, 2, 3, 4}, 64, 0).substr(0, 16 + 24 + 4 + 4 + 8),
+         "Unknown tag in terrain file: "},
+        {"unknown terrain marker", "TERRAGENTERRAIN XXXX1234", "Unknown tag in terrain file: XXXX"},
+        {"unknown plug-in type", "TERRAGENWORLD2  " + tag("EFID", "BINA" + plug("Abcd", "junk", "1234")),
+         "Unrecognised TGPGUILib plugin BINA data type: junk"},
+        {"branch past the end", "TERRAGENWORLD2  " + std::string("WLDG") + i32(100) + tag("LEVL", f32(1)),
+         "Error loading file mem.tgw Tag WLDG will read off end of buffer.  Length: 100."},
+        {"child past its parent", "TERRAGENWORLD2  " + std::string("WLDG") + i32(4) + tag("LEVL", f32(1)),
+         "Buffer got overrun by 8 characters in tag WLDG."},
+        {"negative length", "TERRAGENWORLD2  " + std::string("WLDG") + i32(-8) + "xxxx",
+         "Tag WLDG has an invalid length: -8."},
+        {"name cut off", "TERRAGENWORLD2  " + tag("WLDG", "") + "AB", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            tTagFile f = load(c.image);
+            if (c.text) ADD_FAILURE() << "no error";
+        } catch (const wt::Error& e) {
+            ASSERT_NE(c.text, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(TagFile, LeafPastTheEndWarnsAndIsShortened) {
+    std::string image = "TERRAGENWORLD2  " + tag("WLDG", tag("LEVL", f32(1))) + "CAMX" + i32(40) + "abcd";
+    common::ScriptedPrompter p;
+    tTagFile f = load(image, &p);
+    ASSERT_EQ(p.log.size(), 1u);
+    EXPECT_EQ(
+        p.log[0].text.rfind("Warning: corrupted subtag of  found.  This file may not save correctly.", 0),
+        0u);
+    EXPECT_NE(p.log[0].text.find("\nFile: mem.tgw"), std::string::npos);
+    auto* camx = f.Root->FindLeaf("CAMX");
+    EXPECT_EQ(camx->GetData(), "abcd");
+    EXPECT_EQ(camx->Length, 4);
+
+    // Inside a branch the path of the parent is named.
+    std::string nested = "TERRAGENWORLD2  WLDG" + i32(12) + "CAMX" + i32(40) + "abcd";
+    common::ScriptedPrompter q;
+    load(nested, &q);
+    ASSERT_EQ(q.log.size(), 1u);
+    EXPECT_NE(q.log[0].text.find("corrupted subtag of .WLDG found"), std::string::npos);
+}
+
+TEST(TagFile, GrowingTreeAndFilesOnDisk) {
+    TempDir dir;
+    // A big leaf: the image grows past any fixed buffer.
+    std::string big(1500000, 'q');
+    std::string image = "TERRAGENWORLD2  " + tag("WLDG", tag("BIGG", big)) + tag("WATR", "");
+    writeFile(dir.path("big.tgw"), image);
+    tTagFile f(dir.path("big.tgw"));
+    f.FileName = dir.path("copy.tgw");
+    f.Save();
+    EXPECT_EQ(readFile(dir.path("copy.tgw")), image);
+
+    // A new surface map without a root is saved as its header.
+    tTagFile empty;
+    empty.FileName = dir.path("newfile.srf");
+    empty.Header = wt::kSurfaceHeader;
+    empty.Kind = wt::kSurfaceMap;
+    empty.Save();
+    EXPECT_EQ(readFile(dir.path("newfile.srf")), "TERRAGENSURFMAP2");
+
+    EXPECT_THROW(tTagFile(dir.path("missing.tgw")), wt::Error);
+}
