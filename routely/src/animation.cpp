@@ -387,6 +387,33 @@ std::string Routely::movieSummaryText(int frames) const {
            std::to_string(fps) + " fps: " + format2(static_cast<double>(frames) / fps) + " seconds";
 }
 
+int Routely::previewAnimation() {
+    const int n = RenderAnimation(RenderMode::Count, 0);
+    if (n == -1) return -1;
+    animating = true;
+    frameSliderMax = n;
+    if (editLookAt) selectPath(false);
+    const int keep = options.pathResolution;
+    options.pathResolution = 255;
+    UpdateCurves();
+    options.pathResolution = keep;
+    const int shown = RenderAnimation(RenderMode::Preview, n);
+    animating = false;
+    UpdateCurves();
+    return shown;
+}
+
+int Routely::makeMovie(int width, int height, const std::string& base) {
+    const int n = RenderAnimation(RenderMode::Count, 0);
+    if (n == -1) return -1;
+    animating = true;
+    frameSliderMax = n;
+    const int made = RenderAnimation(RenderMode::Movie, n, width, height, base);
+    animating = false;
+    UpdateCurves();
+    return made;
+}
+
 int Routely::computeFrameCount() {
     const int n = RenderAnimation(RenderMode::Count, 0);
     if (n == -1) return -1;

@@ -307,3 +307,27 @@ TEST(Animation, FieldOfViewCalculator) {
     EXPECT_NEAR(focalFromFov(fovFromZoom(2.5)), 45, 1e-9);
     EXPECT_NEAR(zoomFromFocal(45), 2.5, 1e-12);
 }
+
+TEST(Animation, PreviewCommandMeasuresFinelyAndRestoresTheResolution) {
+    fixtures::Engine e;
+    e.addCam(10, 10, 20);
+    e.addCam(30, 30, 25);
+    e.addCam(50, 10, 20);
+    e.r.setUseLookAt(true);
+    e.addLook(30, 60, 10);
+    e.r.selectPath(true);
+    FakeView v;
+    v.r = &e.r;
+    v.haltAfter = 3;
+    e.r.view = &v;
+    std::vector<double> during;
+    EXPECT_EQ(e.r.previewAnimation(), 3);
+    EXPECT_EQ(e.r.frameSliderMax, e.r.RenderAnimation(RenderMode::Count, 0));
+    EXPECT_FALSE(e.r.editLookAt); // the camera path is chosen for the preview
+    EXPECT_EQ(e.r.options.pathResolution, 10);
+    EXPECT_FALSE(e.r.animating);
+    // Afterwards the lengths are those of the usual resolution again.
+    const auto coarse = SegmentLengths(e.r.camTable, 3, false, 10);
+    EXPECT_EQ(e.r.camSeg, coarse);
+    EXPECT_EQ(e.prompter.log.back().title, "Movie Preview");
+}

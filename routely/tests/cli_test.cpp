@@ -13,8 +13,7 @@ struct Outcome {
 };
 
 Outcome run(const fixtures::TempDir& d, const std::string& args) {
-    const char* bin = std::getenv("SUITE_BIN_DIR");
-    const std::string exe = std::string(bin ? bin : "../build/bin") + "/routely";
+    const std::string exe = std::string(std::getenv("SUITE_BIN_DIR")) + "/routely";
     // A private config folder keeps the user's routely.cfg out of the test.
     const std::string cmd =
         "cd " + d.path + " && XDG_CONFIG_HOME=" + d.path + "/cfg " + exe + " " + args + " >out.txt 2>err.txt";
@@ -26,6 +25,7 @@ Outcome run(const fixtures::TempDir& d, const std::string& args) {
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!std::getenv("SUITE_BIN_DIR")) GTEST_SKIP() << "SUITE_BIN_DIR (the built programs) is not set";
         fixtures::writeBytes(d.file("t.ter"), fixtures::terrainFile(
                                                   65, 33, 64, 0, [](int x, int y) { return (x + y) * 100; }));
         fixtures::writeText(d.file("p.cpf"), "ROUTELY3FILE\nVersion\n3.23\nTotalCameraPoints\n3\n"

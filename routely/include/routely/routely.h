@@ -175,6 +175,11 @@ class Routely {
     void tick() {
         if (PlayState == -1) PlayState = -3;
     }
+    // "Preview Animation": a counting run, then the preview with the camera
+    // path's lengths measured finely.
+    int previewAnimation();
+    // "Make Movie Sequence" once its dialogs are answered.
+    int makeMovie(int width, int height, const std::string& base);
     std::string frameCountText(int frames) const;
     std::string movieSummaryText(int frames) const;
     // "Compute Number of Frames": counting run, then the "Frame Count" box.
