@@ -1,0 +1,378 @@
+#include "render/terragen.h"
+#include "common/fileio.h"
+#include "common/numtext.h"
+#include "layers/layerops.h"
+#include "tagfile/tagfile.h"
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace wt {
+
+// ---------------------------------------------------------------- environment
+
+double RenderEnvironment::Now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string RenderEnvironment::CurrentDir() {
+    if (!WorkDir.empty()) return WorkDir;
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+bool RenderEnvironment::FileExists(const std::string& path) {
+    return common::fileExists(path);
+}
+
+bool RenderEnvironment::DeleteFile(const std::string& path) {
+    return !path.empty() && std::remove(path.c_str()) == 0;
+}
+
+bool RenderEnvironment::RenameFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenderEnvironment::WriteFile(const std::string& path, const std::string& data, std::string* error) {
+    return common::writeFileAtomic(path, std::string_view(data), error);
+}
+
+bool RenderEnvironment::ReadTextFile(const std::string& path, std::string& text) {
+    return common::readTextFile(path, text, nullptr);
+}
+
+void RenderEnvironment::ReapChildren() {
+    std::vector<pid_t> running;
+    for (pid_t pid : children_) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == 0) running.push_back(pid);
+    }
+    children_.swap(running);
+}
+
+bool RenderEnvironment::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    ReapChildren();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string dir = CurrentDir();
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    children_.push_back(pid);
+    return true;
+}
+
+RenderEnvironment& DefaultEnvironment() {
+    static RenderEnvironment env;
+    return env;
+}
+
+// ---------------------------------------------------------------- TTerragen
+
+namespace {
+
+bool endsWith(const std::string& s, std::string_view e) {
+    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+std::string unquote(std::string s) {
+    if (!s.empty() && s.front() == '"') s.erase(0, 1);
+    if (!s.empty() && s.back() == '"') s.pop_back();
+    return s;
+}
+
+std::string frame4(int n) {
+    std::string d = common::formatInt(n < 0 ? -n : n);
+    if (d.size() < 4) d.insert(0, 4 - d.size(), '0');
+    return n < 0 ? "-" + d : d;
+}
+
+std::string inDir(const std::string& dir, const std::string& name) {
+    return common::joinPath(dir, name);
+}
+
+} // namespace
+
+TTerragen::TTerragen(RenderEnvironment& env, const WtOptions& options, common::Prompter* prompter)
+    : env_(env), options_(options), prompter_(prompter) {}
+
+std::string TTerragen::BuildParameters(bool hide, bool exit, const std::string& world,
+                                       const std::string& terrain, const std::string& script,
+                                       const std::string& frame) const {
+    std::string p;
+    if (hide) p += "/hide ";
+    if (exit) p += "/exit ";
+    if (!world.empty()) p += "/w \"" + world + "\" ";
+    if (!terrain.empty()) p += "/t \"" + terrain + "\" ";
+    if (!script.empty()) p += "/s \"" + script + "\" " + " " + frame;
+    if (DashSwitches)
+        for (char& c : p)
+            if (c == '/') c = '-';
+    return p;
+}
+
+std::vector<std::string> TTerragen::BuildArguments(bool hide, bool exit, const std::string& world,
+                                                   const std::string& terrain, const std::string& script,
+                                                   const std::string& frame) const {
+    // The dash mode changes the switches only: the paths are handed over as
+    // they are, since "/" separates the folders of a path here.
+    const char lead = DashSwitches ? '-' : '/';
+    auto sw = [lead](const char* name) { return std::string(1, lead) + name; };
+    std::vector<std::string> a;
+    if (hide) a.push_back(sw("hide"));
+    if (exit) a.push_back(sw("exit"));
+    if (!world.empty()) {
+        a.push_back(sw("w"));
+        a.push_back(world);
+    }
+    if (!terrain.empty()) {
+        a.push_back(sw("t"));
+        a.push_back(terrain);
+    }
+    if (!script.empty()) {
+        a.push_back(sw("s"));
+        a.push_back(script);
+        if (!frame.empty()) a.push_back(frame);
+    }
+    return a;
+}
+
+void TTerragen::WriteScript(const std::string& base, int frame) {
+    std::string s = "; Script generated automatically by Worldtuner.\n";
+    s += "initanim \"" + base + "\", " + common::formatInt(frame) + "\n";
+    s += "cloudpos " + common::formatFixed(CloudX, 2) + "," + common::formatFixed(CloudY, 2) + "\n";
+    s += "frend\n";
+    if (DashSwitches) s += "frend\n";
+    std::string err;
+    if (!env_.WriteFile(ScriptFile, s, &err)) throw Error(err);
+    OutputFile = unquote(base) + frame4(frame) + ".bmp";
+}
+
+std::string TTerragen::ReadScriptBase(const std::string& file) {
+    std::string text;
+    if (!env_.ReadTextFile(file, text)) return {};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        std::string line = text.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        at = eol == std::string::npos ? text.size() : eol + 1;
+        if (line.substr(0, line.find(' ')) != "initanim") continue;
+        std::string rest = line.size() > 9 ? line.substr(9) : std::string();
+        std::size_t b = rest.find_first_not_of(" \t\r");
+        std::size_t e = rest.find_last_not_of(" \t\r");
+        rest = b == std::string::npos ? std::string() : rest.substr(b, e - b + 1);
+        return rest.substr(0, rest.find(','));
+    }
+    return {};
+}
+
+std::string TTerragen::UniqueBaseName(const std::string& base, const std::string& suffix) {
+    common::PlatformRandom& rng = Random ? *Random : GeneralRandom();
+    std::string candidate = base;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!env_.FileExists(candidate + suffix)) return candidate;
+        std::string letters;
+        for (int k = 0; k < 4; ++k)
+            letters += static_cast<char>('A' + rng.nextInt(26));
+        candidate = base + "_" + letters;
+    }
+    return candidate;
+}
+
+bool TTerragen::DeleteScript() {
+    if (ScriptFile.empty() || !env_.DeleteFile(ScriptFile)) return false;
+    ScriptFile.clear();
+    return true;
+}
+
+bool TTerragen::DeleteWorld() {
+    if (WorldFile.empty() || !env_.DeleteFile(WorldFile)) return false;
+    WorldFile.clear();
+    return true;
+}
+
+void TTerragen::Stop() {
+    Enabled = false;
+    RenamePending = false;
+}
+
+void TTerragen::PrepareWorld(tTagTree* world, bool keepSettings) {
+    std::unique_ptr<tTagTree> copy = world->Clone(true);
+    if (!keepSettings) {
+        if (ImageWidth > 0) SetNumber(copy.get(), "WLDG.IMWI", 0, ImageWidth);
+        if (ImageHeight > 0) SetNumber(copy.get(), "WLDG.IMHI", 0, ImageHeight);
+        if (Detail >= -999) SetNumber(copy.get(), "WLDG.LDET", 0, Detail);
+        if (BlendedDetail >= -999 && copy->Find("WLDG.BLDT", true))
+            SetNumber(copy.get(), "WLDG.BLDT", 0, BlendedDetail);
+        for (const WorldOverride& o : Overrides) {
+            if (o.OnlyIfPresent && !copy->Find(o.Path, true)) continue;
+            SetNumber(copy.get(), o.Path, o.Index, o.Value);
+        }
+    }
+    const std::string dir = env_.CurrentDir();
+    if (WorldFile.empty()) WorldFile = inDir(dir, BaseName + ".tgw");
+    tTagFile f;
+    f.Header = kWorldHeader;
+    f.Kind = kWorld;
+    f.Root = std::move(copy);
+    common::Bytes image = f.Image();
+    std::string err;
+    if (!env_.WriteFile(WorldFile, std::string(image.begin(), image.end()), &err)) throw Error(err);
+    WorldCopy = std::move(f.Root);
+    if (UniqueNames)
+        ScriptFile = UniqueBaseName(inDir(dir, BaseName), ".tgs") + ".tgs";
+    else
+        ScriptFile = inDir(dir, BaseName + ".tgs");
+    StartRender(keepSettings);
+}
+
+void TTerragen::StartRender(bool noScript) {
+    RenamePending = false;
+    if (!endsWith(WorldFile, ".tgw")) throw Error("Can't render non-worldfiles.");
+    std::string frameText, script;
+    if (noScript) {
+        LastParameters = BuildParameters(false, false, WorldFile, TerrainFile, "", "");
+        LastArguments = BuildArguments(false, false, WorldFile, TerrainFile, "", "");
+    } else {
+        SingleFrame = false;
+        if (!ScriptFilePath.empty()) {
+            script = ScriptFilePath;
+            std::string base = unquote(ReadScriptBase(ScriptFilePath));
+            OutputFile = base + frame4(FrameNum) + ".bmp";
+        } else {
+            std::string base = UniqueBaseName(WorldFile.substr(0, WorldFile.size() - 4), "0001.bmp");
+            WriteScript(base, 1);
+            script = ScriptFile;
+            FrameNum = 1;
+            SingleFrame = true;
+        }
+        frameText = common::formatInt(FrameNum);
+        LastParameters = BuildParameters(HideTerragen, true, WorldFile, TerrainFile, script, frameText);
+        LastArguments = BuildArguments(HideTerragen, true, WorldFile, TerrainFile, script, frameText);
+        if (env_.FileExists(OutputFile)) env_.DeleteFile(OutputFile);
+        Enabled = true;
+    }
+    if (env_.StartProgram(TerragenPath(), LastArguments))
+        RenderStart = env_.Now();
+    else if (prompter_)
+        prompter_->message("Error", "Couldn't execute Terragen", common::Icon::Warning);
+}
+
+void TTerragen::Poll() {
+    if (!Enabled) return;
+    if (RenamePending) {
+        try {
+            if (!endsWith(OutputFile, "0001.bmp")) {
+                // In inconsistent state renaming file; aborting.
+                Enabled = false;
+                RenamePending = false;
+                return;
+            }
+            std::string renamed = OutputFile.substr(0, OutputFile.size() - 8) + ".bmp";
+            env_.RenameFile(OutputFile, renamed);
+            RenamePending = false;
+            Enabled = false;
+            if (options_.DeleteScripts) DeleteScript();
+            if (options_.DeleteWorlds) DeleteWorld();
+            OutputFile = renamed;
+            if (OnRendered) OnRendered(*this, renamed);
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    if (!OutputFile.empty() && env_.FileExists(OutputFile)) {
+        RenderStop = env_.Now();
+        if (options_.DeleteScripts) DeleteScript();
+        if (options_.DeleteWorlds) DeleteWorld();
+        if (SingleFrame) {
+            RenamePending = true;
+        } else {
+            Enabled = false;
+            if (OnRendered) OnRendered(*this, OutputFile);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- main window helpers
+
+std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
+    if (tTagLeaf* ter = world->FindLeaf("WLDG._TER", true)) {
+        const std::string& d = ter->GetData();
+        return d.substr(0, d.find('\0'));
+    }
+    return selectedTerrain;
+}
+
+void SetupRenderer(TTerragen* r, tTagTree* world, int type, const RenderSettings& s,
+                   const WtOptions& options) {
+    WT_ASSERT(r != nullptr && world != nullptr, "Nil argument to SetupRenderer");
+    r->World = world;
+    r->HideTerragen = s.HideTerragen;
+    r->UniqueNames = true;
+    if (s.Override) {
+        static const int details[6] = {32, 16, 8, 4, 2, 1};
+        r->ImageWidth = s.Width;
+        r->ImageHeight = s.Height;
+        r->BlendedDetail = s.ExtraBlendedDetail ? 1 : 0;
+        r->Detail = details[std::clamp(s.DetailPosition, 0, 5)];
+    } else {
+        r->ImageWidth = r->ImageHeight = r->BlendedDetail = r->Detail = -1000;
+    }
+    r->Overrides.clear();
+    const RenderOverride& o = options.Overrides[static_cast<std::size_t>(std::clamp(type, 0, 2))];
+    if (o.On) {
+        r->Overrides.push_back({"WLDG.ATAC", 0, o.AA, false});
+        r->Overrides.push_back({"WLDG.CLAC", 0, o.CS, false});
+    }
+    if (o.NoWater) r->Overrides.push_back({"WATR.LEVL", 0, -9999, false});
+    if (o.SimpleWater) {
+        r->Overrides.push_back({"WATR.MAXR", 0, 0, false});
+        r->Overrides.push_back({"WATR.MINR", 0, 0, false});
+        r->Overrides.push_back({"WATR.TRNS", 0, 0, true});
+    }
+    r->CloudX = r->CloudY = 0;
+    if (tSinglesLeaf* offs = world->FindSingles("ATLI.CLDL.OFFS", true)) {
+        auto v = offs->GetSingles();
+        if (v.size() >= 2) {
+            r->CloudX = v[0];
+            r->CloudY = v[1];
+        }
+    }
+    r->TerrainFile = TerrainFor(world, s.SelectedTerrainPath);
+}
+
+void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& s, bool cloudscape) {
+    std::string zero(4, '\0');
+    if (!clone->Find("WLDG.ORTS", true)) clone->SetOrCreate("WLDG.ORTS", zero, LeafClass::Singles, true);
+    SetNumber(clone, "WLDG.ORTS", 0, s.UseTerrainSize ? rows : s.LandscapeSize);
+    if (!clone->Find("WLDG.ORTF", true)) clone->SetOrCreate("WLDG.ORTF", zero, LeafClass::Singles, true);
+    SetNumber(clone, "WLDG.ORTF", 0, 1);
+    for (const char* p : {"WLDG.CAMX", "WLDG.CAMY", "WLDG.TARX", "WLDG.TARY"})
+        SetNumber(clone, p, 0, rows / 2.0);
+    const double camz = cloudscape ? 0 : 100, tarz = cloudscape ? 100 : 0;
+    SetNumber(clone, "WLDG.CAMZ", 0, camz);
+    SetNumber(clone, "WLDG.TARZ", 0, tarz);
+    SetNumber(clone, "WLDG.CAZZ", 0, camz);
+    SetNumber(clone, "WLDG.TAZZ", 0, tarz);
+    if (cloudscape) {
+        SetNumber(clone, "WLDG.RLAN", 0, 0);
+        SetNumber(clone, "WLDG.RSKY", 0, 1);
+    }
+}
+
+} // namespace wt

@@ -1,0 +1,183 @@
+// The render driver: writes a copy of a world and a short script, starts
+// Terragen with switches that load them, and polls the disk until the
+// expected bitmap appears.
+#pragma once
+#include "common/lcg.h"
+#include "common/prompter.h"
+#include "render/options.h"
+#include "tagtree/tagtree.h"
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace wt {
+
+// What the driver needs from the system; tests replace parts of it.
+class RenderEnvironment {
+  public:
+    virtual ~RenderEnvironment() = default;
+    virtual double Now();             // seconds
+    virtual std::string CurrentDir(); // where generated files go
+    virtual bool FileExists(const std::string& path);
+    virtual bool DeleteFile(const std::string& path);
+    virtual bool RenameFile(const std::string& from, const std::string& to);
+    virtual bool WriteFile(const std::string& path, const std::string& data, std::string* error);
+    virtual bool ReadTextFile(const std::string& path, std::string& text);
+    // Starts a program with an argument list (never through a shell) in
+    // CurrentDir(), without waiting for it.
+    virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+    // The folder used instead of the process's current one, when set.
+    std::string WorkDir;
+
+  private:
+    void ReapChildren();
+    std::vector<pid_t> children_;
+};
+
+RenderEnvironment& DefaultEnvironment();
+
+// A change made to the world copy before it is written for Terragen.
+struct WorldOverride {
+    std::string Path;
+    int Index = 0;
+    double Value = 0;
+    bool OnlyIfPresent = false;
+};
+
+class TTerragen {
+  public:
+    TTerragen(RenderEnvironment& env, const WtOptions& options, common::Prompter* prompter = nullptr);
+
+    // Published properties.
+    std::function<void(TTerragen&, const std::string&)> OnRendered;
+    std::function<void(TTerragen&)> OnStartRender; // declared, never fired
+    bool HideTerragen = true;
+    bool ExitTerragen = true;
+    std::string OutputFile;
+    std::string ScriptFilePath;
+    int FrameNum = 0;
+    double RenderStart = 0;
+    double RenderStop = 0;
+
+    // Other state.
+    int ImageWidth = 60;
+    int ImageHeight = 60;
+    int Detail = 8;
+    int BlendedDetail = 0;
+    bool DashSwitches = false;
+    std::string WorldFile;
+    std::string TerrainFile;
+    std::string ScriptFile = "_wt.tgs";
+    float CloudX = 0;
+    float CloudY = 0;
+    bool UniqueNames = false;
+    bool SingleFrame = false;
+    bool RenamePending = false;
+    tTagTree* World = nullptr;            // the world to render (not owned)
+    std::unique_ptr<tTagTree> WorldCopy;  // the copy written for Terragen
+    std::vector<WorldOverride> Overrides; // atmosphere and water overrides for the copy
+    // Stem of the generated world and script in the current folder; each
+    // renderer has its own so that two renders never share files.
+    std::string BaseName = "_wt";
+
+    // The timer.
+    bool Enabled = false;
+    int Interval = 1000;
+
+    // What the last start handed to Terragen.
+    std::string LastParameters;
+    std::vector<std::string> LastArguments;
+
+    const std::string& TerragenPath() const { return options_.TerragenPath; }
+
+    void PrepareWorld(tTagTree* world, bool keepSettings);
+    void StartRender(bool noScript);
+    void Poll();
+    void WriteScript(const std::string& base, int frame);
+    // The parameter text, as shown to the user.
+    std::string BuildParameters(bool hide, bool exit, const std::string& world, const std::string& terrain,
+                                const std::string& script, const std::string& frame) const;
+    // The same as an argument list.
+    std::vector<std::string> BuildArguments(bool hide, bool exit, const std::string& world,
+                                            const std::string& terrain, const std::string& script,
+                                            const std::string& frame) const;
+    std::string ReadScriptBase(const std::string& file);
+    std::string UniqueBaseName(const std::string& base, const std::string& suffix);
+    bool DeleteScript();
+    bool DeleteWorld();
+    // Stops the polling without an event.
+    void Stop();
+
+    common::PlatformRandom* Random = nullptr; // none: the program's general generator
+
+  private:
+    RenderEnvironment& env_;
+    const WtOptions& options_;
+    common::Prompter* prompter_;
+};
+
+// The render settings of the main window that SetupRenderer reads.
+struct RenderSettings {
+    bool HideTerragen = true;
+    bool Override = false;
+    int Width = 640;
+    int Height = 480;
+    bool ExtraBlendedDetail = false;
+    int DetailPosition = 3; // 0..5 = 32, 16, 8, 4, 2, 1
+    std::string SelectedTerrainPath;
+    bool UseTerrainSize = true;
+    double LandscapeSize = 513;
+};
+
+// Copies the render settings into a renderer; type: image, terrain, cloudscape.
+void SetupRenderer(TTerragen* renderer, tTagTree* world, int type, const RenderSettings& settings,
+                   const WtOptions& options);
+// The terrain Terragen is to load with a world: WLDG._TER, else the selected terrain.
+std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain);
+// Prepares a world clone for "Render Terrain" (cloudscape false) or "Render Cloudscape".
+void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& settings, bool cloudscape);
+
+// The open world files, in list order, as the frame queue sees them.
+struct QueueFile {
+    std::string Path;
+    tTagTree* Root = nullptr;
+};
+
+// Renders every world whose render state is "Waiting" on one or two renderers.
+class FrameQueue {
+  public:
+    FrameQueue(RenderEnvironment& env, const WtOptions& options, common::Prompter* prompter = nullptr);
+
+    TTerragen FrameRenderer1;
+    TTerragen FrameRenderer2;
+    bool RenderingFrames = false;
+    bool DualProcessor = false;
+    bool DashSwitches = false;
+    RenderSettings Settings;
+    std::string ScriptFilePath;
+    std::vector<std::string> Log;
+    std::function<std::vector<QueueFile>()> Files;
+    std::function<void()> Repaint;
+
+    void Start();
+    // Starts the next waiting world on the renderer; false when none is left.
+    bool NextFrame(TTerragen& renderer);
+    // "Stop Rendering": stops the polling of both renderers.
+    void Abort();
+    // One timer tick of both renderers.
+    void Tick();
+
+  private:
+    void Rendered(TTerragen& renderer, const std::string& bitmap);
+    QueueFile& Current(TTerragen& r) { return &r == &FrameRenderer1 ? current1_ : current2_; }
+
+    RenderEnvironment& env_;
+    const WtOptions& options_;
+    common::Prompter* prompter_;
+    QueueFile current1_, current2_;
+};
+
+} // namespace wt
