@@ -387,6 +387,20 @@ std::string Routely::movieSummaryText(int frames) const {
            std::to_string(fps) + " fps: " + format2(static_cast<double>(frames) / fps) + " seconds";
 }
 
+int Routely::goToFrame() {
+    auto answer = prompter_->input("Go To Frame",
+                                   "Go to which frame number? (There are " + std::to_string(frameSliderMax) +
+                                       " frames in the current animation.)",
+                                   "");
+    if (!answer || answer->empty()) return -1;
+    const int n = wholeNumber(*answer);
+    if (n < 1 || n > frameSliderMax) {
+        prompter_->message("Error", "Out of range of current animation.", Icon::Error);
+        return -1;
+    }
+    return n == 1 ? 1 : n - 1;
+}
+
 int Routely::previewAnimation() {
     const int n = RenderAnimation(RenderMode::Count, 0);
     if (n == -1) return -1;

@@ -172,7 +172,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         out << plain << "\n";
         return 0;
     }
-    if (!scriptPath.empty()) return r.saveScript(scriptPath, base) ? 0 : 1;
+    if (!scriptPath.empty()) return r.saveScript(addDefaultExtension(scriptPath, ".tgs"), base) ? 0 : 1;
     if (!writePovScene(r, povDir)) return 1;
     out << "Wrote " << povDir << "/RouteTerrain.tga and " << povDir << "/RoutePOV.pov\n";
     return 0;

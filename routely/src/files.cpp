@@ -34,8 +34,7 @@ std::string trim(std::string_view s) {
 }
 
 // The fields of a path file: a field ends at a comma or a line end; blanks
-// around it are dropped, and so are surrounding double quotes. Lines that
-// hold nothing at all give no field.
+// around it are dropped, and so are surrounding double quotes.
 std::vector<std::string> splitFields(std::string_view text) {
     std::vector<std::string> fields;
     std::size_t pos = 0;
@@ -43,7 +42,10 @@ std::vector<std::string> splitFields(std::string_view text) {
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
-        if (!trim(line).empty()) {
+        if (pos == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+        // Blank lines give no field, and comment lines are passed over whole.
+        const std::string t = trim(line);
+        if (!t.empty() && t[0] != '#') {
             std::size_t f = 0;
             for (;;) {
                 std::size_t comma = line.find(',', f);
@@ -70,6 +72,12 @@ std::string flag(bool b) {
 } // namespace
 
 // ---------------------------------------------------------------- script
+
+std::string addDefaultExtension(const std::string& path, const std::string& ext) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.find('.') == std::string::npos ? path + ext : path;
+}
 
 bool Routely::saveScript(const std::string& path, const std::string& base) {
     if (!canrender()) return false;

@@ -136,6 +136,7 @@ void Routely::killpoint(int i) {
 }
 
 bool Routely::insertPoint() {
+    if (isLooping) return false; // disabled while the paths loop
     auto answer = prompter_->input("Insert Point", "Insert a new point after which point #?", "");
     if (!answer || answer->empty()) return false;
     auto& pts = editedPath();
@@ -173,6 +174,7 @@ bool Routely::insertPoint() {
 }
 
 bool Routely::deletePoint() {
+    if (isLooping) return false;
     if (selected == 0) {
         prompter_->message("Error", "No point selected.", Icon::Error);
         return false;

@@ -331,3 +331,16 @@ TEST(Animation, PreviewCommandMeasuresFinelyAndRestoresTheResolution) {
     EXPECT_EQ(e.r.camSeg, coarse);
     EXPECT_EQ(e.prompter.log.back().title, "Movie Preview");
 }
+
+TEST(Animation, GoToFrameQuestion) {
+    fixtures::Engine e;
+    e.r.frameSliderMax = 40;
+    e.prompter.inputs = {std::string("41"), std::string(""), std::string("1"), std::string("40")};
+    EXPECT_EQ(e.r.goToFrame(), -1);
+    EXPECT_EQ(e.prompter.log.back().text, "Out of range of current animation.");
+    EXPECT_EQ(e.r.goToFrame(), -1);
+    EXPECT_EQ(e.r.goToFrame(), 1);
+    EXPECT_EQ(e.r.goToFrame(), 39);
+    EXPECT_EQ(e.prompter.log.back().text,
+              "Go to which frame number? (There are 40 frames in the current animation.)");
+}

@@ -178,3 +178,17 @@ TEST(Script, HeaderAndFrameBlocksLineByLine) {
     EXPECT_EQ(m[17], "SunDir 2.307692,30.0");
     EXPECT_EQ(m.size(), 12 + 39 * 7u);
 }
+
+TEST(PathFile, CommentLinesAndByteOrderMarkArePassedOver) {
+    fixtures::Engine e;
+    ASSERT_TRUE(
+        e.r.loadCpfText("\xEF\xBB\xBFROUTELY3FILE\n# note: version 2, waterlevel 9\nWaterLevel\n4\n"));
+    EXPECT_TRUE(e.prompter.log.empty());
+    EXPECT_FLOAT_EQ(e.r.waterLevel, 4);
+}
+
+TEST(PathFile, DefaultExtensionOnlyForNamesWithoutADot) {
+    EXPECT_EQ(addDefaultExtension("/tmp/flight", ".tgs"), "/tmp/flight.tgs");
+    EXPECT_EQ(addDefaultExtension("/tmp/flight.txt", ".tgs"), "/tmp/flight.txt");
+    EXPECT_EQ(addDefaultExtension("/tmp/my.dir/flight", ".cpf"), "/tmp/my.dir/flight.cpf");
+}

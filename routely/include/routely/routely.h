@@ -180,6 +180,9 @@ class Routely {
     int previewAnimation();
     // "Make Movie Sequence" once its dialogs are answered.
     int makeMovie(int width, int height, const std::string& base);
+    // "Go to...": asks for a frame number; returns the frame slider's new
+    // value, or -1 when nothing is to change.
+    int goToFrame();
     std::string frameCountText(int frames) const;
     std::string movieSummaryText(int frames) const;
     // "Compute Number of Frames": counting run, then the "Frame Count" box.
@@ -223,6 +226,9 @@ double fovFromZoom(double zoom);
 double zoomFromFocal(double focal);
 double zoomFromFov(double fovDegrees);
 double focalFromFov(double fovDegrees);
+
+// A chosen file name without any '.' gets the extension (".tgs", ".cpf").
+std::string addDefaultExtension(const std::string& path, const std::string& ext);
 
 // Number parsing of typed boxes: ',' counts as '.'.
 double boxNumber(const std::string& text);
