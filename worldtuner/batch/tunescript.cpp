@@ -107,6 +107,41 @@ std::string TextDump(const tTagTree* node) {
     return out;
 }
 
+std::string LayerHeader(const tTagTree* node) {
+    if (node->Name == "ATLI" && !IsSurface(node)) return kAtmosphereHeader;
+    return kSurfaceHeader;
+}
+
+bool LayerSaveNeedsConfirmation(const tTagTree* node) {
+    return !IsSurface(node) && node->Name != "ATLI";
+}
+
+void SaveLayerAs(tTagTree* node, const std::string& fileName) {
+    tTagFile f;
+    f.FileName = fileName;
+    f.Header = LayerHeader(node);
+    f.Kind = tTagFile::KindOfHeader(f.Header);
+    // The node is written as a root: its following siblings are cut off
+    // for the time of writing.
+    tTagTree* next = node->Next;
+    node->Next = nullptr;
+    struct Restore {
+        tTagTree* n;
+        tTagTree* next;
+        ~Restore() { n->Next = next; }
+    } restore{node, next};
+    common::Bytes image;
+    {
+        common::ByteWriter w;
+        std::string h = f.Header;
+        w.text(h);
+        WriteTree(w, node);
+        image = w.take();
+    }
+    std::string err;
+    if (!common::writeFileAtomic(fileName, image, &err)) throw Error(err);
+}
+
 std::string SurfaceInfo(tTagTree* layer) {
     auto* s = dynamic_cast<tSurfaceTree*>(layer);
     WT_ASSERT(s != nullptr, "Selected tag is not a surface.");

@@ -21,6 +21,18 @@ std::string CompareText(const std::string& firstPath, tTagTree* first, const std
 // root; for a node, the dump of the node.
 std::string TextDump(const tTagFile& file);
 std::string TextDump(const tTagTree* node);
+// Layer > "Save As...": the header a node is saved with on its own:
+// an atmosphere's for ATLI, a surface map's for everything else.
+std::string LayerHeader(const tTagTree* node);
+// Whether saving the node asks first (neither a surface layer nor ATLI).
+bool LayerSaveNeedsConfirmation(const tTagTree* node);
+inline constexpr const char* kLayerSaveQuestion = "You have selected neither a surface map layer nor an "
+                                                  "atmsophere section.  The file will be saved with the "
+                                                  "TERRAGENSURFMAP2 header (which you can change later with "
+                                                  "a hex editor) anyway.  Do you wish to continue?";
+// Writes the node on its own (without its following siblings).
+void SaveLayerAs(tTagTree* node, const std::string& fileName);
+
 // Layer > "Write Surface Info to Text File...".
 std::string SurfaceInfo(tTagTree* layer);
 

@@ -1,5 +1,6 @@
 #include "render/options.h"
 #include "common/fileio.h"
+#include <filesystem>
 
 namespace wt {
 
@@ -58,6 +59,9 @@ bool WtOptions::LoadFile(const std::string& path, std::string* error) {
 }
 
 bool WtOptions::SaveFile(const std::string& path, std::string* error) const {
+    std::error_code ec;
+    auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     common::IniFile ini;
     if (!ini.load(path, error)) return false;
     Save(ini);

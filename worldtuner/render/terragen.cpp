@@ -312,8 +312,12 @@ void TTerragen::Poll() {
 
 std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
     if (tTagLeaf* ter = world->FindLeaf("WLDG._TER", true)) {
-        const std::string& d = ter->GetData();
-        return d.substr(0, d.find('\0'));
+        // The path ends at a zero byte; a batch script leaves a blank after it.
+        std::string d = ter->GetData();
+        d = d.substr(0, d.find('\0'));
+        while (!d.empty() && static_cast<unsigned char>(d.back()) <= ' ')
+            d.pop_back();
+        return d;
     }
     return selectedTerrain;
 }

@@ -111,6 +111,7 @@ void StoreMap(tMapTree* tree) {
 }
 
 void ScaleWorld(tTagTree* world, double factor) {
+    if (!dynamic_cast<tWorldTree*>(world)) throw Error("Please select a world layer first.");
     ScaleProperty(world, "WATR.LEVL", 0, "", factor);
     tTagTree* srfl = world->Find("SRFL", false);
     for (int i = 0; i < 2; ++i) {

@@ -73,3 +73,26 @@ TEST(Reports, CompareAndDumps) {
     EXPECT_EQ(dump.rfind("a.tgw\n(World file)\n  Rendering Control\n    i Image Width 640\n", 0), 0u);
     EXPECT_EQ(SurfaceInfo(a.Root->Find("SRFL")), "Grass r Colour[100 150 50]\n");
 }
+
+TEST(Reports, LayerSaveAsWritesTheNodeAlone) {
+    TempDir dir;
+    tTagFile world = load(worldFile(World{}));
+    struct Case {
+        const char* path;
+        const char* header;
+        bool asks;
+    } cases[] = {{"SRFL", "TERRAGENSURFMAP2", false},
+                 {"ATLI", "TERRAGENATMOSPH2", false},
+                 {"WATR", "TERRAGENSURFMAP2", true}};
+    for (const auto& c : cases) {
+        tTagTree* node = world.Root->Find(c.path);
+        tTagTree* next = node->Next;
+        EXPECT_EQ(LayerSaveNeedsConfirmation(node), c.asks) << c.path;
+        SaveLayerAs(node, dir.path("out"));
+        EXPECT_EQ(node->Next, next);
+        std::string out = readFile(dir.path("out"));
+        EXPECT_EQ(out.substr(0, 16), c.header);
+        tTagFile back(dir.path("out"));
+        EXPECT_EQ(back.Root->Name, c.path); // the single tag is the root
+    }
+}
