@@ -173,11 +173,27 @@ double BankAngle(const Project& pr, int path, double t) {
 }
 
 bool VelocityDropsToZero(const Project& pr, int i) {
-    if (pr.Coefs[kCameraPath].empty()) return false;
+    const auto& coefs = pr.Coefs[kCameraPath];
+    if (coefs.empty()) return false;
     const int end = pr.End(kCameraPath);
     const double upper = i < end ? i + 1 : end;
-    for (double t = i - 1; t <= upper; t += 0.000001)
-        if (CurveValue(pr, kCameraPath, kColVelocity, t) <= 0) return true;
+    // CurveValue of the velocity column with the segment's coefficients
+    // held while the samples stay in it.
+    const long long last = static_cast<long long>(coefs.size()) - 1;
+    long long seg = -1;
+    double a = 0, b = 0, c = 0, d = 0;
+    for (double t = i - 1; t <= upper; t += 0.000001) {
+        long long sg = static_cast<long long>(t);
+        if (sg > last) sg = last;
+        if (sg < 0) sg = 0;
+        if (sg != seg) {
+            seg = sg;
+            const TCoefficients& k = coefs[static_cast<std::size_t>(seg)];
+            a = k.A[kColVelocity], b = k.B[kColVelocity], c = k.C[kColVelocity], d = k.D[kColVelocity];
+        }
+        const double u = t - static_cast<double>(seg);
+        if (((a * u) * u) * u + (b * u) * u + c * u + d <= 0) return true;
+    }
     return false;
 }
 

@@ -3,6 +3,10 @@
 
 namespace vistaglide {
 
+void FrameWalker::advance(WalkState& s, double t1, double tStop) {
+    walk(s, t1, tStop, [](double, bool, std::int32_t, double) { return true; });
+}
+
 std::int32_t CountFrames(const Project& pr, int i, bool fullSearch) {
     if (pr.Coefs[kCameraPath].empty()) return 0;
     FrameWalker walker(pr, pr.FrameRate);

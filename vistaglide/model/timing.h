@@ -3,6 +3,7 @@
 #pragma once
 #include "model/project.h"
 #include "model/splines.h"
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -49,31 +50,38 @@ class FrameWalker {
     // onSample(t, boundary, frames, walked) is called (walked: the distance up
     // to the last boundary); it returns false to end the walk.
     template <class OnSample> void walk(WalkState& s, double t1, double tStop, OnSample&& onSample) {
+        // t <= t1 && t < tStop, as one comparison.
+        const double limit = std::min(t1, std::nextafter(tStop, -HUGE_VAL));
         double t = s.t, px = s.px, py = s.py, pz = s.pz, m = s.m, c = s.c, a = s.a;
         std::int32_t f = s.f;
         double walked = s.walked;
-        long long seg = -1;
-        double ax = 0, bx = 0, cx = 0, dx = 0, ay = 0, by = 0, cy = 0, dy = 0;
-        double az = 0, bz = 0, cz = 0, dz = 0, av = 0, bv = 0, cv = 0, dv = 0;
         const auto& coefs = pr_.Coefs[kCameraPath];
         const double rate = frameRate_;
-        while (t <= t1 && t < tStop) {
-            long long sg = static_cast<long long>(t);
-            if (sg > last_) sg = last_;
-            if (sg < 0) sg = 0;
-            if (sg != seg) {
-                seg = sg;
-                const TCoefficients& k = coefs[static_cast<std::size_t>(seg)];
-                ax = k.A[0], bx = k.B[0], cx = k.C[0], dx = k.D[0];
-                ay = k.A[1], by = k.B[1], cy = k.C[1], dy = k.D[1];
-                az = k.A[2], bz = k.B[2], cz = k.C[2], dz = k.D[2];
-                av = k.A[3], bv = k.B[3], cv = k.C[3], dv = k.D[3];
+        double k[16] = {};
+        double seg = 0;
+        // The cached segment serves the samples with lo <= t < hi.
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        while (t <= limit) {
+            if (!(t >= lo && t < hi)) {
+                long long sg = static_cast<long long>(t); // towards zero, clamped
+                if (sg > last_) sg = last_;
+                if (sg < 0) sg = 0;
+                seg = static_cast<double>(sg);
+                lo = sg == 0 ? -HUGE_VAL : seg;
+                hi = sg == last_ ? HUGE_VAL : seg + 1;
+                const TCoefficients& q = coefs[static_cast<std::size_t>(sg)];
+                for (int col = 0; col < 4; ++col) {
+                    k[col * 4 + 0] = q.A[col];
+                    k[col * 4 + 1] = q.B[col];
+                    k[col * 4 + 2] = q.C[col];
+                    k[col * 4 + 3] = q.D[col];
+                }
             }
-            const double u = t - static_cast<double>(seg);
-            const double x = ((ax * u) * u) * u + (bx * u) * u + cx * u + dx;
-            const double y = ((ay * u) * u) * u + (by * u) * u + cy * u + dy;
-            const double z = ((az * u) * u) * u + (bz * u) * u + cz * u + dz;
-            const double v = ((av * u) * u) * u + (bv * u) * u + cv * u + dv;
+            const double u = t - seg;
+            const double x = ((k[0] * u) * u) * u + (k[1] * u) * u + k[2] * u + k[3];
+            const double y = ((k[4] * u) * u) * u + (k[5] * u) * u + k[6] * u + k[7];
+            const double z = ((k[8] * u) * u) * u + (k[9] * u) * u + k[10] * u + k[11];
+            const double v = ((k[12] * u) * u) * u + (k[13] * u) * u + k[14] * u + k[15];
             m = (c * m + v) / (c + 1);
             c = c + 1;
             const double ex = x - px, ey = y - py, ez = z - pz;
@@ -92,9 +100,7 @@ class FrameWalker {
             }
             const double here = t;
             t += kWalkStep;
-            if (!onSample(here, boundary, f, walked)) {
-                break;
-            }
+            if (!onSample(here, boundary, f, walked)) break;
         }
         s.t = t;
         s.px = px;
@@ -107,9 +113,12 @@ class FrameWalker {
         s.walked = walked;
     }
 
+    // Processes samples while t <= t1 and t < tStop, without a callback.
+    void advance(WalkState& s, double t1, double tStop);
+
     // Walks to t1 and returns the frame count.
     std::int32_t count(WalkState& s, double t1) {
-        walk(s, t1, HUGE_VAL, [](double, bool, std::int32_t, double) { return true; });
+        advance(s, t1, HUGE_VAL);
         return s.f;
     }
 

@@ -89,16 +89,15 @@ std::int32_t TRecalculatePath::count(int i) {
         cp_.valid = true;
     }
     if (cp_.segment < s0) {
-        walker.walk(cp_.state, HUGE_VAL, s0, [](double, bool, std::int32_t, double) { return true; });
+        walker.advance(cp_.state, HUGE_VAL, s0);
         cp_.segment = s0;
     }
     WalkState s = cp_.state;
-    auto none = [](double, bool, std::int32_t, double) { return true; };
-    walker.walk(s, i, s0 + 1, none);
+    walker.advance(s, i, s0 + 1);
     mid_.state = s;
     mid_.segment = s0 + 1;
     mid_.valid = true;
-    walker.walk(s, i, HUGE_VAL, none);
+    walker.advance(s, i, HUGE_VAL);
     return s.f;
 }
 
