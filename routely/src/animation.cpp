@@ -110,7 +110,7 @@ void Routely::computeFrame(RunState& rs, FrameInfo& f) {
     if (rs.single) {
         f.camera = {cam[1].x, cam[1].y, cam[1].height};
         f.fraction = rs.total > 0 ? static_cast<double>(rs.frameCounter) / rs.total : 0;
-        f.target = lookAtTarget(f.fraction);
+        f.target = lookAtInUse && m > 0 ? lookAtTarget(f.fraction) : f.camera;
         f.heading = Bearing(f.camera.x, f.camera.y, f.target.x, f.target.y) - kPi / 2;
         f.bank = cam[1].bank * kDegToRad;
         f.zoom = cam[1].zoom;
@@ -133,7 +133,7 @@ void Routely::computeFrame(RunState& rs, FrameInfo& f) {
             rs.stuckAt = k;
         }
         f.fraction = (static_cast<double>(uNext) - 1) / (n - 1);
-        f.target = lookAtInUse ? lookAtTarget(f.fraction) : EvalCurve(camTable, n, uNext, isLooping);
+        f.target = lookAtInUse && m > 0 ? lookAtTarget(f.fraction) : EvalCurve(camTable, n, uNext, isLooping);
         f.heading = Bearing(f.camera.x, f.camera.y, f.target.x, f.target.y) - kPi / 2;
         if (autoBank && !lookAtInUse) {
             double turn = Bearing(f.camera.x, f.camera.y, f.target.x, f.target.y) -
