@@ -91,7 +91,13 @@ ImportResult ImportTerrainFile(Project& pr, const std::string& path, const commo
         r.message = kMsgCouldNotOpen;
         return r;
     }
-    return ImportTerrainBytes(pr, data, progress);
+    ImportResult r = ImportTerrainBytes(pr, data, progress);
+    if (r.message == kMsgTruncated || r.message == kMsgBadSize) r.message = "\"" + path + "\": " + r.message;
+    return r;
+}
+
+bool IsTerrainDrop(const std::string& path) {
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".ter") == 0 && common::fileExists(path);
 }
 
 } // namespace vistaglide

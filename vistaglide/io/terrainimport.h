@@ -25,7 +25,12 @@ struct ImportResult {
 // of the project changes; a stop keeps the rows read so far.
 ImportResult ImportTerrainBytes(Project& pr, std::span<const std::uint8_t> data,
                                 const common::Progress& progress);
-// Reads the file and parses it. Does not touch CurrentTerrain.
+// Whether a file dropped on the map is imported: it exists and ends in
+// ".ter" (case-sensitive).
+bool IsTerrainDrop(const std::string& path);
+
+// Reads the file and parses it. Does not touch CurrentTerrain. Refusals of
+// the program's own name the file.
 ImportResult ImportTerrainFile(Project& pr, const std::string& path, const common::Progress& progress);
 
 } // namespace vistaglide

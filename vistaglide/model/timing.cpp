@@ -1,5 +1,8 @@
 #include "model/timing.h"
 #include "common/numtext.h"
+#include "common/rounding.h"
+#include <algorithm>
+#include <climits>
 
 namespace vistaglide {
 
@@ -73,6 +76,31 @@ std::optional<std::string> SetPointFrame(Project& pr, std::int32_t frames, bool 
         return std::nullopt;
     }
     return before;
+}
+
+void TimelineCalculationDone(Project& pr, TimelineUndo& undo) {
+    undo.take(pr);
+    if (pr.TotalFrames > 0) pr.TimelineStale = false;
+}
+
+std::optional<TimelineEntry> ParseTimelineEntry(const std::string& text, bool timeBox, double frameRate) {
+    TimelineEntry e;
+    std::string number = text;
+    if (text.size() >= 2 && text[0] == '+' && text[1] == '=') {
+        e.relative = true;
+        number = text.substr(2);
+    }
+    if (timeBox) {
+        auto v = common::parseStrict(number);
+        if (!v) return std::nullopt;
+        const std::int64_t f = common::roundHalfEven(*v / frameRate);
+        e.frames = static_cast<std::int32_t>(std::clamp<std::int64_t>(f, INT32_MIN, INT32_MAX));
+    } else {
+        auto v = common::parseStrictInt(number);
+        if (!v) return std::nullopt;
+        e.frames = static_cast<std::int32_t>(std::clamp<std::int64_t>(*v, INT32_MIN, INT32_MAX));
+    }
+    return e;
 }
 
 std::string AnimationLengthMessage(const Project& pr) {

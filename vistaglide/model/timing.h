@@ -158,6 +158,19 @@ struct TimelineUndo {
     }
 };
 
+// What the timeline window does when a calculation ends: the undo copy takes
+// the marks, and a timeline with frames is no longer stale.
+void TimelineCalculationDone(Project& pr, TimelineUndo& undo);
+
+// An entry of the timeline window's frame or time box: "+=N" is relative,
+// anything else absolute; the time box takes seconds, rounded to the nearest
+// frame. Nothing for an unparsable entry ("Invalid Entry").
+struct TimelineEntry {
+    std::int32_t frames = 0; // <= 0 means the entry is ignored
+    bool relative = false;
+};
+std::optional<TimelineEntry> ParseTimelineEntry(const std::string& text, bool timeBox, double frameRate);
+
 // "Animation length is ..." for the current timeline, or empty when there
 // are no frames.
 std::string AnimationLengthMessage(const Project& pr);

@@ -278,3 +278,30 @@ TEST(Timing, RecalculationMatchesThePlainAlgorithm) {
         EXPECT_EQ(labels.front(), "Iteration 1...");
     }
 }
+
+TEST(Timing, TimelineEntries) {
+    struct Case {
+        const char* text;
+        bool timeBox;
+        bool valid;
+        std::int32_t frames;
+        bool relative;
+    };
+    for (const Case& c : {Case{"25", false, true, 25, false}, Case{"+=5", false, true, 5, true},
+                          Case{"2.5", false, false, 0, false}, Case{"x", false, false, 0, false},
+                          Case{"1.02", true, true, 26, false}, Case{"+=0.5", true, true, 12, true},
+                          Case{"-3", false, true, -3, false}}) {
+        auto e = ParseTimelineEntry(c.text, c.timeBox, 0.04);
+        ASSERT_EQ(e.has_value(), c.valid) << c.text;
+        if (!e) continue;
+        EXPECT_EQ(e->frames, c.frames) << c.text;
+        EXPECT_EQ(e->relative, c.relative) << c.text;
+    }
+    Project pr;
+    pr.Frames = {0, 12};
+    pr.TotalFrames = 12;
+    TimelineUndo undo;
+    TimelineCalculationDone(pr, undo);
+    EXPECT_FALSE(pr.TimelineStale);
+    EXPECT_TRUE(undo.valid);
+}
