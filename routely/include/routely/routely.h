@@ -57,7 +57,9 @@ struct PointFields {
     std::string x, y, bank, speed, zoom, absHeight, relHeight;
 };
 
-// What the frame loop hands to a preview for every frame.
+// What the frame loop hands to a preview for every frame. Positions are in
+// terrain coordinates (y north); the map and the 3-D view turn y into
+// picture rows (MapMaxY - y) themselves.
 struct FrameInfo {
     int frameCounter = 0; // frames before this one
     Vec3 camera, target;
