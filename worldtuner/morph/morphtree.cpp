@@ -98,6 +98,34 @@ void tAnimation::SaveFrame(const std::string& fileName, double x) const {
     f.Save();
 }
 
+std::string FrameValueCaption(const tAnimation& anim, const tMorphProp& prop, double x) {
+    std::unique_ptr<tTagTree> copy = prop.StartLeaf->Clone(false);
+    auto* leaf = static_cast<tTagLeaf*>(copy.get());
+    leaf->SetName("");
+    leaf->SetData(anim.Interpolate(prop, x));
+    leaf->Length = static_cast<std::int32_t>(leaf->GetData().size());
+    return leaf->Caption(true);
+}
+
+namespace {
+void listProperties(tTagTree* node, std::vector<std::string>& out) {
+    for (; node; node = node->Next) {
+        if (auto* b = dynamic_cast<tTagBranch*>(node)) {
+            if (IsSurface(b) && b->Head && IsSurface(b->Head)) continue;
+            listProperties(b->Head, out);
+        } else {
+            out.push_back(DisplayPath(node) + " (" + node->Description() + ")");
+        }
+    }
+}
+} // namespace
+
+std::vector<std::string> PropertyList(tTagTree* base) {
+    std::vector<std::string> out;
+    if (auto* b = dynamic_cast<tTagBranch*>(base)) listProperties(b->Head, out);
+    return out;
+}
+
 std::string FrameFileName(const std::string& chosen, int i, int n) {
     // The chosen name without the extension of its file name part.
     std::size_t slash = chosen.find_last_of('/');

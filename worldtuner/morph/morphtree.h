@@ -32,6 +32,14 @@ class tAnimation {
     void SaveFrame(const std::string& fileName, double x) const;
 };
 
+// The grid text of a property at a frame: the raw caption of a nameless
+// leaf of the property's class holding the value ("f  12.500", "r [1 2 3]").
+std::string FrameValueCaption(const tAnimation& anim, const tMorphProp& prop, double x);
+// The property box of the Anim window: DisplayPath + " (" + description + ")"
+// of every leaf of the base, passing over the inside of a surface layer whose
+// first child is itself a surface layer.
+std::vector<std::string> PropertyList(tTagTree* base);
+
 // The file of frame i (1-based) of n frames saved under `chosen`:
 // "anim.tgw" with n = 10 gives "anim01.tgw" ... "anim10.tgw".
 std::string FrameFileName(const std::string& chosen, int i, int n);

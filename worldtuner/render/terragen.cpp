@@ -310,6 +310,10 @@ void TTerragen::Poll() {
 
 // ---------------------------------------------------------------- main window helpers
 
+std::string ElapsedText(double seconds, double loadTime) {
+    return common::formatFixed(seconds - loadTime, 1) + " s.";
+}
+
 std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
     if (tTagLeaf* ter = world->FindLeaf("WLDG._TER", true)) {
         // The path ends at a zero byte; a batch script leaves a blank after it.

@@ -119,6 +119,10 @@ class TTerragen {
     common::Prompter* prompter_;
 };
 
+// The elapsed-time text of a render window: seconds less the load time,
+// with 1 decimal, and " s.".
+std::string ElapsedText(double seconds, double loadTime);
+
 // The render settings of the main window that SetupRenderer reads.
 struct RenderSettings {
     bool HideTerragen = true;

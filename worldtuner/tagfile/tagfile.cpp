@@ -1,5 +1,6 @@
 #include "tagfile/tagfile.h"
 #include "common/fileio.h"
+#include <algorithm>
 #include <cstring>
 
 namespace wt {
@@ -214,7 +215,8 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
                     "in files that hold photo-effects plug-in data.  Please send the file to " +
                     kReportAddress + ".\nFile: " + FileName,
                 common::Icon::Warning);
-        length = extent = static_cast<std::int64_t>(enclosingEnd) - static_cast<std::int64_t>(pos_);
+        length = extent = std::max<std::int64_t>(0, static_cast<std::int64_t>(enclosingEnd) -
+                                                        static_cast<std::int64_t>(pos_));
     }
     node->Length = static_cast<std::int32_t>(length);
 

@@ -109,7 +109,6 @@ class tMapTree : public tTagBranch {
     explicit tMapTree(const std::string& name);
     ~tMapTree() override;
     tTerraMap* Map = nullptr; // made when first asked for (GetMap), owned here
-    std::string MapError;     // the error of a failed attempt to make the map
 };
 
 class tTagLeaf : public tTagTree {

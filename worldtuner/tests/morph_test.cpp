@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "morph/morphtree.h"
 #include "tagfile/tagfile.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -44,6 +45,11 @@ TEST(Morph, FramesRunFromStartTowardsTheTarget) {
         EXPECT_FLOAT_EQ(w->GetSingle("WLDG.LDET", 0), 8);
     }
     EXPECT_TRUE(std::filesystem::exists(dir.path("anim10.tgw")));
+    EXPECT_EQ(FrameValueCaption(anim, anim.Props[0], 2.5), "f  25.000");
+
+    auto list = PropertyList(a.Root.get());
+    EXPECT_EQ(list.front(), "WLDG.IMWI (Image Width)");
+    EXPECT_NE(std::find(list.begin(), list.end(), "SRFL.TERM.DIFC (Colour)"), list.end());
 }
 
 TEST(Morph, ColourAndIdenticalWorlds) {
@@ -55,6 +61,7 @@ TEST(Morph, ColourAndIdenticalWorlds) {
     anim.Length = 4;
     anim.AddMorph(b.Root.get());
     ASSERT_EQ(anim.Props.size(), 1u);
+    EXPECT_EQ(FrameValueCaption(anim, anim.Props[0], 3), "r [75 75 75]");
     auto f1 = anim.FrameAt(1), f2 = anim.FrameAt(2);
     EXPECT_EQ(f1->FindInts("SRFL.TERM.DIFC")->GetInts(), (std::vector<int>{25, 25, 25}));
     EXPECT_EQ(f2->FindInts("SRFL.TERM.DIFC")->GetInts(), (std::vector<int>{50, 50, 50}));

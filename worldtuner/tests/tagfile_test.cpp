@@ -1,5 +1,7 @@
+#include "common/lcg.h"
 #include "fixtures.h"
 #include "tagfile/tagfile.h"
+#include "terrain/terramap.h"
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -228,4 +230,38 @@ TEST(TagFile, GrowingTreeAndFilesOnDisk) {
     EXPECT_EQ(readFile(dir.path("newfile.srf")), "TERRAGENSURFMAP2");
 
     EXPECT_THROW(tTagFile(dir.path("missing.tgw")), wt::Error);
+}
+
+TEST(TagFile, DamagedFilesFailCleanly) {
+    // Cut and garbled copies of good files either load or fail with an error;
+    // what loads can be written again and dumped.
+    Layer l;
+    l.children = {Layer{}};
+    const std::string goods[] = {worldFile(World{}), surfaceFile(l),
+                                 terrainFile(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 64, 0, true, true),
+                                 "TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())),
+                                 "TERRAGENSURFMAP2" + tag("SETT", std::string("STNG\1a;C;1;2", 12))};
+    common::PlatformRandom rng(7);
+    for (const std::string& good : goods) {
+        for (int round = 0; round < 300; ++round) {
+            std::string bad = good;
+            if (round % 3 == 0)
+                bad.resize(16 + static_cast<std::size_t>(rng.nextInt(static_cast<int>(good.size()) - 15)));
+            int flips = 1 + rng.nextInt(4);
+            for (int k = 0; k < flips && bad.size() > 16; ++k)
+                bad[16 + static_cast<std::size_t>(rng.nextInt(static_cast<int>(bad.size()) - 16))] =
+                    static_cast<char>(rng.nextInt(256));
+            try {
+                tTagFile f = load(bad);
+                f.Image();
+                std::string dump;
+                if (f.Root) f.Root->WriteText(dump, 0);
+                if (auto* map = dynamic_cast<wt::tMapTree*>(f.Root.get()); map && f.Kind == wt::kTerrain) {
+                    wt::GetMap(map);
+                    wt::StoreMap(map);
+                }
+            } catch (const wt::Error&) {
+            }
+        }
+    }
 }
