@@ -94,7 +94,7 @@ ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostrea
     FrameWalker walker(pr, pr.FrameRate);
     WalkState s = walker.start(0.0);
     walker.walk(s, pr.End(kCameraPath), HUGE_VAL,
-                [&](double t, bool boundary, std::int32_t f, double walked) {
+                [&](double t, bool boundary, std::int32_t f, double walked, double) {
                     if (!boundary) return true;
                     out << ";framenum," << common::formatInt(f) << "\r\n" << FrameBlock(pr, t) << "frend\r\n";
                     const double pct = length > 0 ? 100 * walked / length : 100.0;

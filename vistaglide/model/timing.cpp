@@ -7,7 +7,67 @@
 namespace vistaglide {
 
 void FrameWalker::advance(WalkState& s, double t1, double tStop) {
-    walk(s, t1, tStop, [](double, bool, std::int32_t, double) { return true; });
+    walk(s, t1, tStop, [](double, bool, std::int32_t, double, double) { return true; });
+}
+
+void FrameWalker::record(WalkState& s, double t1, double tStop, std::vector<double>& dist) {
+    walk(s, t1, tStop, [&dist](double, bool, std::int32_t, double, double d) {
+        dist.push_back(d);
+        return true;
+    });
+}
+
+bool FrameWalker::replay(WalkState& s, double t1, double tStop, const std::vector<double>& dist,
+                         std::size_t& k) {
+    const double limit = std::min(t1, std::nextafter(tStop, -HUGE_VAL));
+    double t = s.t, m = s.m, c = s.c, a = s.a;
+    std::int32_t f = s.f;
+    double walked = s.walked;
+    const auto& coefs = pr_.Coefs[kCameraPath];
+    const double rate = frameRate_;
+    double va = 0, vb = 0, vc = 0, vd = 0, seg = 0;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    const std::size_t n = dist.size();
+    const double* dp = dist.data();
+    std::size_t i = k;
+    bool ok = true;
+    while (t <= limit) {
+        if (i >= n) {
+            ok = false;
+            break;
+        }
+        if (!(t >= lo && t < hi)) {
+            long long sg = static_cast<long long>(t);
+            if (sg > last_) sg = last_;
+            if (sg < 0) sg = 0;
+            seg = static_cast<double>(sg);
+            lo = sg == 0 ? -HUGE_VAL : seg;
+            hi = sg == last_ ? HUGE_VAL : seg + 1;
+            const TCoefficients& q = coefs[static_cast<std::size_t>(sg)];
+            va = q.A[kColVelocity], vb = q.B[kColVelocity], vc = q.C[kColVelocity], vd = q.D[kColVelocity];
+        }
+        const double u = t - seg;
+        const double v = ((va * u) * u) * u + (vb * u) * u + vc * u + vd;
+        m = (c * m + v) / (c + 1);
+        c = c + 1;
+        a += dp[i++];
+        if (a >= rate * m) {
+            ++f;
+            walked += a;
+            m = v;
+            c = 1;
+            a = 0;
+        }
+        t += kWalkStep;
+    }
+    k = i;
+    s.t = t;
+    s.m = m;
+    s.c = c;
+    s.a = a;
+    s.f = f;
+    s.walked = walked;
+    return ok;
 }
 
 std::int32_t CountFrames(const Project& pr, int i, bool fullSearch) {

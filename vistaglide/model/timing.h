@@ -47,8 +47,9 @@ class FrameWalker {
     }
 
     // Processes samples while t <= t1 and t < tStop. After each sample
-    // onSample(t, boundary, frames, walked) is called (walked: the distance up
-    // to the last boundary); it returns false to end the walk.
+    // onSample(t, boundary, frames, walked, step) is called (walked: the
+    // distance up to the last boundary; step: this sample's distance); it
+    // returns false to end the walk.
     template <class OnSample> void walk(WalkState& s, double t1, double tStop, OnSample&& onSample) {
         // t <= t1 && t < tStop, as one comparison.
         const double limit = std::min(t1, std::nextafter(tStop, -HUGE_VAL));
@@ -85,7 +86,8 @@ class FrameWalker {
             m = (c * m + v) / (c + 1);
             c = c + 1;
             const double ex = x - px, ey = y - py, ez = z - pz;
-            a += std::sqrt(ex * ex + ey * ey + ez * ez);
+            const double d = std::sqrt(ex * ex + ey * ey + ez * ez);
+            a += d;
             px = x;
             py = y;
             pz = z;
@@ -100,7 +102,7 @@ class FrameWalker {
             }
             const double here = t;
             t += kWalkStep;
-            if (!onSample(here, boundary, f, walked)) break;
+            if (!onSample(here, boundary, f, walked, d)) break;
         }
         s.t = t;
         s.px = px;
@@ -115,6 +117,14 @@ class FrameWalker {
 
     // Processes samples while t <= t1 and t < tStop, without a callback.
     void advance(WalkState& s, double t1, double tStop);
+
+    // Like advance(), with the sample distances taken from `dist` from index
+    // k on instead of computed (they depend on X, Y and Z only, so they stay
+    // valid while only velocities change and the walk starts from the same
+    // state). The previous position is not tracked. False when `dist` ran out.
+    bool replay(WalkState& s, double t1, double tStop, const std::vector<double>& dist, std::size_t& k);
+    // Like advance(), appending every sample's distance to `dist`.
+    void record(WalkState& s, double t1, double tStop, std::vector<double>& dist);
 
     // Walks to t1 and returns the frame count.
     std::int32_t count(WalkState& s, double t1) {

@@ -2,6 +2,7 @@
 #include "common/numtext.h"
 #include "model/maprender.h"
 #include "model/splines.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,7 +42,7 @@ void TCalcPathLength::run(const common::Progress& progress) {
     FrameWalker walker(pr, pr.FrameRate);
     WalkState s = walker.start(0.0);
     double next = 1.0; // trunc(t) > i  <=>  t >= i + 1 for t >= 0
-    walker.walk(s, n, HUGE_VAL, [&](double t, bool, std::int32_t f, double) {
+    walker.walk(s, n, HUGE_VAL, [&](double t, bool, std::int32_t f, double, double) {
         if (t >= next) {
             ++i;
             next = i + 1.0;
@@ -87,17 +88,34 @@ std::int32_t TRecalculatePath::count(int i) {
         cp_.state = walker.start(0.0);
         cp_.segment = 0;
         cp_.valid = true;
+        ++cpGeneration_;
     }
     if (cp_.segment < s0) {
         walker.advance(cp_.state, HUGE_VAL, s0);
         cp_.segment = s0;
+        ++cpGeneration_;
     }
     WalkState s = cp_.state;
-    walker.advance(s, i, s0 + 1);
-    mid_.state = s;
-    mid_.segment = s0 + 1;
-    mid_.valid = true;
-    walker.advance(s, i, HUGE_VAL);
+    if (cache_.point == i && cache_.generation == cpGeneration_) {
+        std::size_t k = 0;
+        bool ok = walker.replay(s, i, s0 + 1, cache_.dist, k);
+        if (ok) {
+            s.px = cache_.midX, s.py = cache_.midY, s.pz = cache_.midZ;
+            mid_ = {s, s0 + 1, true};
+            ok = walker.replay(s, i, HUGE_VAL, cache_.dist, k);
+        }
+        if (ok) return s.f;
+        s = cp_.state; // cannot happen with a matching cache; walk afresh
+    }
+    cache_.dist.clear();
+    cache_.dist.reserve(static_cast<std::size_t>(std::max(0.0, (i - s.t) / kWalkStep)) + 16);
+    cache_.point = -1;
+    walker.record(s, i, s0 + 1, cache_.dist);
+    mid_ = {s, s0 + 1, true};
+    cache_.midX = s.px, cache_.midY = s.py, cache_.midZ = s.pz;
+    walker.record(s, i, HUGE_VAL, cache_.dist);
+    cache_.point = i;
+    cache_.generation = cpGeneration_;
     return s.f;
 }
 
@@ -108,6 +126,7 @@ void TRecalculatePath::run(const common::Progress& progress) {
     BuildCurves(pr);
     auto& pts = pr.Paths[kCameraPath].Points;
     cp_.valid = false;
+    cache_.point = -1;
     for (int pass = 1; pass <= s_.iterations; ++pass) {
         progress(0);
         setLabel("Iteration " + std::to_string(pass) + "...");
@@ -160,7 +179,10 @@ void TRecalculatePath::run(const common::Progress& progress) {
             // so cp_ stays exact; the state a segment later is exact only when
             // it was taken with the velocity that stays (an undo by adding the
             // step back need not give the same bits).
-            if (s_.fullSearch && accepted.valid && vel == acceptedVel) cp_ = accepted;
+            if (s_.fullSearch && accepted.valid && vel == acceptedVel) {
+                cp_ = accepted;
+                ++cpGeneration_;
+            }
             progress(static_cast<int>(static_cast<long long>(i) * 100 / (n - 1)));
             if (progress.stopRequested()) {
                 stopped_ = true;

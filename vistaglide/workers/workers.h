@@ -85,6 +85,16 @@ class TRecalculatePath : public Worker {
         bool valid = false;
     };
     Checkpoint cp_, mid_;
+    int cpGeneration_ = 0; // changes whenever cp_ does
+    // The sample distances of the walk from cp_ to the point being adjusted:
+    // they stay the same while only its velocity changes.
+    struct Distances {
+        std::vector<double> dist;
+        double midX = 0, midY = 0, midZ = 0; // previous position at the mid checkpoint
+        int point = -1;
+        int generation = -1;
+    };
+    Distances cache_;
 };
 
 // First curve segment whose coefficients depend on point i (a point enters
