@@ -1,6 +1,7 @@
 #include "batch/tunescript.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include <optional>
 
 namespace wt {
 
@@ -12,6 +13,27 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
         s.remove_suffix(1);
     return s;
+}
+
+// Decimal, or hexadecimal after "$" or "0x".
+std::optional<std::int64_t> parseInteger(const std::string& word) {
+    std::string_view w = word;
+    bool neg = !w.empty() && w.front() == '-';
+    if (neg || (!w.empty() && w.front() == '+')) w.remove_prefix(1);
+    int prefix = w.rfind('$', 0) == 0 ? 1 : (w.rfind("0x", 0) == 0 || w.rfind("0X", 0) == 0) ? 2 : 0;
+    if (!prefix) return common::parseStrictInt(word);
+    w.remove_prefix(static_cast<std::size_t>(prefix));
+    if (w.empty() || w.size() > 15) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : w) {
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
+        if (d < 0) return std::nullopt;
+        v = v * 16 + d;
+    }
+    return neg ? -v : v;
 }
 
 } // namespace
@@ -41,7 +63,7 @@ void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
             if (!v) throw Error("'" + word + "' is not a valid floating point value");
             s->SetSingle(i, static_cast<float>(*v));
         } else if (auto* n = dynamic_cast<tShortsLeaf*>(leaf)) {
-            auto v = common::parseStrictInt(word);
+            auto v = parseInteger(word);
             if (!v) throw Error("'" + word + "' is not a valid integer value");
             // Cut to the width of the leaf's elements.
             auto u = static_cast<std::uint64_t>(*v);

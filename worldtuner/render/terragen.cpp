@@ -383,4 +383,26 @@ void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& s, bool clo
     }
 }
 
+void RenderTopView(TTerragen* r, tTagTree* world, int rows, const RenderSettings& settings,
+                   const WtOptions& options, bool cloudscape) {
+    std::unique_ptr<tTagTree> clone = world->Clone(true);
+    PrepareTopView(clone.get(), rows, settings, cloudscape);
+    SetupRenderer(r, clone.get(), cloudscape ? kRenderCloudscape : kRenderTerrain, settings, options);
+    r->ImageHeight = r->ImageWidth;
+    r->PrepareWorld(clone.get(), false);
+    r->World = nullptr;
+}
+
+void LoadInTerragen(TTerragen* r, tTagTree* world, const std::string& worldFileName, common::Answer answer,
+                    const std::string& selectedTerrain) {
+    if (answer == common::Answer::Yes)
+        r->WorldFile = worldFileName;
+    else if (answer == common::Answer::No)
+        r->WorldFile.clear(); // PrepareWorld names "_wt.tgw" in the current folder
+    else
+        return;
+    r->TerrainFile = selectedTerrain;
+    r->PrepareWorld(world, true);
+}
+
 } // namespace wt

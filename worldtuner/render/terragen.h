@@ -144,6 +144,20 @@ std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain);
 // Prepares a world clone for "Render Terrain" (cloudscape false) or "Render Cloudscape".
 void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& settings, bool cloudscape);
 
+// "Render Terrain" (cloudscape false) and "Render Cloudscape": renders a
+// prepared clone of the world from above, as a square picture.
+void RenderTopView(TTerragen* renderer, tTagTree* world, int rows, const RenderSettings& settings,
+                   const WtOptions& options, bool cloudscape);
+// "Load in Terragen" after its question: Yes saves over the world's own
+// file, No writes "_wt.tgw" in the current folder; Terragen is started with
+// the world and the terrain only. Cancel does nothing.
+void LoadInTerragen(TTerragen* renderer, tTagTree* world, const std::string& worldFileName,
+                    common::Answer answer, const std::string& selectedTerrain);
+inline constexpr const char* kLoadInTerragenQuestion =
+    "Save over existing world before loading it in Terragen?  If you choose no, your world will be saved in "
+    "a "
+    "new filename.";
+
 // The open world files, in list order, as the frame queue sees them.
 struct QueueFile {
     std::string Path;

@@ -189,6 +189,33 @@ TEST(RenderDriver, OverridesGoToTheCopyOnly) {
     EXPECT_FALSE(t4.Enabled);
 }
 
+TEST(RenderDriver, TopViewsAndLoadInTerragen) {
+    FakeEnv env;
+    WtOptions options;
+    TTerragen t(env, options);
+    tTagFile world = load(worldFile(World{}), "/maps/valley.tgw");
+    RenderSettings s;
+    s.Override = true;
+    s.Width = 300;
+    RenderTopView(&t, world.Root.get(), 129, s, options, true);
+    tTagFile copy = load(env.written.at("/work/dir/_wt.tgw"));
+    EXPECT_EQ(copy.Root->GetInt("WLDG.IMHI", 0), 300);
+    EXPECT_FLOAT_EQ(copy.Root->GetSingle("WLDG.ORTS", 0), 129);
+    EXPECT_FLOAT_EQ(copy.Root->GetSingle("WLDG.CAMZ", 0), 0);
+    EXPECT_EQ(world.Root->Find("WLDG.ORTS", true), nullptr); // the open world is left alone
+
+    TTerragen t1(env, options);
+    LoadInTerragen(&t1, world.Root.get(), "/maps/valley.tgw", common::Answer::Yes, "/maps/h.ter");
+    EXPECT_EQ(env.started.back().second,
+              (std::vector<std::string>{"/w", "/maps/valley.tgw", "/t", "/maps/h.ter"}));
+    std::size_t starts = env.started.size();
+    LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::Cancel, "");
+    EXPECT_EQ(env.started.size(), starts);
+    LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::No, "");
+    EXPECT_EQ(env.started.back().second, (std::vector<std::string>{"/w", "/work/dir/_wt.tgw"}));
+    EXPECT_EQ(ElapsedText(10.26, 4), "6.3 s.");
+}
+
 TEST(RenderDriver, TopViewPreparation) {
     tTagFile world = load(worldFile(World{}));
     RenderSettings s;

@@ -22,6 +22,7 @@ TEST(BatchScript, SetsValuesOfEachKind) {
                 "\n"
                 "WATR.DIFC 1 2 3 ; the rest is a comment\n"
                 "WLDG.IMWI 70000\n"
+                "WLDG.IMHI $1F4\n"
                 "ATLI.CLDL.OFFS -1  4.5\n"
                 "SRFL.NAME Rock face\n"
                 "WLDG.CAMX\n",
@@ -29,6 +30,7 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_FLOAT_EQ(f.Root->GetSingle("WATR.LEVL", 0), 12.5f);
     EXPECT_EQ(f.Root->FindInts("WATR.DIFC")->GetInts(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), 70000); // a 32-bit leaf keeps 32 bits
+    EXPECT_EQ(f.Root->GetInt("WLDG.IMHI", 0), 500);
     EXPECT_FLOAT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), 4.5f);
     EXPECT_EQ(f.Root->GetText("SRFL.NAME"), "Rock face ");
     EXPECT_FLOAT_EQ(f.Root->GetSingle("WLDG.CAMX", 0), 100);
