@@ -125,9 +125,19 @@ LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* p
     if (!ini.load(file, &r.error)) return r;
     r.ok = true;
     r.scaleIndex = ReadProject(pr, ini);
-    if (!pr.CurrentTerrain.empty() && common::fileExists(pr.CurrentTerrain)) {
+    std::string terrain = pr.CurrentTerrain;
+    // A relative name that is not found from the working folder is looked
+    // up beside the project file.
+    if (!terrain.empty() && terrain[0] != common::kPathSeparator && !common::fileExists(terrain)) {
+        const auto slash = file.find_last_of(common::kPathSeparator);
+        if (slash != std::string::npos) {
+            const std::string beside = common::joinPath(file.substr(0, slash), terrain);
+            if (common::fileExists(beside)) terrain = beside;
+        }
+    }
+    if (!terrain.empty() && common::fileExists(terrain)) {
         r.terrainFound = true;
-        ImportResult imp = ImportTerrainFile(pr, pr.CurrentTerrain, progress);
+        ImportResult imp = ImportTerrainFile(pr, terrain, progress);
         r.terrainImported = imp.ok;
         if (!imp.ok) {
             r.terrainMessage = imp.message;

@@ -5,6 +5,7 @@
 #include "model/splines.h"
 #include "model/timing.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,12 @@
 namespace vistaglide {
 
 namespace {
+// "%.12f": negatives keep their sign also when they round to zero, as the
+// C formatter writes them ("-0.000000000000").
 std::string fx(double v) {
-    return common::formatFixed(v, 12);
+    std::string s = common::formatFixed(v, 12);
+    if (std::signbit(v) && !std::isnan(v) && (s.empty() || s[0] != '-')) s.insert(s.begin(), '-');
+    return s;
 }
 
 std::string lower(std::string s) {

@@ -67,6 +67,7 @@ TEST(CommandLine, LengthAndScript) {
     RunResult r = run("--length '" + project + "'", dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, AnimationLengthMessage(pr) + "\n");
+    const std::string lengthOut = r.out;
 
     const std::string script = dir.path("anim.tgs");
     r = run("--script '" + script + "' --output /frames/anim '" + project + "'", dir);
@@ -76,6 +77,17 @@ TEST(CommandLine, LengthAndScript) {
     EXPECT_EQ(text.rfind("initanim,\"/frames/anim\",0\r\n", 0), 0u);
     EXPECT_NE(text.find(";framenum," + std::to_string(pr.TotalFrames) + "\r\n"), std::string::npos);
     EXPECT_EQ(text.find(";framenum," + std::to_string(pr.TotalFrames + 1) + "\r\n"), std::string::npos);
+
+    // A relative terrain name is found beside the project.
+    {
+        Project rel;
+        ASSERT_TRUE(LoadProject(rel, project, nullptr).ok);
+        rel.CurrentTerrain = "t.ter";
+        SaveProject(rel, dir.path("rel.tap"));
+        RunResult rr = run("--length '" + dir.path("rel.tap") + "'", dir);
+        EXPECT_EQ(rr.out, lengthOut);
+        EXPECT_EQ(rr.err, ""); // no "moved or renamed" message
+    }
 
     // An existing script needs --force.
     r = run("--script '" + script + "' --output /frames/anim '" + project + "'", dir);

@@ -118,6 +118,11 @@ TEST(Script, NegativesAndTwelveDecimals) {
     BuildCurves(pr);
     EXPECT_EQ(FrameBlock(pr, 0), "campos,0.000000000000,0.000000000000,-3.250000000000\r\n"
                                  "tarpos,128.500000000000,128.500000000000,-0.333333333333\r\n");
+    // A negative that rounds to zero keeps its sign, as "%.12f" writes it.
+    pr.Paths[0].Points[0].Values[kColY] = -1e-15;
+    pr.Paths[0].Points[1].Values[kColY] = -1e-15;
+    BuildCurves(pr);
+    EXPECT_EQ(FrameBlock(pr, 0).substr(0, 37), "campos,0.000000000000,-0.000000000000");
 }
 
 TEST(Script, ContinueChecks) {
