@@ -1,0 +1,93 @@
+#include "tagtree/viewmodel.h"
+
+namespace wt {
+
+namespace {
+
+void fill(tTagTree* node, bool full, bool raw, std::vector<FileListNode>& out) {
+    for (; node; node = node->Next) {
+        auto* b = dynamic_cast<tTagBranch*>(node);
+        if (!b) continue;
+        if (!full && !IsSurface(b) && b->Parent && b->Parent->Length > 0 && b->Parent->Name != "ATLI")
+            continue;
+        if (b->Length < 1) {
+            fill(b->Head, full, raw, out);
+            continue;
+        }
+        FileListNode n;
+        n.Branch = b;
+        n.Caption = b->Caption(raw);
+        n.Expanded = b->Expanded;
+        if (full || b->Name == "ATLI" || (b->Head && IsSurface(b->Head)))
+            fill(b->Head, full, raw, n.Children);
+        out.push_back(std::move(n));
+    }
+}
+
+} // namespace
+
+std::vector<FileListNode> FileListNodes(tTagTree* root, bool fullTreeView, bool rawCaptions) {
+    std::vector<FileListNode> out;
+    fill(root, fullTreeView, rawCaptions, out);
+    return out;
+}
+
+std::string FileCaption(const tTagFile& file) {
+    std::string name = file.FileName.substr(file.FileName.find_last_of('/') + 1);
+    if (auto* w = dynamic_cast<tWorldTree*>(file.Root.get())) {
+        int frame = w->FrameNumber();
+        if (frame >= 0) name += " (" + std::to_string(frame) + ")";
+    }
+    return name;
+}
+
+int FileNodeKind(const tTagFile& file) {
+    switch (file.Kind) {
+    case kWorld:
+        return 1;
+    case kSurfaceMap:
+        return 2;
+    case kAtmosphere:
+        return 3;
+    case kTerrain:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+int TagNodeKind(const tTagTree* node) {
+    return IsSurface(node) ? 6 : 0;
+}
+
+bool TagFilterShows(const tTagTree* node, const std::string& filter) {
+    if (filter.empty()) return true;
+    std::string path = DisplayPath(node);
+    return path.find(filter) != std::string::npos || filter.find(path) != std::string::npos;
+}
+
+std::vector<TagViewNode> TagViewNodes(tTagTree* first, const std::string& filter, bool raw) {
+    std::vector<TagViewNode> out;
+    for (tTagTree* n = first; n; n = n->Next) {
+        if (n->Name == "SRFL" || !TagFilterShows(n, filter)) continue;
+        TagViewNode v;
+        v.Node = n;
+        v.Caption = n->Caption(raw);
+        if (auto* b = dynamic_cast<tTagBranch*>(n)) v.Children = TagViewNodes(b->Head, filter, raw);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+LayerCommands CommandsFor(const tTagTree* node) {
+    LayerCommands c;
+    if (!IsSurface(node)) return c;
+    c.Down = c.BlendNext = NextWithName(node) != nullptr;
+    const tTagTree* prev = PreviousSibling(node);
+    c.Up = prev && prev->Name == node->Name;
+    const tTagTree* head = static_cast<const tTagBranch*>(node)->Head;
+    c.BlendChild = c.DeleteChildren = head && IsSurface(head);
+    return c;
+}
+
+} // namespace wt

@@ -1,0 +1,71 @@
+#include "fixtures.h"
+#include "tagtree/viewmodel.h"
+#include <gtest/gtest.h>
+
+using namespace fx;
+using namespace wt;
+
+namespace {
+
+tTagFile load(const std::string& image, const std::string& name) {
+    tTagFile f;
+    f.FileName = name;
+    f.LoadFromBytes(bytes(image));
+    return f;
+}
+
+std::string outline(const std::vector<FileListNode>& nodes, int depth = 0) {
+    std::string s;
+    for (const auto& n : nodes)
+        s += std::string(static_cast<std::size_t>(depth), '.') + n.Caption + "\n" +
+             outline(n.Children, depth + 1);
+    return s;
+}
+
+std::string outline(const std::vector<TagViewNode>& nodes, int depth = 0) {
+    std::string s;
+    for (const auto& n : nodes)
+        s += std::string(static_cast<std::size_t>(depth), '.') + n.Node->Name + "\n" +
+             outline(n.Children, depth + 1);
+    return s;
+}
+
+} // namespace
+
+TEST(ViewModel, FileListShowsTopTagsAtmosphereSectionsAndLayers) {
+    World w;
+    w.layer.children = {Layer{}, Layer{}};
+    w.layer.children[0].name = "Rock";
+    tTagFile f = load(worldFile(w), "/maps/valley.tgw");
+    EXPECT_EQ(outline(FileListNodes(f.Root.get(), false, true)),
+              "WLDG\nWATR\nATLI\n.CLDL\n.GHAZ\nANIM\nSRFL\n.SRFL\n.SRFL\n");
+    EXPECT_EQ(outline(FileListNodes(f.Root.get(), false, false)),
+              "Rendering Control\nWater\nAtm./Light\n.Cloud Layer\n.Global "
+              "Haze\nAnimation\nGrass\n.Rock\n.Grass\n");
+    // Tree hacking shows every branch.
+    EXPECT_NE(outline(FileListNodes(f.Root.get(), true, true)).find("SRFL\n.SRFL\n..TERM\n..DENS\n"),
+              std::string::npos);
+
+    EXPECT_EQ(FileCaption(f), "valley.tgw");
+    static_cast<tWorldTree*>(f.Root.get())->SetFrameNumber(4);
+    EXPECT_EQ(FileCaption(f), "valley.tgw (4)");
+    EXPECT_EQ(FileNodeKind(f), 1);
+    EXPECT_EQ(TagNodeKind(f.Root->Find("SRFL")), 6);
+
+    LayerCommands top = CommandsFor(f.Root->Find("SRFL"));
+    EXPECT_TRUE(top.BlendChild && top.DeleteChildren);
+    EXPECT_FALSE(top.Up || top.Down);
+    LayerCommands first = CommandsFor(f.Root->Find("SRFL.SRFL1"));
+    EXPECT_TRUE(first.Down && first.BlendNext);
+    EXPECT_FALSE(first.Up || first.BlendChild);
+    EXPECT_TRUE(CommandsFor(f.Root->Find("SRFL.SRFL2")).Up);
+}
+
+TEST(ViewModel, TagFilter) {
+    tTagFile f = load(worldFile(World{}), "w.tgw");
+    auto* root = static_cast<tTagBranch*>(f.Root.get());
+    EXPECT_EQ(outline(TagViewNodes(root->Head, "ATLI.CLDL", true)), "ATLI\n.CLDL\n..GFSZ\n..OFFS\n");
+    std::string all = outline(TagViewNodes(root->Head, "", true));
+    EXPECT_EQ(all.find("SRFL"), std::string::npos); // surface layers never appear
+    EXPECT_NE(all.find("WATR\n.LEVL\n"), std::string::npos);
+}
