@@ -1,4 +1,5 @@
 #include "morph/morphtree.h"
+#include "common/fileio.h"
 #include "common/rounding.h"
 #include "tagfile/tagfile.h"
 
@@ -154,6 +155,13 @@ std::string DiffsText(const std::vector<NamedTree>& worlds) {
         }
     }
     return out;
+}
+
+std::string WriteDiffsFile(const std::string& folder, const std::vector<NamedTree>& worlds) {
+    std::string path = common::joinPath(folder, "diffs.txt");
+    std::string err;
+    if (!common::writeFileAtomic(path, std::string_view(DiffsText(worlds)), &err)) throw Error(err);
+    return path;
 }
 
 } // namespace wt

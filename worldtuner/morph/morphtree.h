@@ -50,5 +50,8 @@ struct NamedTree {
 };
 // The text of "diffs.txt" for neighbouring pairs of worlds.
 std::string DiffsText(const std::vector<NamedTree>& worlds);
+// Animate > "Dump morph": writes "diffs.txt" in the folder and returns its path.
+std::string WriteDiffsFile(const std::string& folder, const std::vector<NamedTree>& worlds);
+inline constexpr const char* kDiffsWritten = "A list of differences has been written to diffs.txt";
 
 } // namespace wt

@@ -1,5 +1,7 @@
 #include "terrain/terramap.h"
+#include "common/numtext.h"
 #include "common/rounding.h"
+#include "tagfile/tagfile.h"
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +110,30 @@ void StoreMap(tMapTree* tree) {
         }
     }
     altw->SetInts(ints);
+}
+
+void SaveTerrain(tTagFile& file, const std::string& fileName) {
+    auto* tree = dynamic_cast<tMapTree*>(file.Root.get());
+    if (!tree) throw Error("I can't save this type of file.");
+    StoreMap(tree);
+    std::string old = file.FileName;
+    file.FileName = fileName;
+    try {
+        file.Save();
+    } catch (...) {
+        file.FileName = old;
+        throw;
+    }
+}
+
+TerrainInfo DescribeTerrain(const tTerraMap& m) {
+    TerrainInfo t;
+    t.TerrainSize = std::to_string(m.Rows) + " by " + std::to_string(m.Cols);
+    t.BaseHeight = std::to_string(m.BaseHeight);
+    t.HeightScale = common::formatFixed(
+        static_cast<double>(common::roundHalfEven(static_cast<double>(m.HeightScale) * 65536)), 2);
+    t.HeightRange = common::formatFixed(m.MinHeight, 2) + " to " + common::formatFixed(m.MaxHeight, 2);
+    return t;
 }
 
 void ScaleWorld(tTagTree* world, double factor) {

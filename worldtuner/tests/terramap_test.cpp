@@ -1,3 +1,4 @@
+#include "common/numtext.h"
 #include "fixtures.h"
 #include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
@@ -89,6 +90,12 @@ TEST(TerraMap, SaveRewritesScaleAndKeepsHeightsAndChunks) {
     EXPECT_EQ(out.substr(0, 64), image.substr(0, 64)); // header, SIZE, XPTS, YPTS, SCAL, CRAD, CRVM
     EXPECT_EQ(out.substr(out.size() - 6), std::string("\0\0EOF ", 6));
     tTagFile back(dir.path("out.ter"));
+    TerrainInfo info = DescribeTerrain(*GetMap(mapTree(back)));
+    EXPECT_EQ(info.TerrainSize, "3 by 3");
+    EXPECT_EQ(info.HeightScale, common::formatFixed(back.Root->GetInt("ALTW", 0), 2));
+    EXPECT_EQ(info.HeightRange.find(" to "), info.HeightRange.size() - 10);
+    SaveTerrain(back, dir.path("again.ter"));
+    EXPECT_EQ(readFile(dir.path("again.ter")), out); // a stored scale stays as it is
     tTerraMap* m2 = GetMap(mapTree(back));
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(m2->Heights[i], before[i], m2->HeightScale / 2 + 1e-4) << i;
