@@ -5,6 +5,7 @@
 #include "model/splines.h"
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace vistaglide {
 
@@ -97,6 +98,18 @@ bool InsertPoint(Project& pr, int path, int mx, int my) {
     auto& pts = pr.Paths[path].Points;
     pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(std::min(at, pts.size())), std::move(cp));
     return true;
+}
+
+std::string SelectionValueText(const Project& pr, int path, int column) {
+    std::optional<double> value;
+    for (const auto& p : pr.Paths[path].Points) {
+        if (!p.Selected) continue;
+        if (column < 0 || static_cast<std::size_t>(column) >= p.Values.size()) return {};
+        const double v = p.Values[static_cast<std::size_t>(column)];
+        if (value && *value != v) return {};
+        value = v;
+    }
+    return value ? common::formatFixed(*value, 3) : std::string();
 }
 
 int HotIndex(const Project& pr, int path) {

@@ -191,6 +191,10 @@ bool NudgeColumn(Project& pr, int path, int column, double graphHeight, double g
 bool ProcessEdit(Project& pr, int path, int column, const std::string& text);
 void MarkTimelineStale(Project& pr);
 
+// Text of a point edit box: the column's value as "%.3f" when every selected
+// point holds exactly the same value, else empty (also with no selection).
+std::string SelectionValueText(const Project& pr, int path, int column);
+
 // Index of the first hot point, or -1.
 int HotIndex(const Project& pr, int path);
 int SelectedCount(const Project& pr, int path);

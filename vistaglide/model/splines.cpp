@@ -123,15 +123,29 @@ std::optional<double> NearestSample(const Project& pr, int path, double x, doubl
     return result;
 }
 
+namespace {
+// True when a segment's polynomial does not move in X and Y at all.
+bool stillInXY(const TCoefficients& k) {
+    return k.A[kColX] == 0 && k.B[kColX] == 0 && k.C[kColX] == 0 && k.A[kColY] == 0 && k.B[kColY] == 0 &&
+           k.C[kColY] == 0;
+}
+} // namespace
+
 double AdvanceByTime(const Project& pr, int path, double dt, double t0) {
     const double step = dt >= 0 ? 0.00001 : -0.00001;
     const double goal = std::fabs(dt);
+    const auto& coefs = pr.Coefs[path];
+    if (coefs.empty()) return t0;
+    // Past the ends the first and last segments go on; when such a segment
+    // does not move in X and Y (a path that only climbs) the distance would
+    // never grow, so the search ends there.
+    const double end = pr.End(path);
+    const bool stillAhead = stillInXY(coefs.back());
+    const bool stillBehind = stillInXY(coefs.front());
     double t = t0;
     double px = CurveValue(pr, path, kColX, t), py = CurveValue(pr, path, kColY, t);
     double sum = 0;
-    // A path that does not move (all points in one place) would never get
-    // anywhere: give up after ten segments' worth of parameter.
-    for (long steps = 0; steps < 1000000; ++steps) {
+    for (long long steps = 0; steps < 100000000; ++steps) {
         t += step;
         const double x = CurveValue(pr, path, kColX, t), y = CurveValue(pr, path, kColY, t);
         const double dx = x - px, dy = y - py;
@@ -140,6 +154,7 @@ double AdvanceByTime(const Project& pr, int path, double dt, double t0) {
         py = y;
         const double v = CurveValue(pr, path, kColVelocity, t);
         if (sum >= goal * v) return t;
+        if ((step > 0 && t > end && stillAhead) || (step < 0 && t < 0 && stillBehind)) return t;
     }
     return t;
 }

@@ -236,3 +236,15 @@ TEST(ProjectModel, CameraPointsFollowTheCommandList) {
     EXPECT_EQ(pr.Paths[0].Points[0].Values, (std::vector<double>{0, 0, 0, 5, 9, 4, 21}));
     EXPECT_EQ(CommandColumn(pr, 1), 5);
 }
+
+TEST(ProjectModel, EditBoxTextShowsSharedValuesOnly) {
+    Project pr;
+    addPoint(pr, kCameraPath, {1, 2, 3.25, 5}, true);
+    addPoint(pr, kCameraPath, {1, 7, 3.25, 5}, true);
+    addPoint(pr, kCameraPath, {9, 7, 0, 5}, false);
+    EXPECT_EQ(SelectionValueText(pr, kCameraPath, kColX), "1.000");
+    EXPECT_EQ(SelectionValueText(pr, kCameraPath, kColY), "");
+    EXPECT_EQ(SelectionValueText(pr, kCameraPath, kColZ), "3.250");
+    DeselectAll(pr, kCameraPath);
+    EXPECT_EQ(SelectionValueText(pr, kCameraPath, kColX), "");
+}

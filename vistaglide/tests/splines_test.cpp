@@ -125,10 +125,15 @@ TEST(Splines, AdvanceByTimeTravelsAtTheCurveVelocity) {
     BuildCurves(pr);
     EXPECT_NEAR(AdvanceByTime(pr, kCameraPath, 0.5, 0.2), 0.22, 1e-4);  // 2 units ahead
     EXPECT_NEAR(AdvanceByTime(pr, kCameraPath, -0.5, 0.2), 0.18, 1e-4); // 2 units behind
-    Project still; // all points in one place: must not hang
-    cameraPath(still, {{5, 5}, {5, 5}}, 0, 4);
-    BuildCurves(still);
-    EXPECT_EQ(BankAngle(still, kCameraPath, 0.5), 0.0);
+    // Paths that never move in X and Y (all points in one place, or a climb
+    // straight up) must not hang.
+    for (double z1 : {0.0, 30.0}) {
+        Project still;
+        cameraPath(still, {{5, 5}, {5, 5}}, 0, 4);
+        still.Paths[0].Points[1].Values[kColZ] = z1;
+        BuildCurves(still);
+        EXPECT_EQ(BankAngle(still, kCameraPath, 0.5), 0.0);
+    }
 }
 
 TEST(Splines, VelocityDropsToZero) {
