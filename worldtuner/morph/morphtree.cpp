@@ -55,6 +55,8 @@ double endElement(const tTagLeaf* end, std::size_t k, bool floats) {
 std::string tAnimation::Interpolate(const tMorphProp& prop, double x) const {
     std::unique_ptr<tTagTree> copy = prop.StartLeaf->Clone(false);
     const double span = static_cast<double>(prop.EndFrame) - prop.StartFrame;
+    // An animation of no length stays at its start.
+    if (span == 0) return prop.StartLeaf->GetData();
     if (auto* s = dynamic_cast<tSinglesLeaf*>(copy.get())) {
         auto v = s->GetSingles();
         for (std::size_t k = 0; k < v.size(); ++k) {
