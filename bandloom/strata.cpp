@@ -52,15 +52,23 @@ std::vector<int> GradientStops(common::PlatformRandom& rng, int height, int coun
         p[j] = static_cast<int>(common::roundHalfEven(static_cast<double>(height) / last * j));
     p[last] = height;
     if (!randomDistance) return p;
+    // With every stop at least two rows after the one before, the rule below
+    // always has room; the last inner stop may then land on the final stop,
+    // which only means the last colour is never reached.
+    bool roomy = true;
+    for (int j = 1; j < count; ++j)
+        roomy = roomy && p[j] - p[j - 1] >= 2;
     for (int i = 1; i < last; ++i) {
         // Between two rows after the predecessor and the successor's place.
         int v = p[i - 1] + 2 + rng.nextInt(p[i + 1] - p[i - 1] - 1);
-        // Stops closer than two rows leave that rule no room: keep every stop
-        // strictly after its predecessor and leave one row for each stop
-        // still to come, so no two stops meet.
-        const int lo = p[i - 1] + 1;
-        const int hi = height - (last - i);
-        v = std::clamp(v, lo, std::max(lo, hi));
+        if (!roomy) {
+            // Stops closer than two rows leave that rule no room: keep every
+            // stop strictly after its predecessor and leave one row for each
+            // stop still to come, so no two stops meet.
+            const int lo = p[i - 1] + 1;
+            const int hi = height - (last - i);
+            v = std::clamp(v, lo, std::max(lo, hi));
+        }
         p[i] = v;
     }
     return p;
@@ -157,6 +165,8 @@ void TBandloom::GenerateGradient(int height, int width, int repeat, int vh, int 
     const std::vector<int> p = GradientStops(rng_, height, count, randomDistance);
     int s = 0;
     for (int y = 0; y < height; ++y) {
+        // Every stop up to the last inner one lies after the one before; when
+        // the last inner one sits on the final stop, no row steps past it.
         if (y > p[s + 1]) ++s;
         const double t = 1.0 - static_cast<double>(y - p[s]) / (p[s + 1] - p[s]);
         strata_.rows[static_cast<std::size_t>(y)] = EasedMix(k[s], k[s + 1], t);

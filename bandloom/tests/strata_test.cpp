@@ -100,6 +100,20 @@ TEST(Gradient, StopsOfTwentyColours) {
     }
 }
 
+TEST(Gradient, LastInnerStopMayLandOnTheFinalRow) {
+    // Three stops at 0, 50 and 100: seed 191 draws Random(99) = 98, so the
+    // middle stop moves to row 100 and the first mix runs over all 100 rows.
+    common::PlatformRandom rng(191);
+    EXPECT_EQ(GradientStops(rng, 100, 3, true), (std::vector<int>{0, 100, 100}));
+    rng.setSeed(191);
+    TBandloom e(rng);
+    e.GenerateGradient(100, 1, 1, 0, 0, 0, false, true, {kBlack, kWhite, kRed});
+    const auto& rows = e.strata().rows;
+    EXPECT_EQ(rows[7], rgb(2, 2, 2));        // 255 * 2 * 0.07^2 = 2.499
+    EXPECT_EQ(rows[50], rgb(128, 128, 128)); // the half-way mix, 127.5 to even
+    EXPECT_EQ(rows[99], kWhite);
+}
+
 TEST(Gradient, StopsOneRowApartStayStrictlyOrdered) {
     // 54 stops over 100 rows: rounding puts some stops one row apart.
     for (std::uint32_t seed = 1; seed < 300; ++seed) {
