@@ -177,3 +177,22 @@ TEST(MapRender, OverlayColours) {
     EXPECT_EQ(img.at(100, 24), common::makeRgb(0, 0, 0)); // hot: half-size 4
     EXPECT_EQ(img.at(100, 23), common::makeRgb(255, 255, 255));
 }
+
+TEST(TerrainImport, StopKeepsTheRowsRead) {
+    Project pr;
+    std::vector<int> reported;
+    std::atomic<bool> stop{true};
+    common::Progress p;
+    p.report = [&](int v) { reported.push_back(v); };
+    p.stop = &stop;
+    TerrainBuilder b;
+    b.xpts(2).ypts(3).altw(65, 1, {6553, 6553, 6553, 6553, 6553, 6553}).eof();
+    ImportResult r = ImportTerrainBytes(pr, b.bytes(), p);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(pr.MapHeight, 3);
+    EXPECT_GT(pr.Heights.at(1, 0), 1.0);
+    EXPECT_EQ(pr.Heights.at(1, 1), 0.0);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], 44 * 100 / 56); // offset after row 0 of the 56-byte file
+}
