@@ -42,7 +42,7 @@ std::string worldBody(const World& w);
 std::string worldFile(const World& w);
 std::string surfaceFile(const Layer& l);
 
-// A terrain of the Part 1.1 layout with the given extra chunks.
+// A terrain file of the standard layout with the given extra chunks.
 std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, int heightScale,
                         int baseHeight, bool withScal = false, bool withCurve = false);
 
