@@ -1,4 +1,6 @@
 #include "tagtree/viewmodel.h"
+#include <algorithm>
+#include <filesystem>
 
 namespace wt {
 
@@ -88,6 +90,74 @@ LayerCommands CommandsFor(const tTagTree* node) {
     const tTagTree* head = static_cast<const tTagBranch*>(node)->Head;
     c.BlendChild = c.DeleteChildren = head && IsSurface(head);
     return c;
+}
+
+bool DropAccepted(const tTagTree* dragged, const tTagTree* target, bool targetIsFileNode) {
+    if (targetIsFileNode) return true;
+    auto* b = dynamic_cast<const tTagBranch*>(dragged);
+    return target && !(b && IsInside(target, b));
+}
+
+tTagTree* DropBranch(tTagTree* dragged, bool sameFile, tTagTree* target, tTagFile* targetFile) {
+    if (!dragged->IsBranch()) return nullptr;
+    if (target == dragged || (target && target == dragged->Parent)) return nullptr;
+    tTagBranch* into = nullptr;
+    if (target) {
+        into = dynamic_cast<tTagBranch*>(target);
+        if (!into) return nullptr;
+        if (IsInside(target, static_cast<tTagBranch*>(dragged))) return nullptr;
+    } else {
+        if (!targetFile || !targetFile->Root) checkFailed("Destination tree is broken (has no data).");
+        into = dynamic_cast<tTagBranch*>(targetFile->Root.get());
+        if (!into || into == dragged || IsInside(into, static_cast<tTagBranch*>(dragged))) return nullptr;
+    }
+    std::unique_ptr<tTagTree> moving = sameFile ? Unlink(dragged) : dragged->Clone(true);
+    tTagTree* placed = moving.get();
+    if (target) {
+        PrependChild(into, std::move(moving));
+        into->Expanded = true;
+    } else {
+        AppendChild(into, std::move(moving));
+    }
+    return placed;
+}
+
+void RenameLayer(tTagTree* layer, const std::string& text) {
+    layer->SetOrCreate("NAME", text + std::string(1, '\0'));
+}
+
+void EditText(tTagLeaf* leaf, const std::string& text) {
+    leaf->SetData(text + std::string(1, '\0'));
+}
+
+void StoreCloudOffset(tTagTree* atli, float x, float y) {
+    tSinglesLeaf* offs = atli->FindSingles("CLDL.OFFS", false);
+    offs->SetSingle(0, x);
+    offs->SetSingle(1, y);
+}
+
+std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, const std::string& extension,
+                                                     common::Prompter* prompter) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (e.is_regular_file(ec) && ext == extension) names.push_back(e.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::unique_ptr<tTagFile>> files;
+    for (const std::string& n : names) {
+        try {
+            files.push_back(std::make_unique<tTagFile>(n, prompter));
+        } catch (const std::exception&) {
+            if (prompter)
+                prompter->message("Worldtuner",
+                                  "Error loading " + std::filesystem::path(n).filename().string(),
+                                  common::Icon::Warning);
+        }
+    }
+    return files;
 }
 
 } // namespace wt

@@ -1,6 +1,7 @@
 // What the file list and the tag view show of a tree, apart from the widgets.
 #pragma once
 #include "tagfile/tagfile.h"
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,28 @@ struct LayerCommands {
     bool Up = false, Down = false, BlendNext = false, BlendChild = false, DeleteChildren = false;
 };
 LayerCommands CommandsFor(const tTagTree* node);
+
+// Drag and drop in the file list. A drop is accepted on a file node, or on a
+// node that does not lie inside the dragged one.
+bool DropAccepted(const tTagTree* dragged, const tTagTree* target, bool targetIsFileNode);
+// Moves (same file) or copies (another file) the dragged branch: onto a tag
+// node it becomes that node's first child and the node is marked expanded;
+// onto a file node (target none) the last child of the file's root. A drop
+// onto the dragged node or its parent does nothing. Returns the branch now
+// in place, or none.
+tTagTree* DropBranch(tTagTree* dragged, bool sameFile, tTagTree* target, tTagFile* targetFile);
+
+// Renaming a surface layer in place, and editing a text leaf in place: the
+// new text followed by a zero byte.
+void RenameLayer(tTagTree* layer, const std::string& text);
+void EditText(tTagLeaf* leaf, const std::string& text);
+// The "Store" button of the atmosphere group: the cloud offset of ATLI.
+void StoreCloudOffset(tTagTree* atli, float x, float y);
+
+// File > "Load Directory": every file of the folder with the extension (for
+// example ".tgw"), in name order; a file that fails is reported through the
+// prompter ("Error loading " + name) and skipped.
+std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, const std::string& extension,
+                                                     common::Prompter* prompter);
 
 } // namespace wt

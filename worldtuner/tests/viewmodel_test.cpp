@@ -69,3 +69,53 @@ TEST(ViewModel, TagFilter) {
     EXPECT_EQ(all.find("SRFL"), std::string::npos); // surface layers never appear
     EXPECT_NE(all.find("WATR\n.LEVL\n"), std::string::npos);
 }
+
+TEST(ViewModel, DragAndDropMovesWithinAFileAndCopiesAcross) {
+    Layer l;
+    l.children = {Layer{}, Layer{}};
+    l.children[1].name = "Rock";
+    tTagFile a = load(surfaceFile(l), "a.srf");
+    tTagFile b = load(surfaceFile(Layer{}), "b.srf");
+    tTagTree* rock = a.Root->Find("SRFL2");
+    tTagTree* grass = a.Root->Find("SRFL1");
+    EXPECT_FALSE(DropAccepted(a.Root.get(), grass, false)); // inside the dragged node
+    EXPECT_TRUE(DropAccepted(grass, rock, false));
+
+    // Within one file: moved to the front of the target's children.
+    EXPECT_EQ(DropBranch(rock, true, grass, &a), rock);
+    EXPECT_EQ(static_cast<tTagBranch*>(grass)->Head, rock);
+    EXPECT_TRUE(static_cast<tTagBranch*>(grass)->Expanded);
+    EXPECT_EQ(a.Root->Find("SRFL", true), grass); // a single child layer is left
+
+    // Across files: copied to the end of the other file's root.
+    tTagTree* copy = DropBranch(rock, false, nullptr, &b);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, rock);
+    EXPECT_EQ(LastSibling(static_cast<tTagBranch*>(b.Root.get())->Head), copy);
+    EXPECT_EQ(rock->Parent, grass);
+
+    // Onto its own parent or itself nothing happens.
+    EXPECT_EQ(DropBranch(rock, true, grass, &a), nullptr);
+    tTagFile empty;
+    EXPECT_THROW(DropBranch(rock, false, nullptr, &empty), Error);
+
+    RenameLayer(copy, "Stone");
+    EXPECT_EQ(copy->GetText("NAME"), std::string("Stone\0", 6));
+    tTagFile w = load(worldFile(World{}), "w.tgw");
+    StoreCloudOffset(w.Root->Find("ATLI"), 3, 4);
+    EXPECT_FLOAT_EQ(w.Root->GetSingle("ATLI.CLDL.OFFS", 1), 4);
+}
+
+TEST(ViewModel, LoadDirectoryReportsBrokenFiles) {
+    TempDir dir;
+    writeFile(dir.path("b.tgw"), worldFile(World{}));
+    writeFile(dir.path("a.TGW"), worldFile(World{}));
+    writeFile(dir.path("c.tgw"), "TERRAGENWORLD2  ");
+    writeFile(dir.path("d.srf"), surfaceFile(Layer{}));
+    common::ScriptedPrompter p;
+    auto files = LoadDirectory(dir.dir().string(), ".tgw", &p);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0]->FileName, dir.path("a.TGW"));
+    ASSERT_EQ(p.log.size(), 1u);
+    EXPECT_EQ(p.log[0].text, "Error loading c.tgw");
+}
