@@ -50,10 +50,8 @@ std::string formatFixed(double v, int decimals) {
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) return nonFinite(v);
-    std::string s(buf, r.ptr);
-    // No "-0.000": a value that rounds to zero shows without a sign.
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
+    // Exactly what "%.Nf" writes, sign of negative zero included.
+    return std::string(buf, r.ptr);
 }
 
 std::string formatInt(std::int64_t v) {

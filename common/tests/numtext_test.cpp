@@ -1,6 +1,7 @@
 #include "common/numtext.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -17,7 +18,7 @@ TEST(NumText, FixedDecimals) {
                  {0.0005, 3, "0.001"}, // 0.0005 is above half
                  {0.125, 2, "0.12"},
                  {0.375, 2, "0.38"},
-                 {-0.0001, 3, "0.000"},
+                 {-0.0001, 3, "-0.000"}, {-0.0, 2, "-0.00"},
                  {128.5, 12, "128.500000000000"},
                  {1e20, 1, "100000000000000000000.0"},
                  {7, 0, "7"}};
@@ -109,4 +110,20 @@ TEST(NumText, IndependentOfTheLocale) {
     EXPECT_EQ(formatGeneral(0.25), "0.25");
     EXPECT_EQ(parseStrict("0.25"), 0.25);
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(NumText, FixedAgreesWithTheCFormatterInTheCLocale) {
+    // The C formatter is the reference for "%.Nf"; compare over many magnitudes.
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        double mant = static_cast<double>(x % 2000001) / 1000.0 - 1000.0;
+        double v = mant * std::pow(10.0, static_cast<int>(x % 13) - 8);
+        int d = static_cast<int>((x >> 20) % 13);
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%.*f", d, v);
+        ASSERT_EQ(formatFixed(v, d), buf) << v << " " << d;
+    }
 }

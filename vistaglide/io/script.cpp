@@ -13,13 +13,8 @@
 namespace vistaglide {
 
 namespace {
-// "%.12f": negatives keep their sign also when they round to zero, as the
-// C formatter writes them ("-0.000000000000").
-std::string fx(double v) {
-    std::string s = common::formatFixed(v, 12);
-    if (std::signbit(v) && !std::isnan(v) && (s.empty() || s[0] != '-')) s.insert(s.begin(), '-');
-    return s;
-}
+// Every real of the script is written as "%.12f" writes it.
+std::string fx(double v) { return common::formatFixed(v, 12); }
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),

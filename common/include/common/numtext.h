@@ -9,8 +9,9 @@
 
 namespace common {
 
-// Fixed decimals, like "%.3f": formatFixed(1.5, 3) == "1.500".
-// Rounds the exact binary value to nearest (ties to even). NaN/inf give "NAN"/"INF"/"-INF".
+// Fixed decimals, exactly as "%.3f" writes them: formatFixed(1.5, 3) == "1.500",
+// formatFixed(-0.0001, 3) == "-0.000". Rounds the exact binary value to
+// nearest (ties to even). NaN/inf give "NAN"/"INF"/"-INF".
 std::string formatFixed(double v, int decimals);
 
 // Integer text (decimal, '-' for negatives).
