@@ -279,6 +279,10 @@ TEST_F(WindowTest, StateFileWithoutColoursUnderRandomStart) {
     TfrmMain& last = open();
     EXPECT_EQ(last.palette(), (std::vector<Color>{rgb(128, 255, 0), rgb(0, 0, 0), rgb(0, 0, 255)}));
     EXPECT_EQ(last.colOption(), 1);
+    // The panels beyond the saved palette stay white until shown.
+    setCount(last, 5);
+    EXPECT_EQ(last.palette()[3], rgb(255, 255, 255));
+    EXPECT_EQ(last.palette()[4], rgb(255, 255, 255));
 }
 
 TEST_F(WindowTest, OptionsDialogKeepsTheLastPaletteForTheNextStart) {

@@ -190,8 +190,8 @@ TfrmMain::TfrmMain(Options options) : opt_(std::move(options)) {
     setObjectName("frmMain");
     setWindowTitle("Bandloom 2.0");
     // A fixed single border with system menu and minimize box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon(32));
     QFont f("MS Sans Serif", 8);
     f.setStyleHint(QFont::SansSerif);
@@ -508,11 +508,15 @@ void TfrmMain::ReadProgramSettings() {
     tbLightness->setValue(st.lightness);
     coloption_ = st.coloption;
     listCol->setCurrentIndex(st.colors - 2);
-    for (ColorPanel* p : colorPanels)
-        p->setColor(RandomColor(rng_));
-    if (coloption_ != 0)
+    // The last palette fills its panels and leaves the others white; a
+    // random start colours all ten.
+    if (coloption_ != 0) {
         for (std::size_t i = 0; i < st.palette.size() && i < colorPanels.size(); ++i)
             colorPanels[i]->setColor(st.palette[i]);
+    } else {
+        for (ColorPanel* p : colorPanels)
+            p->setColor(RandomColor(rng_));
+    }
     if (!error.empty()) showError(error);
     FindLanguages();
     engine_ = std::make_unique<TBandloom>(rng_, [this](bool on) { mUndo->setEnabled(on); });
