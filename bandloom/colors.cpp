@@ -123,29 +123,20 @@ std::string ColorToHex(Color c) {
 }
 
 Color HexToColor(std::string_view text) {
-    std::string_view rest = text.empty() ? text : text.substr(1);
-    int ch[3];
-    for (int k = 0; k < 3; ++k) {
-        std::string_view pair = rest.size() > static_cast<std::size_t>(2 * k) ? rest.substr(2 * k, 2) : "";
-        if (pair.empty())
-            throw ColorTextError("\"" + std::string(text) + "\" is not a valid colour (expected #RRGGBB)");
-        int v = 0;
-        for (char c : pair) {
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                throw ColorTextError("\"" + std::string(text) +
-                                     "\" is not a valid colour (expected #RRGGBB)");
-            v = v * 16 + d;
-        }
-        ch[k] = v;
-    }
-    return rgb(ch[0], ch[1], ch[2]);
+    // Exactly "#" and six hexadecimal digits: a text without the "#", or one
+    // digit short, would otherwise shift into other channels unnoticed.
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    bool ok = text.size() == 7 && text[0] == '#';
+    for (std::size_t i = 1; ok && i < 7; ++i)
+        ok = digit(text[i]) >= 0;
+    if (!ok) throw ColorTextError("\"" + std::string(text) + "\" is not a valid colour (expected #RRGGBB)");
+    auto pair = [&](std::size_t i) { return digit(text[i]) * 16 + digit(text[i + 1]); };
+    return rgb(pair(1), pair(3), pair(5));
 }
 
 } // namespace bandloom

@@ -58,7 +58,8 @@ int GrayOf(Color c);
 Color GammaColor(Color c, double g);
 
 std::string ColorToHex(Color c);
-// "#RRGGBB". Throws ColorTextError when a pair is not hexadecimal or missing.
+// "#RRGGBB". Throws ColorTextError for any other text (no "#", digits that
+// are not hexadecimal, too few or too many).
 Color HexToColor(std::string_view text);
 
 struct ColorTextError : std::exception {

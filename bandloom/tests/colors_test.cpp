@@ -119,6 +119,7 @@ TEST(ColorModel, HexText) {
     for (const Case& k : {Case{"#FFFFFF", rgb(255, 255, 255)}, Case{"#80FF00", rgb(128, 255, 0)},
                           Case{"#80ff0a", rgb(128, 255, 10)}})
         EXPECT_EQ(HexToColor(k.text), k.c) << k.text;
-    for (const char* bad : {"#80FFZZ", "#80FF", "", "#", "#G00000", "# 00000"})
+    for (const char* bad :
+         {"#80FFZZ", "#80FF", "", "#", "#G00000", "# 00000", "80FF00", "#12345", "#80FF0012", "x80FF00"})
         EXPECT_THROW(HexToColor(bad), ColorTextError) << bad;
 }
