@@ -200,8 +200,10 @@ bool saveRawFile(Heightfield& hf, const std::string& path, const common::Progres
             data[static_cast<std::size_t>(y) * kGrid + x] = hf.pictureGrey(x, y);
         progress(rowShare(y));
     }
+    // A file that could not be written leaves the flag as it was.
+    if (!common::writeFileAtomic(path, data, error)) return false;
     hf.setReplaceFlag();
-    return common::writeFileAtomic(path, data, error);
+    return true;
 }
 
 common::Image32 stretchDraw(const common::Image32& src, int width, int height) {

@@ -50,7 +50,8 @@ enum class RawResult { Ok, WrongDimensions, IoError };
 // Any size other than 66049 bytes changes nothing. Sets the replace flag.
 RawResult loadRawFile(Heightfield& hf, const std::string& path, const common::Progress& progress,
                       std::string* error);
-// The green channel of the main picture, same order. Sets the replace flag.
+// The green channel of the main picture, same order. Sets the replace flag
+// once the file is written.
 bool saveRawFile(Heightfield& hf, const std::string& path, const common::Progress& progress,
                  std::string* error);
 

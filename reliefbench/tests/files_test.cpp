@@ -204,6 +204,15 @@ TEST(RawFile, SaveTakesTheGreenChannelOfThePicture) {
     EXPECT_TRUE(hf.replaceFlag());
 }
 
+TEST(RawFile, FailedSaveNamesTheFileAndLeavesTheReplaceFlagUnset) {
+    TempDir dir;
+    Heightfield hf;
+    std::string error;
+    EXPECT_FALSE(saveRawFile(hf, dir.file("no-such-folder/out.raw"), {}, &error));
+    EXPECT_NE(error.find("out.raw"), std::string::npos) << error;
+    EXPECT_FALSE(hf.replaceFlag());
+}
+
 TEST(RawFile, WrongSizesAreRefusedAndChangeNothing) {
     TempDir dir;
     for (std::size_t size : {std::size_t{0}, kRawFileBytes - 1, kRawFileBytes + 1, kTerrainFileBytes}) {
