@@ -13,14 +13,24 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
 
 namespace {
 
+// Lets a test look at the window while a message box is up.
+struct WatchingPrompter : common::ScriptedPrompter {
+    std::function<void()> onMessage;
+    void message(const std::string& title, const std::string& text, common::Icon icon) override {
+        if (onMessage) onMessage();
+        ScriptedPrompter::message(title, text, icon);
+    }
+};
+
 struct Window {
-    common::ScriptedPrompter prompter;
+    WatchingPrompter prompter;
     TForm1 form{prompter};
 
     QAbstractButton* button(int n) {
@@ -259,20 +269,27 @@ TEST(Window, FileErrorsNameTheFileAndGiveTheButtonsBack) {
     rbtest::TempDir dir;
     rbtest::writeBytes(dir.file("short.raw"), common::Bytes(66050, 9));
     Window w;
-    w.prompter.files = {dir.file("missing.ter"), dir.file("short.raw"), dir.file("missing.bmp"),
-                        dir.file("nodir/out.ter")};
-    w.button(1)->click();
-    w.button(3)->click();
-    w.button(2)->click();
-    w.button(4)->click();
+    w.prompter.files = {dir.file("missing.ter"),   dir.file("short.raw"),     dir.file("missing.bmp"),
+                        dir.file("nodir/out.ter"), dir.file("nodir/out.raw"), dir.file("nodir/out.bmp")};
+    // While a box is up the run is over: normal cursor, buttons back.
+    int boxesOverARun = 0;
+    w.prompter.onMessage = [&] {
+        if (QApplication::overrideCursor() || !w.allButtons(true)) ++boxesOverARun;
+    };
+    for (int button : {1, 3, 2, 4, 6, 5})
+        w.button(button)->click();
     std::vector<std::string> messages;
     for (const auto& r : w.prompter.log)
         if (r.kind == "message") messages.push_back(r.text);
-    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_NE(messages[0].find("missing.ter"), std::string::npos);
     EXPECT_EQ(messages[1], "Raw File is of wrong dimensions");
     EXPECT_NE(messages[2].find("missing.bmp"), std::string::npos);
     EXPECT_NE(messages[3].find("out.ter"), std::string::npos);
+    EXPECT_NE(messages[4].find("out.raw"), std::string::npos);
+    EXPECT_NE(messages[5].find("out.bmp"), std::string::npos);
+    EXPECT_EQ(boxesOverARun, 0);
+    EXPECT_FALSE(w.form.heightfield().replaceFlag()); // the raw save failed
     EXPECT_TRUE(w.allButtons(true));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(w.form.heightfield().highest(), 0);

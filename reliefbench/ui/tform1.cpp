@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace reliefbench;
 
 namespace {
@@ -83,6 +85,8 @@ class TForm1::SliderSettings : public FilterSettings {
 
 // The frame of every long operation: buttons off (for those that let the
 // window run its events), hourglass, and everything restored at the end.
+// Errors are shown once the frame has closed, so the box never sits under
+// the hourglass with the buttons still off.
 class TForm1::BusyScope {
   public:
     BusyScope(TForm1& f, bool disableButtons) : f_(f), disable_(disableButtons) {
@@ -460,24 +464,30 @@ void TForm1::maxmin() {
 // --- files -----------------------------------------------------------------
 
 void TForm1::LoadTerClick() {
+    std::optional<std::string> failure;
     if (confirmReplace()) {
         if (auto path = prompter_.openFile(dialog("Open", kTerFilter, "TER"))) {
             BusyScope busy(*this, true);
             setPanel(0, "Loading " + common::qs(*path));
             std::string error;
-            if (!loadTerrainFile(hf_, *path, loadProgress(), &error)) showError(error);
+            if (!loadTerrainFile(hf_, *path, loadProgress(), &error)) failure = error;
         }
     }
     maxmin();
+    if (failure) showError(*failure);
 }
 
 void TForm1::SaveTerClick() {
     auto path = prompter_.saveFile(dialog("Save As", kTerFilter, "TER"));
     if (!path) return;
-    BusyScope busy(*this, false);
-    setPanel(0, "Saving " + common::qs(*path));
     std::string error;
-    if (!saveTerrainFile(hf_, *path, saveProgress(), &error)) showError(error);
+    bool ok;
+    {
+        BusyScope busy(*this, false);
+        setPanel(0, "Saving " + common::qs(*path));
+        ok = saveTerrainFile(hf_, *path, saveProgress(), &error);
+    }
+    if (!ok) showError(error);
 }
 
 void TForm1::LoadRawClick() {
@@ -486,17 +496,18 @@ void TForm1::LoadRawClick() {
 }
 
 void TForm1::LoadRawFile(const std::string& path) {
+    std::string error;
+    RawResult r;
     {
         BusyScope busy(*this, true);
         setPanel(0, "Loading " + common::qs(path));
-        std::string error;
-        RawResult r = loadRawFile(hf_, path, loadProgress(), &error);
-        if (r == RawResult::WrongDimensions)
-            prompter_.message("Error", kRawWrongDimensions, common::Icon::Error);
-        else if (r == RawResult::IoError)
-            showError(error);
+        r = loadRawFile(hf_, path, loadProgress(), &error);
     }
     maxmin();
+    if (r == RawResult::WrongDimensions)
+        prompter_.message("Error", kRawWrongDimensions, common::Icon::Error);
+    else if (r == RawResult::IoError)
+        showError(error);
 }
 
 void TForm1::SaveRawClick() {
@@ -504,10 +515,14 @@ void TForm1::SaveRawClick() {
 }
 
 void TForm1::SaveRawFile(const std::string& path) {
-    BusyScope busy(*this, false);
-    setPanel(0, "Saving " + common::qs(path));
     std::string error;
-    if (!saveRawFile(hf_, path, saveProgress(), &error)) showError(error);
+    bool ok;
+    {
+        BusyScope busy(*this, false);
+        setPanel(0, "Saving " + common::qs(path));
+        ok = saveRawFile(hf_, path, saveProgress(), &error);
+    }
+    if (!ok) showError(error);
 }
 
 void TForm1::LoadBMPClick() {
@@ -516,23 +531,28 @@ void TForm1::LoadBMPClick() {
 }
 
 void TForm1::LoadBitmap(const std::string& path) {
+    std::string error;
+    bool ok;
     {
         BusyScope busy(*this, true);
         setPanel(0, "Loading " + common::qs(path));
-        std::string error;
-        if (!loadBitmapFile(hf_, path, loadProgress(), &error)) showError(error);
+        ok = loadBitmapFile(hf_, path, loadProgress(), &error);
     }
     maxmin();
+    if (!ok) showError(error);
 }
 
 void TForm1::SaveToBitmap() {
     auto path = prompter_.saveFile(dialog("Save As", kBmpFilter, "BMP"));
     if (!path) return;
-    BusyScope busy(*this, false);
-    setPanel(0, "Quantizing Heightfield data");
     std::string error;
-    const bool ok = saveBitmapFile(hf_, *path, &error);
-    maxmin();
+    bool ok;
+    {
+        BusyScope busy(*this, false);
+        setPanel(0, "Quantizing Heightfield data");
+        ok = saveBitmapFile(hf_, *path, &error);
+        maxmin();
+    }
     if (!ok) showError(error);
 }
 
