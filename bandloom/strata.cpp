@@ -243,8 +243,10 @@ Preview TBandloom::DrawPreview(int offset) const {
     }
     for (int left = 0; left < kPreviewWidth; left += strata_.width)
         drawAt(left);
-    // A red line where the first copy ends.
-    for (int y = 0; y < kPreviewHeight; ++y)
+    // A red line where the first copy ends, as long as the strata is tall
+    // (it is not moved with the strata: a tall one fills the view anyway).
+    const int lineEnd = std::min(kPreviewHeight, strata_.height());
+    for (int y = 0; y < lineEnd; ++y)
         out.image.at(strata_.width, y) = toPixel(rgb(255, 0, 0));
     return out;
 }

@@ -246,6 +246,14 @@ TEST(Strata, Preview) {
         EXPECT_EQ(r.image.at(x, 10), toPixel(kBlue));
     e.setStrata(rowsOf(120, std::vector<Color>(10, kBlue)));
     EXPECT_EQ(e.DrawPreview(0).image.at(5, 20), toPixel(kBackgroundColor));
+
+    // Short and narrow: the red line ends with the strata, the blank field
+    // below it stays blank.
+    e.setStrata(rowsOf(30, std::vector<Color>(50, kBlue)));
+    Preview s = e.DrawPreview(0);
+    EXPECT_EQ(s.image.at(30, 49), toPixel(rgb(255, 0, 0)));
+    EXPECT_EQ(s.image.at(30, 50), toPixel(kBackgroundColor));
+    EXPECT_EQ(s.image.at(30, 248), toPixel(kBackgroundColor));
 }
 
 TEST(Strata, SaveEightBitLeavesTheStrataGrey) {
