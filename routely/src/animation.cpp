@@ -343,6 +343,13 @@ int Routely::RenderAnimation(RenderMode mode, int totalFrames, int width, int he
             mode = RenderMode::Seek;
             continue;
         }
+        if (mode == RenderMode::Seek) {
+            // The pass ended before the frame sought: the preview measures
+            // the path more finely than the count behind the frame slider,
+            // so it can be a frame or two shorter. Show its last frame.
+            seekTarget = rs.frameCounter - 1;
+            continue;
+        }
         if (halted || requested != RenderMode::Preview || rs.movie) break;
         // The preview plays again from the start.
         mode = RenderMode::Preview;

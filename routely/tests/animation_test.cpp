@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace routely;
 using common::Answer;
@@ -298,6 +299,54 @@ TEST(Animation, PreviewPlaysHaltsAndSeeks) {
     ASSERT_EQ(m.saved.size(), 39u);
     EXPECT_EQ(m.saved[0], "/tmp/anim/frame0001.bmp");
     EXPECT_EQ(m.passes, 1);
+}
+
+// A view whose every pass is counted; a seek that never reaches its frame
+// would start passes for ever without waiting, so it is stopped here.
+struct BoundedView : FakeView {
+    int haltOnPass = 0; // halt when this pass begins to play
+    void beginPass(bool a, bool b) override {
+        FakeView::beginPass(a, b);
+        if (passes > 20) throw std::runtime_error("the seek never reaches its frame");
+    }
+    void waitStep() override {
+        if (haltOnPass > 0 && passes >= haltOnPass)
+            r->PlayState = -2;
+        else
+            FakeView::waitStep();
+    }
+};
+
+TEST(Animation, SeekingToTheSliderEndOfAShorterPreviewShowsItsLastFrame) {
+    // Measured finely for the preview, this flight is one frame shorter
+    // than the count that sets the frame slider's maximum.
+    fixtures::Engine e;
+    e.addCam(40, 39, 20, 73);
+    e.addCam(38, 61, 0, 86);
+    e.addCam(24, 0, 3, 108);
+    e.r.UpdateCurves();
+    const int counted = e.r.RenderAnimation(RenderMode::Count, 0);
+    e.r.options.pathResolution = 255;
+    e.r.UpdateCurves();
+    e.r.options.pathResolution = 10;
+    BoundedView plain;
+    plain.r = &e.r;
+    plain.haltOnPass = 2;
+    e.r.view = &plain;
+    e.r.RenderAnimation(RenderMode::Preview, counted);
+    const int previewFrames = static_cast<int>(plain.shown.size());
+    ASSERT_LT(previewFrames, counted) << "the fixture no longer shows a shorter preview";
+
+    // The slider dragged to its end while paused.
+    BoundedView v;
+    v.r = &e.r;
+    e.r.view = &v;
+    v.seekAt = 2;
+    v.seekTo = counted;
+    v.haltAfter = 4;
+    ASSERT_NO_THROW(e.r.previewAnimation());
+    EXPECT_EQ(e.r.frameSliderMax, counted);
+    EXPECT_EQ(v.shown, (std::vector<int>{0, 1, previewFrames - 1, 0}));
 }
 
 TEST(Animation, FieldOfViewCalculator) {
