@@ -1,6 +1,7 @@
 #include "batch/tunescript.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include <cstdint>
 #include <optional>
 
 namespace wt {
@@ -15,25 +16,31 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Decimal, or hexadecimal after "$" or "0x".
-std::optional<std::int64_t> parseInteger(const std::string& word) {
+// A 32-bit integer: decimal, or hexadecimal after "$" or "0x" (up to eight
+// digits, read as the bit pattern). Anything else is no integer.
+std::optional<std::int32_t> parseInteger(const std::string& word) {
     std::string_view w = word;
     bool neg = !w.empty() && w.front() == '-';
     if (neg || (!w.empty() && w.front() == '+')) w.remove_prefix(1);
     int prefix = w.rfind('$', 0) == 0 ? 1 : (w.rfind("0x", 0) == 0 || w.rfind("0X", 0) == 0) ? 2 : 0;
-    if (!prefix) return common::parseStrictInt(word);
+    if (!prefix) {
+        auto v = common::parseStrictInt(word);
+        if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+        return static_cast<std::int32_t>(*v);
+    }
     w.remove_prefix(static_cast<std::size_t>(prefix));
-    if (w.empty() || w.size() > 15) return std::nullopt;
-    std::int64_t v = 0;
+    if (w.empty() || w.size() > 8) return std::nullopt;
+    std::uint32_t v = 0;
     for (char c : w) {
         int d = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
         if (d < 0) return std::nullopt;
-        v = v * 16 + d;
+        v = v * 16 + static_cast<std::uint32_t>(d);
     }
-    return neg ? -v : v;
+    if (neg) v = 0u - v;
+    return static_cast<std::int32_t>(v);
 }
 
 } // namespace
@@ -65,10 +72,8 @@ void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
         } else if (auto* n = dynamic_cast<tShortsLeaf*>(leaf)) {
             auto v = parseInteger(word);
             if (!v) throw Error("'" + word + "' is not a valid integer value");
-            // Cut to the width of the leaf's elements.
-            auto u = static_cast<std::uint64_t>(*v);
-            n->SetInt(i, n->Wide ? static_cast<std::int32_t>(static_cast<std::uint32_t>(u))
-                                 : static_cast<std::int16_t>(static_cast<std::uint16_t>(u & 0xFFFF)));
+            // A 16-bit element takes the low 16 bits of the value.
+            n->SetInt(i, n->Wide ? *v : static_cast<std::int16_t>(static_cast<std::uint16_t>(*v & 0xFFFF)));
         } else {
             throw Error("Tag " + std::string(path) + " holds no value that a script can set.");
         }

@@ -36,6 +36,8 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_FLOAT_EQ(f.Root->GetSingle("WLDG.CAMX", 0), 100);
     ApplyScriptLine(f.Root.get(), "WATR.DIFC 70000");
     EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), 70000 - 65536); // cut to 16 bits
+    ApplyScriptLine(f.Root.get(), "WLDG.IMWI $FFFFFFFF");
+    EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), -1);
 }
 
 TEST(BatchScript, ErrorsNameTheLine) {
@@ -46,6 +48,10 @@ TEST(BatchScript, ErrorsNameTheLine) {
         {"WATR.LEVL 1\nWATR.NOPE 2\n", "s.txt, line 2: Tag NOPE not found."},
         {"WATR.LEVL abc\n", "s.txt, line 1: 'abc' is not a valid floating point value"},
         {"WATR.DIFC 1.5\n", "s.txt, line 1: '1.5' is not a valid integer value"},
+        // Numbers beyond 32 bits are no integers, whatever the leaf keeps of them.
+        {"WATR.DIFC 99999999999\n", "s.txt, line 1: '99999999999' is not a valid integer value"},
+        {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is not a valid integer value"},
+        {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is not a valid integer value"},
         {"WATR.LEVL 1 2\n", "s.txt, line 1: Tag WATR.LEVL has no element 1."},
         {"WATR 1\n", "Expected to find leaf, not branch.  Tag found: WATR."},
     };
