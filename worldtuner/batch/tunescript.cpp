@@ -55,16 +55,18 @@ void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
     std::string rest = std::string(line.substr(blank + 1)) + " ";
     int i = 0;
     for (;;) {
+        if (rest.empty() || rest.front() == ';') break;
+        tTagLeaf* leaf = root->FindLeaf(path, false);
+        if (dynamic_cast<tStringLeaf*>(leaf)) {
+            // A text takes the whole rest of the line as it stands.
+            leaf->SetData(rest);
+            break;
+        }
         // Blanks between the values are passed over.
         std::size_t lead = rest.find_first_not_of(' ');
         rest.erase(0, lead == std::string::npos ? rest.size() : lead);
         if (rest.empty() || rest.front() == ';') break;
         std::string word = rest.substr(0, rest.find(' '));
-        tTagLeaf* leaf = root->FindLeaf(path, false);
-        if (dynamic_cast<tStringLeaf*>(leaf)) {
-            leaf->SetData(rest);
-            break;
-        }
         if (auto* s = dynamic_cast<tSinglesLeaf*>(leaf)) {
             auto v = common::parseStrict(word);
             if (!v) throw Error("'" + word + "' is not a valid floating point value");

@@ -38,6 +38,9 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), 70000 - 65536); // cut to 16 bits
     ApplyScriptLine(f.Root.get(), "WLDG.IMWI $FFFFFFFF");
     EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), -1);
+    // A text takes the rest of the line as it stands, leading blanks too.
+    ApplyScriptLine(f.Root.get(), "SRFL.NAME  Rock");
+    EXPECT_EQ(f.Root->GetText("SRFL.NAME"), " Rock ");
 }
 
 TEST(BatchScript, ErrorsNameTheLine) {
