@@ -7,6 +7,7 @@
 #include "model/splines.h"
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace vistaglide {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* G = "Globals";
 // Point counts come from files that may be damaged.
 constexpr std::int64_t kMaxPoints = 1000000;
+// Largest height grid a project may ask for before its terrain is imported
+// (16384 x 16384 points).
+constexpr std::uint64_t kMaxGridPoints = 1ull << 28;
 
 std::string pointSection(int p, std::size_t k) {
     return "CPoint" + std::to_string(p) + "-" + std::to_string(k);
@@ -90,7 +94,22 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
     pr.DefaultVelocity = ini.readDouble(G, "DefaultVelocity", defaults::DefaultVelocity);
     pr.MapWidth = static_cast<std::uint16_t>(ini.readInt(G, "MapWidth", defaults::MapWidth));
     pr.MapHeight = static_cast<std::uint16_t>(ini.readInt(G, "MapHeight", defaults::MapHeight));
-    pr.Heights.resize(pr.MapWidth, pr.MapHeight);
+    // The grid of zeros stands in until the terrain is imported, which sets
+    // the real size. A size beyond any usable terrain (a damaged or hand-made
+    // file) or one the memory cannot hold is treated like an unparsable value.
+    bool sized = static_cast<std::uint64_t>(pr.MapWidth) * pr.MapHeight <= kMaxGridPoints;
+    if (sized) {
+        try {
+            pr.Heights.resize(pr.MapWidth, pr.MapHeight);
+        } catch (const std::bad_alloc&) {
+            sized = false;
+        }
+    }
+    if (!sized) {
+        pr.MapWidth = defaults::MapWidth;
+        pr.MapHeight = defaults::MapHeight;
+        pr.Heights.resize(pr.MapWidth, pr.MapHeight);
+    }
     const std::optional<int> scale = ScaleIndexForZoom(pr.MapZoom);
 
     LoadCommands(pr, ini);

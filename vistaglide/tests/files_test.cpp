@@ -171,3 +171,27 @@ TEST(ProjectFile, DefaultsForMissingOrUnparsableKeys) {
     EXPECT_EQ(empty.PointCount(0), 0);
     EXPECT_EQ(empty.MapWidth, 257);
 }
+
+TEST(ProjectFile, MapSizeNoTerrainCanHaveTakesTheDefault) {
+    struct Case {
+        const char* width;
+        const char* height;
+        int expectW, expectH;
+    };
+    const Case cases[] = {
+        {"300", "200", 300, 200},     // kept, grid of zeros that size
+        {"65535", "65535", 257, 257}, // would need 34 GB: treated as unusable
+        {"70000", "65000", 257, 257}, // 16-bit wrap of the width, still far too large
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        auto ini = common::IniFile::fromBytes(std::string("[Globals]\nMapWidth=") + c.width +
+                                              "\nMapHeight=" + c.height + "\n");
+        Project pr;
+        ReadProject(pr, ini);
+        EXPECT_EQ(pr.MapWidth, c.expectW);
+        EXPECT_EQ(pr.MapHeight, c.expectH);
+        EXPECT_EQ(pr.Heights.width(), c.expectW);
+        EXPECT_EQ(pr.Heights.height(), c.expectH);
+    }
+}
