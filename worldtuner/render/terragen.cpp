@@ -206,6 +206,14 @@ bool TTerragen::DeleteWorld() {
     return true;
 }
 
+bool TTerragen::DeleteGeneratedWorld() {
+    // A frame rendered from its own file on disk keeps that file.
+    if (GeneratedWorld.empty() || WorldFile != GeneratedWorld) return false;
+    if (!DeleteWorld()) return false;
+    GeneratedWorld.clear();
+    return true;
+}
+
 void TTerragen::Stop() {
     Enabled = false;
     RenamePending = false;
@@ -225,7 +233,9 @@ void TTerragen::PrepareWorld(tTagTree* world, bool keepSettings) {
         }
     }
     const std::string dir = env_.CurrentDir();
-    if (WorldFile.empty()) WorldFile = inDir(dir, BaseName + ".tgw");
+    const bool named = WorldFile.empty();
+    if (named) WorldFile = inDir(dir, BaseName + ".tgw");
+    GeneratedWorld.clear();
     tTagFile f;
     f.Header = kWorldHeader;
     f.Kind = kWorld;
@@ -234,6 +244,7 @@ void TTerragen::PrepareWorld(tTagTree* world, bool keepSettings) {
     std::string err;
     if (!env_.WriteFile(WorldFile, std::string(image.begin(), image.end()), &err)) throw Error(err);
     WorldCopy = std::move(f.Root);
+    if (named) GeneratedWorld = WorldFile;
     if (UniqueNames)
         ScriptFile = UniqueBaseName(inDir(dir, BaseName), ".tgs") + ".tgs";
     else
@@ -288,7 +299,7 @@ void TTerragen::Poll() {
             RenamePending = false;
             Enabled = false;
             if (options_.DeleteScripts) DeleteScript();
-            if (options_.DeleteWorlds) DeleteWorld();
+            if (options_.DeleteWorlds) DeleteGeneratedWorld();
             OutputFile = renamed;
             if (OnRendered) OnRendered(*this, renamed);
         } catch (const std::exception&) {
@@ -298,7 +309,7 @@ void TTerragen::Poll() {
     if (!OutputFile.empty() && env_.FileExists(OutputFile)) {
         RenderStop = env_.Now();
         if (options_.DeleteScripts) DeleteScript();
-        if (options_.DeleteWorlds) DeleteWorld();
+        if (options_.DeleteWorlds) DeleteGeneratedWorld();
         if (SingleFrame) {
             RenamePending = true;
         } else {

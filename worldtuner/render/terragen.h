@@ -82,6 +82,9 @@ class TTerragen {
     // Stem of the generated world and script in the current folder; each
     // renderer has its own so that two renders never share files.
     std::string BaseName = "_wt";
+    // The world file PrepareWorld named and wrote itself; only this one is
+    // deleted after a render, never a world file of the user's.
+    std::string GeneratedWorld;
 
     // The timer.
     bool Enabled = false;
@@ -108,6 +111,9 @@ class TTerragen {
     std::string UniqueBaseName(const std::string& base, const std::string& suffix);
     bool DeleteScript();
     bool DeleteWorld();
+    // The option "Delete generated world files": deletes WorldFile only when
+    // PrepareWorld wrote it under a name of its own.
+    bool DeleteGeneratedWorld();
     // Stops the polling without an event.
     void Stop();
 

@@ -261,6 +261,34 @@ TEST_F(FakeTerragen, GeneratedFrameIsRenamedAfterOneTick) {
     ASSERT_TRUE(waitFor([&] { return !t2.Enabled; }, [&] { t2.Poll(); }));
 }
 
+TEST_F(FakeTerragen, DeletingGeneratedWorldsSparesTheUsersOwnFile) {
+    options.DeleteWorlds = true;
+    tTagFile world = load(worldFile(World{}));
+    std::vector<std::string> reported;
+    auto record = [&](TTerragen&, const std::string& bmp) { reported.push_back(bmp); };
+
+    // Animate > Render Frame renders the frame's file on disk as it stands.
+    const std::string frame = dir.path("anim07.tgw");
+    fx::writeFile(frame, worldFile(World{}));
+    TTerragen own(env, options, &prompter);
+    own.OnRendered = record;
+    own.WorldFile = frame;
+    own.ScriptFile = dir.path("_wt.tgs");
+    own.StartRender(false);
+    ASSERT_TRUE(waitFor([&] { return !reported.empty(); }, [&] { own.Poll(); }));
+    EXPECT_TRUE(std::filesystem::exists(frame));
+    EXPECT_EQ(own.WorldFile, frame);
+
+    // The copy written for Terragen goes.
+    reported.clear();
+    TTerragen copy(env, options, &prompter);
+    copy.OnRendered = record;
+    copy.PrepareWorld(world.Root.get(), false);
+    ASSERT_TRUE(waitFor([&] { return !reported.empty(); }, [&] { copy.Poll(); }));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("_wt.tgw")));
+    EXPECT_TRUE(copy.WorldFile.empty());
+}
+
 TEST_F(FakeTerragen, UserScriptRendersTheRequestedFrame) {
     const std::string script = dir.path("anim.tgs");
     fx::writeFile(script, "; mine\ninitanim \"" + dir.path("f") + "\", 5\nfrend\n");
