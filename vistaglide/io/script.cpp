@@ -14,7 +14,9 @@ namespace vistaglide {
 
 namespace {
 // Every real of the script is written as "%.12f" writes it.
-std::string fx(double v) { return common::formatFixed(v, 12); }
+std::string fx(double v) {
+    return common::formatFixed(v, 12);
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -140,9 +142,9 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
     }
     fs::rename(temp, scriptPath, ec);
     if (ec) {
-        fs::remove(temp, ec);
         r.ok = false;
         r.error = "Could not write the script \"" + scriptPath + "\": " + ec.message();
+        fs::remove(temp, ec);
     }
     return r;
 }

@@ -3,6 +3,7 @@
 #include "io/script.h"
 #include "model/splines.h"
 #include "workers/workers.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -184,4 +185,13 @@ TEST(Script, FileWriterAndStop) {
     r = WriteScriptFile(pr, dir.path("missing/anim.tgs"), "x", {});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("missing/anim.tgs"), std::string::npos);
+    // A script name that is a folder: the written text cannot take its place,
+    // the folder stays, no part file is left and the error gives the cause.
+    const std::string folder = dir.path("taken");
+    std::filesystem::create_directory(folder);
+    r = WriteScriptFile(pr, folder, "x", {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
+    EXPECT_EQ(r.error.find("Success"), std::string::npos) << r.error;
 }
