@@ -305,3 +305,36 @@ TEST(Timing, TimelineEntries) {
     EXPECT_FALSE(pr.TimelineStale);
     EXPECT_TRUE(undo.valid);
 }
+
+// Frame marks of small paths, counted by a separate implementation of the
+// walk written from the description of the timing (not from this code).
+TEST(Timing, MarksOfKnownPathsCountedIndependently) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> points; // X, Y, Z, velocity
+        bool joined;
+        double frameRate;
+        std::vector<std::int32_t> frames;
+    };
+    const Case cases[] = {
+        {"straight", {{0, 0, 10, 5}, {10, 0, 10, 5}}, false, 0.04, {0, 49}},
+        {"straight, double velocity", {{0, 0, 10, 10}, {10, 0, 10, 10}}, false, 0.04, {0, 24}},
+        {"climb", {{5, 5, 0, 4}, {8, 9, 12, 6}, {20, 9, 3, 3}}, false, 0.04, {0, 56, 130}},
+        {"joined loop", {{10, 10, 5, 5}, {14, 10, 5, 5}, {12, 14, 5, 5}}, true, 0.04, {0, 11, 24, 36}},
+        {"varying velocity",
+         {{0, 0, 0, 1}, {3, 4, 0, 9}, {6, 0, 1, 2}, {7, 7, 2, 5}},
+         false,
+         0.1,
+         {0, 12, 18, 32}},
+    };
+    for (const auto& c : cases) {
+        Project pr;
+        for (const auto& v : c.points)
+            addPoint(pr, kCameraPath, v);
+        pr.Paths[0].Joined = c.joined;
+        pr.FrameRate = c.frameRate;
+        calc(pr);
+        EXPECT_EQ(pr.Frames, c.frames) << c.name;
+        EXPECT_EQ(pr.TotalFrames, c.frames.back()) << c.name;
+    }
+}
