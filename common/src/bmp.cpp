@@ -27,6 +27,17 @@ struct Mask {
         if (!mask) return 0;
         std::uint32_t x = (v & mask) >> shift;
         if (max == 255) return static_cast<int>(x);
+        int bits = std::popcount(max);
+        if (bits < 8 && max == (1u << bits) - 1) {
+            // Narrow channels widen by repeating their bits (5 bits: x<<3 | x>>2).
+            std::uint32_t out = 0;
+            int filled = 0;
+            while (filled < 8) {
+                out = (out << bits) | x;
+                filled += bits;
+            }
+            return static_cast<int>(out >> (filled - 8));
+        }
         return static_cast<int>((static_cast<std::uint64_t>(x) * 255 + max / 2) / max);
     }
 };

@@ -158,3 +158,12 @@ TEST(Bmp, BitFieldsWithoutRoomForMasksUseTheUsualLayout) {
     EXPECT_EQ(img.at(0, 0), 0xFFFF0000u);
     EXPECT_EQ(img.at(1, 0), 0xFF0000FFu);
 }
+
+TEST(Bmp, NarrowChannelsWidenByBitRepetition) {
+    // 5-5-5 pixels: channel values 3, 16, 31 -> 24, 132, 255.
+    std::uint16_t v = static_cast<std::uint16_t>((3 << 10) | (16 << 5) | 31);
+    Bytes px = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), 0, 0};
+    Image32 img;
+    ASSERT_TRUE(decodeBmp(makeBmp(1, 1, 16, 0, {}, px, 0), img));
+    EXPECT_EQ(img.at(0, 0), makeRgb(24, 132, 255));
+}
