@@ -1,5 +1,6 @@
 #include "common/ini.h"
 #include "common/prompter.h"
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "io/commandstore.h"
 #include "io/projectfile.h"
@@ -43,10 +44,10 @@ std::vector<std::string> keyLines(const std::string& text) {
 } // namespace
 
 TEST(CommandStore, RewrittenFromScratchInKeyOrder) {
-    vgtest::TempDir dir;
-    const std::string store = dir.path("Vistaglide.ini");
-    vgtest::writeText(store,
-                      "[Main]\r\nCommandNum=1\r\nOther=keep?\r\n[Command0]\r\nName=Old\r\nExtra=1\r\n");
+    suitetest::TempDir dir;
+    const std::string store = dir.file("Vistaglide.ini");
+    suitetest::writeText(store,
+                         "[Main]\r\nCommandNum=1\r\nOther=keep?\r\n[Command0]\r\nName=Old\r\nExtra=1\r\n");
     Project pr;
     pr.Commands = sampleCommands();
     pr.RecountParams();
@@ -56,7 +57,7 @@ TEST(CommandStore, RewrittenFromScratchInKeyOrder) {
         "ParamNum=1", "Param0=Factor",     "Default0=1.414", "UsedDefault=1",  "[Command1]",
         "Name=Sun",   "ScriptName=sunpos", "ParamNum=2",     "Param0=Heading", "Default0=0.1",
         "Param1=Alt", "Default1=-2.5",     "UsedDefault=0"};
-    EXPECT_EQ(keyLines(vgtest::readText(store)), expected);
+    EXPECT_EQ(keyLines(suitetest::readText(store)), expected);
 
     // Loading takes Used from UsedDefault.
     auto loaded = LoadCommandsFromStore(store, nullptr);
@@ -67,7 +68,7 @@ TEST(CommandStore, RewrittenFromScratchInKeyOrder) {
     EXPECT_DOUBLE_EQ(loaded[1].ParamList[1].Default, -2.5);
 
     common::ScriptedPrompter prompter;
-    EXPECT_TRUE(LoadCommandsFromStore(dir.path("none.ini"), &prompter).empty());
+    EXPECT_TRUE(LoadCommandsFromStore(dir.file("none.ini"), &prompter).empty());
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{kStoreMissingMessage});
 }
 
@@ -84,7 +85,7 @@ TEST(CommandStore, MissingKeysAndDamagedCounts) {
 }
 
 TEST(ProjectFile, RoundTrip) {
-    vgtest::TempDir dir;
+    suitetest::TempDir dir;
     Project pr;
     pr.Commands = sampleCommands();
     pr.RecountParams();
@@ -96,23 +97,23 @@ TEST(ProjectFile, RoundTrip) {
     pr.TargetMode = 2;
     pr.MapZoom = 8;
     pr.MapDiv = 0.125;
-    pr.CurrentTerrain = dir.path("missing.ter");
+    pr.CurrentTerrain = dir.file("missing.ter");
     pr.ScriptLocation = "/x/a.tgs";
     pr.BitmapLocation = "/x/a";
     addPoint(pr, kCameraPath, {1, 2, 3, 4, 5, 6, 7}, true);
     addPoint(pr, kCameraPath, {10, 20, 30, 40, 50, 60, 70});
     addPoint(pr, kTargetPath, {100, 110, 120});
     pr.Paths[0].Joined = true;
-    const std::string file = dir.path("p.tap");
+    const std::string file = dir.file("p.tap");
     ASSERT_TRUE(SaveProject(pr, file));
 
-    const auto text = keyLines(vgtest::readText(file));
+    const auto text = keyLines(suitetest::readText(file));
     std::vector<std::string> sections;
     for (const auto& l : text)
         if (l[0] == '[') sections.push_back(l);
     EXPECT_EQ(sections, (std::vector<std::string>{"[Globals]", "[Main]", "[Command0]", "[Command1]",
                                                   "[CPoint0-0]", "[CPoint0-1]", "[CPoint1-0]"}));
-    auto ini = common::IniFile::fromBytes(vgtest::readText(file));
+    auto ini = common::IniFile::fromBytes(suitetest::readText(file));
     EXPECT_EQ(ini.keys("Globals").front(), "Zoom");
     EXPECT_EQ(ini.keys("Globals").back(), "MapHeight");
     EXPECT_EQ(ini.keys("Main"),

@@ -1,4 +1,5 @@
 #include "common/prompter.h"
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "io/script.h"
 #include "model/splines.h"
@@ -127,9 +128,9 @@ TEST(Script, NegativesAndTwelveDecimals) {
 }
 
 TEST(Script, ContinueChecks) {
-    vgtest::TempDir dir;
-    const std::string existing = dir.path("old.tgs");
-    vgtest::writeText(existing, "x");
+    suitetest::TempDir dir;
+    const std::string existing = dir.file("old.tgs");
+    suitetest::writeText(existing, "x");
     struct Case {
         const char* name;
         int points;
@@ -139,13 +140,13 @@ TEST(Script, ContinueChecks) {
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"too few points", 1, dir.path("a.tgs"), "out", {}, false, {kMsgNotEnoughForScript}},
+        {"too few points", 1, dir.file("a.tgs"), "out", {}, false, {kMsgNotEnoughForScript}},
         {"empty script box", 2, "", "out", {}, false, {kMsgSelectLocations}},
-        {"empty output box", 2, dir.path("a.tgs"), "", {}, false, {kMsgSelectLocations}},
+        {"empty output box", 2, dir.file("a.tgs"), "", {}, false, {kMsgSelectLocations}},
         {"existing file, No", 2, existing, "out", {common::Answer::No}, false, {kMsgFileExists}},
         {"existing file, Yes", 2, existing, "out", {common::Answer::Yes}, true, {kMsgFileExists}},
-        {"missing directory", 2, dir.path("none/a.tgs"), "out", {}, false, {kMsgNoScriptDir}},
-        {"all well", 2, dir.path("a.tgs"), "out", {}, true, {}},
+        {"missing directory", 2, dir.file("none/a.tgs"), "out", {}, false, {kMsgNoScriptDir}},
+        {"all well", 2, dir.file("a.tgs"), "out", {}, true, {}},
     };
     for (const auto& c : cases) {
         Project pr;
@@ -161,16 +162,16 @@ TEST(Script, ContinueChecks) {
 }
 
 TEST(Script, FileWriterAndStop) {
-    vgtest::TempDir dir;
+    suitetest::TempDir dir;
     Project pr;
     cameraPath(pr, {{10, 20}, {20, 20}}, 5, 5);
-    const std::string path = dir.path("anim.tgs");
-    vgtest::writeText(path, "old");
+    const std::string path = dir.file("anim.tgs");
+    suitetest::writeText(path, "old");
     ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {});
     ASSERT_TRUE(r.ok) << r.error;
     std::ostringstream same;
     WriteScript(pr, "/out/anim", same, {});
-    EXPECT_EQ(vgtest::readText(path), same.str());
+    EXPECT_EQ(suitetest::readText(path), same.str());
     // A stopped run keeps what was written, closed.
     std::atomic<bool> stop{true};
     common::Progress p;
@@ -178,16 +179,16 @@ TEST(Script, FileWriterAndStop) {
     r = WriteScriptFile(pr, path, "/out/anim", p);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.lastFrame, 1);
-    const auto text = lines(vgtest::readText(path));
+    const auto text = lines(suitetest::readText(path));
     EXPECT_EQ(text.back(), "frend");
     EXPECT_EQ(std::count(text.begin(), text.end(), std::string("frend")), 2);
     // A folder that cannot be written leaves no file.
-    r = WriteScriptFile(pr, dir.path("missing/anim.tgs"), "x", {});
+    r = WriteScriptFile(pr, dir.file("missing/anim.tgs"), "x", {});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("missing/anim.tgs"), std::string::npos);
     // A script name that is a folder: the written text cannot take its place,
     // the folder stays, no part file is left and the error gives the cause.
-    const std::string folder = dir.path("taken");
+    const std::string folder = dir.file("taken");
     std::filesystem::create_directory(folder);
     r = WriteScriptFile(pr, folder, "x", {});
     EXPECT_FALSE(r.ok);

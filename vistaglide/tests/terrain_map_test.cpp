@@ -1,3 +1,4 @@
+#include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
 #include "io/terrainimport.h"
 #include "model/maprender.h"
@@ -6,8 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace vistaglide;
+using suitetest::TerrainBuilder;
 using vgtest::addPoint;
-using vgtest::TerrainBuilder;
 
 namespace {
 
