@@ -1,8 +1,8 @@
 #include "fixtures.h"
+#include "common/testing/terrainbuilder.h"
+
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 namespace fx {
 
@@ -93,18 +93,17 @@ std::string surfaceFile(const Layer& l) {
 
 std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, int heightScale,
                         int baseHeight, bool withScal, bool withCurve) {
-    std::string s = "TERRAGENTERRAIN ";
-    s += "SIZE" + i16(std::min(xpts, ypts) - 1) + i16(0);
-    s += "XPTS" + i16(xpts) + i16(0);
-    s += "YPTS" + i16(ypts) + i16(0);
-    if (withScal) s += "SCAL" + floats({30, 30, 30});
-    if (withCurve) s += "CRAD" + f32(6370) + "CRVM" + i32(0);
-    s += "ALTW" + i16(heightScale) + i16(baseHeight);
-    for (int e : elevations)
-        s += i16(e);
-    if (elevations.size() % 2) s += i16(0);
-    s += "EOF ";
-    return s;
+    suitetest::TerrainBuilder b;
+    b.size(static_cast<std::uint16_t>(std::min(xpts, ypts) - 1))
+        .xpts(static_cast<std::uint16_t>(xpts))
+        .ypts(static_cast<std::uint16_t>(ypts));
+    if (withScal) b.scal(30, 30, 30);
+    if (withCurve) b.crad(6370).crvm(0);
+    std::vector<std::int16_t> e;
+    for (int v : elevations)
+        e.push_back(static_cast<std::int16_t>(v));
+    b.altw(static_cast<std::int16_t>(heightScale), static_cast<std::int16_t>(baseHeight), e).eof();
+    return b.str();
 }
 
 common::Bytes bytes(const std::string& s) {
@@ -112,29 +111,6 @@ common::Bytes bytes(const std::string& s) {
 }
 std::string str(const common::Bytes& b) {
     return std::string(b.begin(), b.end());
-}
-
-TempDir::TempDir() {
-    std::random_device rd;
-    std::ostringstream name;
-    name << "wt-test-" << std::hex << rd() << rd();
-    dir_ = std::filesystem::temp_directory_path() / name.str();
-    std::filesystem::create_directories(dir_);
-}
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-void writeFile(const std::string& path, const std::string& data) {
-    std::ofstream f(path, std::ios::binary);
-    f << data;
-}
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 } // namespace fx

@@ -1,7 +1,6 @@
 // Builders of files laid out byte by byte, for the tests.
 #pragma once
 #include "common/bytes.h"
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,20 +47,5 @@ std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, 
 
 common::Bytes bytes(const std::string& s);
 std::string str(const common::Bytes& b);
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    const std::filesystem::path& dir() const { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
-
-void writeFile(const std::string& path, const std::string& data);
-std::string readFile(const std::string& path);
 
 } // namespace fx

@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "morph/morphtree.h"
 #include "tagfile/tagfile.h"
@@ -31,12 +32,12 @@ TEST(Morph, FramesRunFromStartTowardsTheTarget) {
         paths.push_back(p.Path);
     EXPECT_EQ(paths, (std::vector<std::string>{"WATR.LEVL", "SRFL.TERM.DIFC"}));
 
-    TempDir dir;
+    suitetest::TempDir dir;
     for (int i = 1; i <= 10; ++i)
-        anim.SaveFrame(FrameFileName(dir.path("anim.tgw"), i, 10), i - 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path("anim00.tgw")));
+        anim.SaveFrame(FrameFileName(dir.file("anim.tgw"), i, 10), i - 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("anim00.tgw")));
     for (int i = 1; i <= 10; ++i) {
-        tTagFile f(FrameFileName(dir.path("anim.tgw"), i, 10));
+        tTagFile f(FrameFileName(dir.file("anim.tgw"), i, 10));
         auto* w = static_cast<tWorldTree*>(f.Root.get());
         EXPECT_FLOAT_EQ(w->GetSingle("WATR.LEVL", 0), 10.0f * (i - 1));
         EXPECT_EQ(w->FrameNumber(), i - 1);
@@ -44,7 +45,7 @@ TEST(Morph, FramesRunFromStartTowardsTheTarget) {
         EXPECT_EQ(w->GetText("SRFL.NAME"), std::string("Grass\0", 6));
         EXPECT_FLOAT_EQ(w->GetSingle("WLDG.LDET", 0), 8);
     }
-    EXPECT_TRUE(std::filesystem::exists(dir.path("anim10.tgw")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("anim10.tgw")));
     EXPECT_EQ(FrameValueCaption(anim, anim.Props[0], 2.5), "f  25.000");
 
     auto list = PropertyList(a.Root.get());
@@ -78,14 +79,14 @@ TEST(Morph, ColourAndIdenticalWorlds) {
     noAnim.withAnim = false;
     tTagFile c = load(worldFile(noAnim));
     tAnimation anim2(c.Root.get());
-    TempDir dir;
+    suitetest::TempDir dir;
     try {
-        anim2.SaveFrame(dir.path("f.tgw"), 0);
+        anim2.SaveFrame(dir.file("f.tgw"), 0);
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Tag ANIM not found.");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path("f.tgw")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("f.tgw")));
 }
 
 TEST(Morph, FrameNamesAndDiffs) {

@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "render/terragen.h"
 #include "tagfile/tagfile.h"
@@ -61,7 +62,7 @@ struct FakeTerragen : ::testing::Test {
         options.TerragenPath = FAKE_TERRAGEN;
         env.WorkDir = dir.dir().string();
     }
-    TempDir dir;
+    suitetest::TempDir dir;
     RenderEnvironment env;
     WtOptions options;
     common::ScriptedPrompter prompter;
@@ -238,26 +239,26 @@ TEST_F(FakeTerragen, GeneratedFrameIsRenamedAfterOneTick) {
     std::vector<std::string> reported;
     t.OnRendered = [&](TTerragen&, const std::string& bmp) { reported.push_back(bmp); };
     t.PrepareWorld(world.Root.get(), false);
-    const std::string expected = dir.path("_wt0001.bmp");
+    const std::string expected = dir.file("_wt0001.bmp");
     EXPECT_EQ(t.OutputFile, expected);
     ASSERT_TRUE(waitFor([&] { return t.RenamePending || !reported.empty(); }, [&] { t.Poll(); }));
     EXPECT_TRUE(reported.empty()); // the rename waits one tick
     EXPECT_TRUE(std::filesystem::exists(expected));
     t.Poll();
-    ASSERT_EQ(reported, (std::vector<std::string>{dir.path("_wt.bmp")}));
-    EXPECT_TRUE(std::filesystem::exists(dir.path("_wt.bmp")));
+    ASSERT_EQ(reported, (std::vector<std::string>{dir.file("_wt.bmp")}));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("_wt.bmp")));
     EXPECT_FALSE(std::filesystem::exists(expected));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("_wt.tgs"))); // scripts are deleted by default
-    EXPECT_TRUE(std::filesystem::exists(dir.path("_wt.tgw")));  // worlds are kept by default
+    EXPECT_FALSE(std::filesystem::exists(dir.file("_wt.tgs"))); // scripts are deleted by default
+    EXPECT_TRUE(std::filesystem::exists(dir.file("_wt.tgw")));  // worlds are kept by default
     EXPECT_FALSE(t.Enabled);
     EXPECT_TRUE(prompter.log.empty());
 
     // Another render while the old bitmap exists picks a new base.
-    fx::writeFile(dir.path("_wt0001.bmp"), "old");
+    suitetest::writeText(dir.file("_wt0001.bmp"), "old");
     TTerragen t2(env, options, &prompter);
     t2.PrepareWorld(world.Root.get(), false);
-    EXPECT_EQ(t2.OutputFile.rfind(dir.path("_wt_"), 0), 0u);
-    EXPECT_EQ(t2.OutputFile.size(), dir.path("_wt_ABCD0001.bmp").size());
+    EXPECT_EQ(t2.OutputFile.rfind(dir.file("_wt_"), 0), 0u);
+    EXPECT_EQ(t2.OutputFile.size(), dir.file("_wt_ABCD0001.bmp").size());
     ASSERT_TRUE(waitFor([&] { return !t2.Enabled; }, [&] { t2.Poll(); }));
 }
 
@@ -268,12 +269,12 @@ TEST_F(FakeTerragen, DeletingGeneratedWorldsSparesTheUsersOwnFile) {
     auto record = [&](TTerragen&, const std::string& bmp) { reported.push_back(bmp); };
 
     // Animate > Render Frame renders the frame's file on disk as it stands.
-    const std::string frame = dir.path("anim07.tgw");
-    fx::writeFile(frame, worldFile(World{}));
+    const std::string frame = dir.file("anim07.tgw");
+    suitetest::writeText(frame, worldFile(World{}));
     TTerragen own(env, options, &prompter);
     own.OnRendered = record;
     own.WorldFile = frame;
-    own.ScriptFile = dir.path("_wt.tgs");
+    own.ScriptFile = dir.file("_wt.tgs");
     own.StartRender(false);
     ASSERT_TRUE(waitFor([&] { return !reported.empty(); }, [&] { own.Poll(); }));
     EXPECT_TRUE(std::filesystem::exists(frame));
@@ -285,13 +286,13 @@ TEST_F(FakeTerragen, DeletingGeneratedWorldsSparesTheUsersOwnFile) {
     copy.OnRendered = record;
     copy.PrepareWorld(world.Root.get(), false);
     ASSERT_TRUE(waitFor([&] { return !reported.empty(); }, [&] { copy.Poll(); }));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("_wt.tgw")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("_wt.tgw")));
     EXPECT_TRUE(copy.WorldFile.empty());
 }
 
 TEST_F(FakeTerragen, UserScriptRendersTheRequestedFrame) {
-    const std::string script = dir.path("anim.tgs");
-    fx::writeFile(script, "; mine\ninitanim \"" + dir.path("f") + "\", 5\nfrend\n");
+    const std::string script = dir.file("anim.tgs");
+    suitetest::writeText(script, "; mine\ninitanim \"" + dir.file("f") + "\", 5\nfrend\n");
     tTagFile world = load(worldFile(World{}));
     TTerragen t(env, options, &prompter);
     t.ScriptFilePath = script;
@@ -299,26 +300,26 @@ TEST_F(FakeTerragen, UserScriptRendersTheRequestedFrame) {
     std::string reported;
     t.OnRendered = [&](TTerragen&, const std::string& bmp) { reported = bmp; };
     t.PrepareWorld(world.Root.get(), false);
-    EXPECT_EQ(t.OutputFile, dir.path("f0012.bmp"));
+    EXPECT_EQ(t.OutputFile, dir.file("f0012.bmp"));
     ASSERT_TRUE(waitFor([&] { return !reported.empty(); }, [&] { t.Poll(); }));
-    EXPECT_EQ(reported, dir.path("f0012.bmp"));
-    EXPECT_TRUE(std::filesystem::exists(dir.path("f0012.bmp")));
+    EXPECT_EQ(reported, dir.file("f0012.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("f0012.bmp")));
     EXPECT_TRUE(std::filesystem::exists(script)); // the user's script stays
-    std::string log = fx::readFile(dir.path("fake_terragen.log"));
+    std::string log = suitetest::readText(dir.file("fake_terragen.log"));
     EXPECT_NE(log.find("|/s|" + script + "|12"), std::string::npos) << log;
 }
 
 TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
     std::vector<tTagFile> files;
     for (int i = 0; i < 3; ++i) {
-        files.push_back(load(worldFile(World{}), dir.path("frame" + std::to_string(i + 1) + ".tgw")));
+        files.push_back(load(worldFile(World{}), dir.file("frame" + std::to_string(i + 1) + ".tgw")));
         auto* w = static_cast<tWorldTree*>(files.back().Root.get());
         w->SetRenderPath("Waiting");
         w->SetFrameNumber(i);
     }
     // A surface map and a finished world are passed over.
-    files.push_back(load(surfaceFile(Layer{}), dir.path("layer.srf")));
-    files.push_back(load(worldFile(World{}), dir.path("done.tgw")));
+    files.push_back(load(surfaceFile(Layer{}), dir.file("layer.srf")));
+    files.push_back(load(worldFile(World{}), dir.file("done.tgw")));
     static_cast<tWorldTree*>(files.back().Root.get())->SetRenderPath("Done");
 
     FrameQueue q(env, options, &prompter);
@@ -345,16 +346,16 @@ TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
         waitFor([&] { return !q.FrameRenderer1.Enabled && !q.FrameRenderer2.Enabled; }, [&] { q.Tick(); }));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(state(i), "Done");
-        EXPECT_TRUE(std::filesystem::exists(dir.path("frame" + std::to_string(i + 1) + ".bmp"))) << i;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i + 1) + ".bmp"))) << i;
     }
     int renders = 0;
     for (const auto& line : q.Log)
         renders += line.rfind("Rendering ", 0) == 0;
     EXPECT_EQ(renders, 3);
-    std::string log = fx::readFile(dir.path("fake_terragen.log"));
+    std::string log = suitetest::readText(dir.file("fake_terragen.log"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
     EXPECT_NE(
-        std::find(q.Log.begin(), q.Log.end(), "Rendering " + dir.path("frame1.tgw") + " with terrain: "),
+        std::find(q.Log.begin(), q.Log.end(), "Rendering " + dir.file("frame1.tgw") + " with terrain: "),
         q.Log.end());
     EXPECT_GT(repaints, 0);
     EXPECT_FALSE(prompter.log.empty());
@@ -364,7 +365,7 @@ TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
     static_cast<tWorldTree*>(files[0].Root.get())->SetRenderPath("Waiting");
     q.Start();
     q.Abort();
-    EXPECT_EQ(q.Log.back(), "* Render of " + dir.path("_wt.tgw") + " aborted.");
+    EXPECT_EQ(q.Log.back(), "* Render of " + dir.file("_wt.tgw") + " aborted.");
     EXPECT_FALSE(q.FrameRenderer1.Enabled);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }

@@ -1,4 +1,5 @@
 #include "batch/tunescript.h"
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(Reports, CompareAndDumps) {
 }
 
 TEST(Reports, LayerSaveAsWritesTheNodeAlone) {
-    TempDir dir;
+    suitetest::TempDir dir;
     tTagFile world = load(worldFile(World{}));
     struct Case {
         const char* path;
@@ -99,11 +100,11 @@ TEST(Reports, LayerSaveAsWritesTheNodeAlone) {
         tTagTree* node = world.Root->Find(c.path);
         tTagTree* next = node->Next;
         EXPECT_EQ(LayerSaveNeedsConfirmation(node), c.asks) << c.path;
-        SaveLayerAs(node, dir.path("out"));
+        SaveLayerAs(node, dir.file("out"));
         EXPECT_EQ(node->Next, next);
-        std::string out = readFile(dir.path("out"));
+        std::string out = suitetest::readText(dir.file("out"));
         EXPECT_EQ(out.substr(0, 16), c.header);
-        tTagFile back(dir.path("out"));
+        tTagFile back(dir.file("out"));
         EXPECT_EQ(back.Root->Name, c.path); // the single tag is the root
     }
 }

@@ -1,4 +1,5 @@
 #include "common/lcg.h"
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
@@ -211,25 +212,25 @@ TEST(TagFile, LeafPastTheEndWarnsAndIsShortened) {
 }
 
 TEST(TagFile, GrowingTreeAndFilesOnDisk) {
-    TempDir dir;
+    suitetest::TempDir dir;
     // A big leaf: the image grows past any fixed buffer.
     std::string big(1500000, 'q');
     std::string image = "TERRAGENWORLD2  " + tag("WLDG", tag("BIGG", big)) + tag("WATR", "");
-    writeFile(dir.path("big.tgw"), image);
-    tTagFile f(dir.path("big.tgw"));
-    f.FileName = dir.path("copy.tgw");
+    suitetest::writeText(dir.file("big.tgw"), image);
+    tTagFile f(dir.file("big.tgw"));
+    f.FileName = dir.file("copy.tgw");
     f.Save();
-    EXPECT_EQ(readFile(dir.path("copy.tgw")), image);
+    EXPECT_EQ(suitetest::readText(dir.file("copy.tgw")), image);
 
     // A new surface map without a root is saved as its header.
     tTagFile empty;
-    empty.FileName = dir.path("newfile.srf");
+    empty.FileName = dir.file("newfile.srf");
     empty.Header = wt::kSurfaceHeader;
     empty.Kind = wt::kSurfaceMap;
     empty.Save();
-    EXPECT_EQ(readFile(dir.path("newfile.srf")), "TERRAGENSURFMAP2");
+    EXPECT_EQ(suitetest::readText(dir.file("newfile.srf")), "TERRAGENSURFMAP2");
 
-    EXPECT_THROW(tTagFile(dir.path("missing.tgw")), wt::Error);
+    EXPECT_THROW(tTagFile(dir.file("missing.tgw")), wt::Error);
 }
 
 TEST(TagFile, DamagedFilesFailCleanly) {

@@ -1,4 +1,5 @@
 #include "common/numtext.h"
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
@@ -77,25 +78,25 @@ TEST(TerraMap, FlipTwiceRestoresAndKeepsTheMiddle) {
 TEST(TerraMap, SaveRewritesScaleAndKeepsHeightsAndChunks) {
     std::vector<int> e = {-30000, -10, 0, 5, 12000, 31000, 7, 8, 9};
     std::string image = terrainFile(3, 3, e, 300, -20, true, true);
-    TempDir dir;
-    writeFile(dir.path("in.ter"), image);
-    tTagFile f(dir.path("in.ter"));
+    suitetest::TempDir dir;
+    suitetest::writeText(dir.file("in.ter"), image);
+    tTagFile f(dir.file("in.ter"));
     tTerraMap* m = GetMap(mapTree(f));
     std::vector<float> before = m->Heights;
     StoreMap(mapTree(f));
-    f.FileName = dir.path("out.ter");
+    f.FileName = dir.file("out.ter");
     f.Save();
-    std::string out = readFile(dir.path("out.ter"));
+    std::string out = suitetest::readText(dir.file("out.ter"));
     ASSERT_EQ(out.size(), image.size());
     EXPECT_EQ(out.substr(0, 64), image.substr(0, 64)); // header, SIZE, XPTS, YPTS, SCAL, CRAD, CRVM
     EXPECT_EQ(out.substr(out.size() - 6), std::string("\0\0EOF ", 6));
-    tTagFile back(dir.path("out.ter"));
+    tTagFile back(dir.file("out.ter"));
     TerrainInfo info = DescribeTerrain(*GetMap(mapTree(back)));
     EXPECT_EQ(info.TerrainSize, "3 by 3");
     EXPECT_EQ(info.HeightScale, common::formatFixed(back.Root->GetInt("ALTW", 0), 2));
     EXPECT_EQ(info.HeightRange.find(" to "), info.HeightRange.size() - 10);
-    SaveTerrain(back, dir.path("again.ter"));
-    EXPECT_EQ(readFile(dir.path("again.ter")), out); // a stored scale stays as it is
+    SaveTerrain(back, dir.file("again.ter"));
+    EXPECT_EQ(suitetest::readText(dir.file("again.ter")), out); // a stored scale stays as it is
     tTerraMap* m2 = GetMap(mapTree(back));
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(m2->Heights[i], before[i], m2->HeightScale / 2 + 1e-4) << i;

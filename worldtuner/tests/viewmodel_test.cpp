@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "tagtree/viewmodel.h"
 #include <gtest/gtest.h>
@@ -107,15 +108,15 @@ TEST(ViewModel, DragAndDropMovesWithinAFileAndCopiesAcross) {
 }
 
 TEST(ViewModel, LoadDirectoryReportsBrokenFiles) {
-    TempDir dir;
-    writeFile(dir.path("b.tgw"), worldFile(World{}));
-    writeFile(dir.path("a.TGW"), worldFile(World{}));
-    writeFile(dir.path("c.tgw"), "TERRAGENWORLD2  ");
-    writeFile(dir.path("d.srf"), surfaceFile(Layer{}));
+    suitetest::TempDir dir;
+    suitetest::writeText(dir.file("b.tgw"), worldFile(World{}));
+    suitetest::writeText(dir.file("a.TGW"), worldFile(World{}));
+    suitetest::writeText(dir.file("c.tgw"), "TERRAGENWORLD2  ");
+    suitetest::writeText(dir.file("d.srf"), surfaceFile(Layer{}));
     common::ScriptedPrompter p;
     auto files = LoadDirectory(dir.dir().string(), ".tgw", &p);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0]->FileName, dir.path("a.TGW"));
+    EXPECT_EQ(files[0]->FileName, dir.file("a.TGW"));
     ASSERT_EQ(p.log.size(), 1u);
     EXPECT_EQ(p.log[0].text, "Error loading c.tgw");
 }
