@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ std::vector<Frame> scriptFrames(fixtures::Engine& e) {
     const std::string path = e.dir.file("f.tgs");
     EXPECT_TRUE(e.r.saveScript(path, "/tmp/frame"));
     std::vector<Frame> frames;
-    for (const std::string& l : fixtures::lines(fixtures::readText(path))) {
+    for (const std::string& l : fixtures::lines(suitetest::readText(path))) {
         if (l.rfind("; Frame #", 0) == 0) frames.emplace_back();
         if (frames.empty()) continue;
         Frame& f = frames.back();
@@ -125,7 +126,7 @@ TEST(Animation, CoincidentPointsAndZeroBankSmoothingAreRefused) {
               std::string::npos);
     // Nothing is written that could carry NaN: the script keeps "Total: -1".
     EXPECT_FALSE(e.r.saveScript(e.dir.file("z.tgs"), "b"));
-    EXPECT_EQ(fixtures::lines(fixtures::readText(e.dir.file("z.tgs"))).back(),
+    EXPECT_EQ(fixtures::lines(suitetest::readText(e.dir.file("z.tgs"))).back(),
               "; Individual frames follow. Total: -1");
 
     fixtures::Engine v;

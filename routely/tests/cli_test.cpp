@@ -1,5 +1,7 @@
 // The command line, run as the real program.
 #include "common/fileio.h"
+#include "common/testing/files.h"
+#include "common/testing/process.h"
 #include "fixtures.h"
 
 #include <cstdlib>
@@ -7,94 +9,92 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(const fixtures::TempDir& d, const std::string& args) {
-    const std::string exe = std::string(std::getenv("SUITE_BIN_DIR")) + "/routely";
-    // A private config folder keeps the user's routely.cfg out of the test.
-    const std::string cmd =
-        "cd " + d.path + " && XDG_CONFIG_HOME=" + d.path + "/cfg " + exe + " " + args + " >out.txt 2>err.txt";
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, fixtures::readText(d.file("out.txt")),
-            fixtures::readText(d.file("err.txt"))};
+// Runs the built program in the test folder; a private config folder keeps
+// the user's routely.cfg out of the test.
+suitetest::RunResult run(const suitetest::TempDir& d, const std::vector<std::string>& args) {
+    suitetest::RunOptions o;
+    o.workingDir = d.str();
+    o.env["XDG_CONFIG_HOME"] = d.str() + "/cfg";
+    return suitetest::runProgram(suitetest::programPath("routely"), args, o);
 }
 
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("SUITE_BIN_DIR")) GTEST_SKIP() << "SUITE_BIN_DIR (the built programs) is not set";
-        fixtures::writeBytes(d.file("t.ter"), fixtures::terrainFile(
-                                                  65, 33, 64, 0, [](int x, int y) { return (x + y) * 100; }));
-        fixtures::writeText(d.file("p.cpf"), "ROUTELY3FILE\nVersion\n3.23\nTotalCameraPoints\n3\n"
-                                             "CameraPointsFollow\n10,10,20,50,1.414,0\n30,10,20,50,1.414,0\n"
-                                             "50,10,20,50,1.414,0\n");
+        suitetest::writeBytes(d.file("t.ter"), fixtures::terrainFile(65, 33, 64, 0, [](int x, int y) {
+                                  return (x + y) * 100;
+                              }));
+        suitetest::writeText(d.file("p.cpf"), "ROUTELY3FILE\nVersion\n3.23\nTotalCameraPoints\n3\n"
+                                              "CameraPointsFollow\n10,10,20,50,1.414,0\n30,10,20,50,1.414,0\n"
+                                              "50,10,20,50,1.414,0\n");
     }
-    fixtures::TempDir d;
+    suitetest::TempDir d;
 };
 
 } // namespace
 
 TEST_F(Cli, CountScriptAndStats) {
-    Outcome c = run(d, "--terrain t.ter --path p.cpf --count");
-    EXPECT_EQ(c.status, 0) << c.err;
+    suitetest::RunResult c = run(d, {"--terrain", "t.ter", "--path", "p.cpf", "--count"});
+    EXPECT_EQ(c.exitCode, 0) << c.err;
     EXPECT_EQ(c.out, "Total frames: 39\nLength of animation at 24 fps: 1.63 seconds\n"
                      "Distance travelled by camera: 40.0 units\n\n"
                      "Use the Global Change Menu (Ctrl-M) to change the length of the animation.\n");
 
-    Outcome s = run(d, "--terrain t.ter --path p.cpf --script out.tgs --base /tmp/anim/frame");
-    EXPECT_EQ(s.status, 0) << s.err;
+    suitetest::RunResult s =
+        run(d, {"--terrain", "t.ter", "--path", "p.cpf", "--script", "out.tgs", "--base", "/tmp/anim/frame"});
+    EXPECT_EQ(s.exitCode, 0) << s.err;
     EXPECT_EQ(s.out, "Total frames: 39\nLength of animation at 24 fps: 1.63 seconds\n");
-    const auto lines = fixtures::lines(fixtures::readText(d.file("out.tgs")));
+    const auto lines = fixtures::lines(suitetest::readText(d.file("out.tgs")));
     ASSERT_GT(lines.size(), 14u);
     EXPECT_EQ(lines[4], "initanim \"/tmp/anim/frame\", 1");
     EXPECT_EQ(lines[10], "; Individual frames follow. Total: 39");
 
-    Outcome t = run(d, "--terrain t.ter --stats");
-    EXPECT_EQ(t.status, 0);
+    suitetest::RunResult t = run(d, {"--terrain", "t.ter", "--stats"});
+    EXPECT_EQ(t.exitCode, 0);
     EXPECT_EQ(t.out.substr(0, 43), "Width: 65\nLength: 33\nTotal area: 2145 units");
 }
 
 TEST_F(Cli, QuestionsAreAnsweredByOptions) {
-    fixtures::writeText(d.file("v.cpf"), "ROUTELY3FILE\nVersion\n2.0\nIsLookAtPath\n1\nTotalCameraPoints\n1\n"
-                                         "TotalLookatPoints\n2\nCameraPointsFollow\n10,10,20,50,1.414,0\n"
-                                         "LookatPointsFollow\n40,10,20\n40,30,20\n");
-    Outcome no = run(d, "--terrain t.ter --path v.cpf --count");
-    EXPECT_NE(no.status, 0);
+    suitetest::writeText(d.file("v.cpf"),
+                         "ROUTELY3FILE\nVersion\n2.0\nIsLookAtPath\n1\nTotalCameraPoints\n1\n"
+                         "TotalLookatPoints\n2\nCameraPointsFollow\n10,10,20,50,1.414,0\n"
+                         "LookatPointsFollow\n40,10,20\n40,30,20\n");
+    suitetest::RunResult no = run(d, {"--terrain", "t.ter", "--path", "v.cpf", "--count"});
+    EXPECT_NE(no.exitCode, 0);
     EXPECT_NE(no.err.find("Version Difference"), std::string::npos);
-    Outcome noFrames = run(d, "--terrain t.ter --path v.cpf --count --yes");
-    EXPECT_NE(noFrames.status, 0);
+    suitetest::RunResult noFrames = run(d, {"--terrain", "t.ter", "--path", "v.cpf", "--count", "--yes"});
+    EXPECT_NE(noFrames.exitCode, 0);
     EXPECT_NE(noFrames.err.find("Too few frames or Cancel clicked. Aborting animation."), std::string::npos);
-    Outcome ok = run(d, "--terrain t.ter --path v.cpf --count --yes --frames 40");
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    suitetest::RunResult ok =
+        run(d, {"--terrain", "t.ter", "--path", "v.cpf", "--count", "--yes", "--frames", "40"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(ok.out.substr(0, 17), "Total frames: 40\n");
 }
 
 TEST_F(Cli, PovSceneAndRefusals) {
-    fixtures::writeText(d.file("l.cpf"),
-                        "ROUTELY3FILE\nIsLookAtPath\n1\nTotalCameraPoints\n1\nTotalLookatPoints\n1\n"
-                        "CameraPointsFollow\n10,10,20,50,1.414,0\nLookatPointsFollow\n40,10,20\n");
-    Outcome p = run(d, "--terrain t.ter --path l.cpf --pov . --smooth");
-    EXPECT_EQ(p.status, 0) << p.err;
-    EXPECT_NE(fixtures::readText(d.file("RoutePOV.pov")).find("\r\n  smooth\r\n"), std::string::npos);
+    suitetest::writeText(d.file("l.cpf"),
+                         "ROUTELY3FILE\nIsLookAtPath\n1\nTotalCameraPoints\n1\nTotalLookatPoints\n1\n"
+                         "CameraPointsFollow\n10,10,20,50,1.414,0\nLookatPointsFollow\n40,10,20\n");
+    suitetest::RunResult p = run(d, {"--terrain", "t.ter", "--path", "l.cpf", "--pov", ".", "--smooth"});
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_NE(suitetest::readText(d.file("RoutePOV.pov")).find("\r\n  smooth\r\n"), std::string::npos);
     common::Bytes tga;
     ASSERT_TRUE(common::readFile(d.file("RouteTerrain.tga"), tga));
     EXPECT_EQ(tga.size(), 18 + 3 * 65 * 33u);
 
     // A one-point path without LookAt points is refused with the message.
-    fixtures::writeText(d.file("one.cpf"),
-                        "ROUTELY3FILE\nTotalCameraPoints\n1\nCameraPointsFollow\n1,1,1,50,1,0\n");
-    Outcome r = run(d, "--terrain t.ter --path one.cpf --script x.tgs --base b");
-    EXPECT_NE(r.status, 0);
+    suitetest::writeText(d.file("one.cpf"),
+                         "ROUTELY3FILE\nTotalCameraPoints\n1\nCameraPointsFollow\n1,1,1,50,1,0\n");
+    suitetest::RunResult r =
+        run(d, {"--terrain", "t.ter", "--path", "one.cpf", "--script", "x.tgs", "--base", "b"});
+    EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Need at least two camera path points"), std::string::npos);
-    Outcome bad = run(d, "--terrain missing.ter --stats");
-    EXPECT_NE(bad.status, 0);
+    suitetest::RunResult bad = run(d, {"--terrain", "missing.ter", "--stats"});
+    EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.err.find("Possible error while opening or reading file."), std::string::npos);
-    Outcome usage = run(d, "--terrain t.ter");
-    EXPECT_EQ(usage.status, 2);
-    Outcome help = run(d, "--help");
-    EXPECT_EQ(help.status, 0);
+    suitetest::RunResult usage = run(d, {"--terrain", "t.ter"});
+    EXPECT_EQ(usage.exitCode, 2);
+    suitetest::RunResult help = run(d, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script"), std::string::npos);
 }

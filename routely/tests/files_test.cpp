@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(Script, HeaderAndFrameBlocksLineByLine) {
     e.r.waterLevel = 0;
     const std::string path = e.dir.file("s.tgs");
     ASSERT_TRUE(e.r.saveScript(path, "/tmp/anim/frame"));
-    const auto l = fixtures::lines(fixtures::readText(path));
+    const auto l = fixtures::lines(suitetest::readText(path));
     ASSERT_GT(l.size(), 20u);
     const std::vector<std::string> head = {
         "; This Terragen script created by the Routely, v3.23",
@@ -170,7 +171,7 @@ TEST(Script, HeaderAndFrameBlocksLineByLine) {
     e.r.cloud.direction = 270;
     e.r.sun = {true, "0", "30", "90", "30", false};
     ASSERT_TRUE(e.r.saveScript(path, "b"));
-    const auto m = fixtures::lines(fixtures::readText(path));
+    const auto m = fixtures::lines(suitetest::readText(path));
     EXPECT_EQ(m[6], "; Cloud movement activated. Format: 'CloudVel speed,direction'");
     EXPECT_EQ(m[7], "CloudVel 1.2, 270");
     EXPECT_EQ(m[9], "; Sun movement activated. Format: 'SunDir heading,altitude'");

@@ -1,24 +1,10 @@
 #include "fixtures.h"
 
-#include "common/fileio.h"
 #include "terrain/layout.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fixtures {
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "routely-test-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
 
 common::Bytes terrainFile(int w, int h, std::int16_t scale, std::int16_t base,
                           const std::function<int(int, int)>& elevation) {
@@ -32,22 +18,6 @@ common::Bytes terrainFile(int w, int h, std::int16_t scale, std::int16_t base,
         for (int x = 0; x < w; ++x)
             e.push_back(static_cast<std::int16_t>(elevation ? elevation(x, y) : 0));
     return terrain::buildFile48(hd, e);
-}
-
-void writeBytes(const std::string& path, const common::Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-void writeText(const std::string& path, const std::string& s) {
-    std::ofstream f(path, std::ios::binary);
-    f << s;
-}
-
-std::string readText(const std::string& path) {
-    std::string s;
-    common::readTextFile(path, s);
-    return s;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -66,7 +36,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 Engine::Engine(int w, int h, const std::function<int(int, int)>& elevation) {
-    writeBytes(dir.file("t.ter"), terrainFile(w, h, 64, 0, elevation));
+    suitetest::writeBytes(dir.file("t.ter"), terrainFile(w, h, 64, 0, elevation));
     EXPECT_TRUE(r.loadTerrain(dir.file("t.ter")));
 }
 

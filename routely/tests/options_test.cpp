@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 
 #include "common/fileio.h"
@@ -10,7 +11,7 @@ using namespace routely;
 using common::Answer;
 
 TEST(OptionsFile, MissingFileGivesTheDefaultsSilently) {
-    fixtures::TempDir d;
+    suitetest::TempDir d;
     common::ScriptedPrompter p;
     Options o;
     o.defaultSpeed = 7;
@@ -26,7 +27,7 @@ TEST(OptionsFile, MissingFileGivesTheDefaultsSilently) {
 }
 
 TEST(OptionsFile, LayoutAndRoundTrip) {
-    fixtures::TempDir d;
+    suitetest::TempDir d;
     Options o;
     o.defaultSpeed = 80;
     o.defaultHeight = 7.5f;
@@ -68,7 +69,7 @@ TEST(OptionsFile, LayoutAndRoundTrip) {
 }
 
 TEST(OptionsFile, BadFilesFallBackToTheDefaults) {
-    fixtures::TempDir d;
+    suitetest::TempDir d;
     const std::string path = d.file("routely.cfg");
     Options o;
     o.defaultSpeed = 90;
@@ -97,7 +98,7 @@ TEST(OptionsFile, BadFilesFallBackToTheDefaults) {
          false},
     };
     for (const Case& c : cases) {
-        fixtures::writeBytes(path, c.data);
+        suitetest::writeBytes(path, c.data);
         common::ScriptedPrompter p;
         Options got;
         EXPECT_EQ(SetOptions(path, got, p), c.status);

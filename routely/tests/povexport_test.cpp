@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "fixtures.h"
 #include "routely/povexport.h"
 
@@ -127,13 +128,13 @@ TEST(PovExport, SceneFileLineByLine) {
 
 TEST(PovExport, RefusalsAndFiles) {
     fixtures::Engine e(33, 33, [](int x, int y) { return (x * y) * 20; });
-    EXPECT_FALSE(writePovScene(e.r, e.dir.path));
+    EXPECT_FALSE(writePovScene(e.r, e.dir.str()));
     EXPECT_EQ(e.prompter.log.back().text, "Need at least one camera point and one lookat point to do this.");
     e.addCam(2, 2, 40);
     e.r.setUseLookAt(true);
     e.addLook(30, 30, 5);
     e.prompter.defaultAnswer = common::Answer::No;
-    ASSERT_TRUE(writePovScene(e.r, e.dir.path + "/"));
+    ASSERT_TRUE(writePovScene(e.r, e.dir.str() + "/"));
     EXPECT_EQ(e.prompter.log.back().text, "POV Output Complete");
     EXPECT_TRUE(common::fileExists(e.dir.file("RouteTerrain.tga")));
     EXPECT_TRUE(common::fileExists(e.dir.file("RoutePOV.pov")));
@@ -149,14 +150,14 @@ TEST(PovExport, PovRayRendersTheScene) {
     e.addLook(40, 40, 0);
     e.r.waterLevel = -5;
     e.prompter.defaultAnswer = common::Answer::Yes;
-    ASSERT_TRUE(writePovScene(e.r, e.dir.path));
-    fixtures::writeText(e.dir.file("routepov.inc"),
-                        "#declare water_material = material { texture { pigment { color rgb <0,0,1> } } }\n"
-                        "#declare heightfield_material = material { texture { pigment { color rgb <0,1,0> } "
-                        "finish { ambient 0.5 } } }\n");
-    const std::string cmd =
-        "cd " + e.dir.path + " && povray +IRoutePOV.pov +Oout.ppm +FP8 +W80 +H60 -D -GA +L. >povray.log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << fixtures::readText(e.dir.file("povray.log"));
+    ASSERT_TRUE(writePovScene(e.r, e.dir.str()));
+    suitetest::writeText(e.dir.file("routepov.inc"),
+                         "#declare water_material = material { texture { pigment { color rgb <0,0,1> } } }\n"
+                         "#declare heightfield_material = material { texture { pigment { color rgb <0,1,0> } "
+                         "finish { ambient 0.5 } } }\n");
+    const std::string cmd = "cd " + e.dir.str() +
+                            " && povray +IRoutePOV.pov +Oout.ppm +FP8 +W80 +H60 -D -GA +L. >povray.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << suitetest::readText(e.dir.file("povray.log"));
     common::Bytes img;
     ASSERT_TRUE(common::readFile(e.dir.file("out.ppm"), img));
     // The header: magic, width, height and maximum value, each perhaps

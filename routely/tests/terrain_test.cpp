@@ -1,3 +1,5 @@
+#include "common/testing/files.h"
+#include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
 #include "routely/numtext.h"
 #include "routely/terrain.h"
@@ -7,43 +9,18 @@
 #include <gtest/gtest.h>
 
 using namespace routely;
-using fixtures::TempDir;
+using suitetest::TempDir;
 
 namespace {
 
 // A file built chunk by chunk.
 common::Bytes customFile(bool sizeOnly, bool extraChunks, int w, int h, std::int16_t scale,
                          const std::vector<std::int16_t>& elev) {
-    common::ByteWriter b;
-    b.text(terrain::kMagic);
-    b.text("SIZE");
-    b.i16(static_cast<std::int16_t>(std::min(w, h) - 1));
-    b.u16(0);
-    if (!sizeOnly) {
-        b.text("XPTS");
-        b.u16(static_cast<std::uint16_t>(w));
-        b.u16(0);
-        b.text("YPTS");
-        b.u16(static_cast<std::uint16_t>(h));
-        b.u16(0);
-    }
-    if (extraChunks) {
-        b.text("SCAL");
-        b.f32(30);
-        b.f32(30);
-        b.f32(30);
-        b.text("CRAD");
-        b.f32(6370);
-        b.text("CRVM");
-        b.u32(0);
-    }
-    b.text("ALTW");
-    b.i16(scale);
-    b.i16(10);
-    for (auto e : elev)
-        b.i16(e);
-    terrain::appendTrailer(b, elev.size());
-    return b.take();
+    suitetest::TerrainBuilder b;
+    b.size(static_cast<std::uint16_t>(std::min(w, h) - 1));
+    if (!sizeOnly) b.xpts(static_cast<std::uint16_t>(w)).ypts(static_cast<std::uint16_t>(h));
+    if (extraChunks) b.scal(30, 30, 30).crad(6370).crvm(0);
+    return b.altw(scale, 10, elev).eof().bytes();
 }
 
 } // namespace
@@ -53,7 +30,7 @@ TEST(TerrainRead, MarkersAreReadOneAfterAnother) {
     const std::vector<std::int16_t> elev = {0, 100, 200, 300, 400, 500, 600, 700, 800};
     Terrain ref;
     for (int variant = 0; variant < 3; ++variant) {
-        fixtures::writeBytes(d.file("a.ter"), customFile(variant == 1, variant == 2, 3, 3, 655, elev));
+        suitetest::writeBytes(d.file("a.ter"), customFile(variant == 1, variant == 2, 3, 3, 655, elev));
         common::ScriptedPrompter p;
         Terrain t;
         ASSERT_TRUE(ReadFile(d.file("a.ter"), t, p)) << variant;
@@ -96,7 +73,7 @@ TEST(TerrainRead, RefusalsCarryTheirMessages) {
          "Error = 62"},
     };
     for (const Case& c : cases) {
-        fixtures::writeBytes(d.file("b.ter"), c.data);
+        suitetest::writeBytes(d.file("b.ter"), c.data);
         common::ScriptedPrompter p;
         Terrain t;
         EXPECT_FALSE(ReadFile(d.file("b.ter"), t, p)) << c.name;
@@ -118,7 +95,7 @@ TEST(TerrainRead, StatisticsTextLineByLine) {
     TempDir d;
     // Elevations -100 ... 200 at scale 6553.6-ish: pick 6554 and base 3.
     const std::vector<std::int16_t> elev = {-100, 0, 100, 200};
-    fixtures::writeBytes(d.file("s.ter"), customFile(false, false, 2, 2, 6554, elev));
+    suitetest::writeBytes(d.file("s.ter"), customFile(false, false, 2, 2, 6554, elev));
     common::ScriptedPrompter p;
     Terrain t;
     ASSERT_TRUE(ReadFile(d.file("s.ter"), t, p));
@@ -143,7 +120,7 @@ TEST(TerrainRead, StatisticsTextLineByLine) {
 
 TEST(TerrainRead, NegativeScaleStillReportsTheGreatestHeightAsMaximum) {
     TempDir d;
-    fixtures::writeBytes(d.file("n.ter"), customFile(false, false, 2, 1, -6554, {-100, 200}));
+    suitetest::writeBytes(d.file("n.ter"), customFile(false, false, 2, 1, -6554, {-100, 200}));
     common::ScriptedPrompter p;
     Terrain t;
     ASSERT_TRUE(ReadFile(d.file("n.ter"), t, p));
@@ -166,7 +143,7 @@ TEST(TerrainRead, AgreesWithGdalOnItsOwnTerrain) {
             grid += std::to_string(10 * r + 3 * c) + " ";
         grid += "\n";
     }
-    fixtures::writeText(d.file("g.asc"), grid);
+    suitetest::writeText(d.file("g.asc"), grid);
     const std::string cmd =
         "gdal_translate -q -ot Float32 -of Terragen -co MINUSERPIXELVALUE=0 -co MAXUSERPIXELVALUE=42 " +
         d.file("g.asc") + " " + d.file("g.ter") + " >/dev/null 2>&1 && gdalinfo -mm " + d.file("g.ter") +
@@ -177,7 +154,7 @@ TEST(TerrainRead, AgreesWithGdalOnItsOwnTerrain) {
     ASSERT_TRUE(ReadFile(d.file("g.ter"), t, p));
     EXPECT_EQ(t.width(), 5);
     EXPECT_EQ(t.length(), 4);
-    const std::string info = fixtures::readText(d.file("info.txt"));
+    const std::string info = suitetest::readText(d.file("info.txt"));
     auto at = info.find("Computed Min/Max=");
     auto sc = info.find("Scale:");
     ASSERT_NE(at, std::string::npos) << info;
