@@ -2,12 +2,12 @@
 
 #include "common/bytes.h"
 #include "common/fileio.h"
+#include "common/testing/files.h"
+#include "common/testing/process.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using common::Bytes;
@@ -55,50 +55,17 @@ Bytes makeBmp(const BmpSpec& s) {
     return w.take();
 }
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
+using suitetest::RunResult;
 
 // Starts the converter with an argument list and collects its output.
 RunResult runBitrelief(const std::vector<std::string>& args) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(BITRELIEF_EXE));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(BITRELIEF_EXE, argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    RunResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return suitetest::runProgram(BITRELIEF_EXE, args);
 }
 
 const std::string kBanner = "BMP to Terrain converter.\n\n";
 
 class Bitrelief : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("bitrelief_test_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const Bytes& b) {
         std::string p = (dir / name).string();
         EXPECT_TRUE(common::writeFileAtomic(p, b));
@@ -109,7 +76,8 @@ class Bitrelief : public ::testing::Test {
         EXPECT_TRUE(common::readFile(p, b));
         return b;
     }
-    fs::path dir;
+    suitetest::TempDir tmp{"bitrelief-test"};
+    const fs::path dir = tmp.dir();
 };
 
 std::int16_t elevationAt(const Bytes& ter, std::size_t index) {
