@@ -463,31 +463,36 @@ void TForm1::maxmin() {
 
 // --- files -----------------------------------------------------------------
 
-void TForm1::LoadTerClick() {
-    std::optional<std::string> failure;
-    if (confirmReplace()) {
-        if (auto path = prompter_.openFile(dialog("Open", kTerFilter, "TER"))) {
-            BusyScope busy(*this, true);
-            setPanel(0, "Loading " + common::qs(*path));
-            std::string error;
-            if (!loadTerrainFile(hf_, *path, loadProgress(), &error)) failure = error;
-        }
+void TForm1::runFileJob(bool loading, const std::string& path, const FileJob& job) {
+    std::string error;
+    bool ok;
+    {
+        BusyScope busy(*this, loading);
+        setPanel(0, (loading ? "Loading " : "Saving ") + common::qs(path));
+        ok = job(loading ? loadProgress() : saveProgress(), &error);
     }
-    maxmin();
-    if (failure) showError(*failure);
+    if (loading) maxmin();
+    if (!ok) showError(error);
+}
+
+void TForm1::LoadTerClick() {
+    std::optional<std::string> path;
+    if (confirmReplace()) path = prompter_.openFile(dialog("Open", kTerFilter, "TER"));
+    if (!path) {
+        maxmin();
+        return;
+    }
+    runFileJob(true, *path, [&](const common::Progress& p, std::string* error) {
+        return loadTerrainFile(hf_, *path, p, error);
+    });
 }
 
 void TForm1::SaveTerClick() {
     auto path = prompter_.saveFile(dialog("Save As", kTerFilter, "TER"));
     if (!path) return;
-    std::string error;
-    bool ok;
-    {
-        BusyScope busy(*this, false);
-        setPanel(0, "Saving " + common::qs(*path));
-        ok = saveTerrainFile(hf_, *path, saveProgress(), &error);
-    }
-    if (!ok) showError(error);
+    runFileJob(false, *path, [&](const common::Progress& p, std::string* error) {
+        return saveTerrainFile(hf_, *path, p, error);
+    });
 }
 
 void TForm1::LoadRawClick() {
@@ -496,18 +501,12 @@ void TForm1::LoadRawClick() {
 }
 
 void TForm1::LoadRawFile(const std::string& path) {
-    std::string error;
-    RawResult r;
-    {
-        BusyScope busy(*this, true);
-        setPanel(0, "Loading " + common::qs(path));
-        r = loadRawFile(hf_, path, loadProgress(), &error);
-    }
-    maxmin();
-    if (r == RawResult::WrongDimensions)
-        prompter_.message("Error", kRawWrongDimensions, common::Icon::Error);
-    else if (r == RawResult::IoError)
-        showError(error);
+    RawResult r = RawResult::Ok;
+    runFileJob(true, path, [&](const common::Progress& p, std::string* error) {
+        r = loadRawFile(hf_, path, p, error);
+        return r != RawResult::IoError;
+    });
+    if (r == RawResult::WrongDimensions) prompter_.message("Error", kRawWrongDimensions, common::Icon::Error);
 }
 
 void TForm1::SaveRawClick() {
@@ -515,14 +514,9 @@ void TForm1::SaveRawClick() {
 }
 
 void TForm1::SaveRawFile(const std::string& path) {
-    std::string error;
-    bool ok;
-    {
-        BusyScope busy(*this, false);
-        setPanel(0, "Saving " + common::qs(path));
-        ok = saveRawFile(hf_, path, saveProgress(), &error);
-    }
-    if (!ok) showError(error);
+    runFileJob(false, path, [&](const common::Progress& p, std::string* error) {
+        return saveRawFile(hf_, path, p, error);
+    });
 }
 
 void TForm1::LoadBMPClick() {
@@ -531,15 +525,9 @@ void TForm1::LoadBMPClick() {
 }
 
 void TForm1::LoadBitmap(const std::string& path) {
-    std::string error;
-    bool ok;
-    {
-        BusyScope busy(*this, true);
-        setPanel(0, "Loading " + common::qs(path));
-        ok = loadBitmapFile(hf_, path, loadProgress(), &error);
-    }
-    maxmin();
-    if (!ok) showError(error);
+    runFileJob(true, path, [&](const common::Progress& p, std::string* error) {
+        return loadBitmapFile(hf_, path, p, error);
+    });
 }
 
 void TForm1::SaveToBitmap() {

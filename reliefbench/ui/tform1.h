@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <functional>
 
 class ImageView;
 class QAbstractButton;
@@ -89,6 +90,11 @@ class TForm1 : public QWidget {
     void setPanel(int panel, const QString& text);
     common::Progress loadProgress();
     common::Progress saveProgress();
+    // Loads or saves `path` with the window busy, the file named in the status
+    // panel and the progress bar moving; a load refreshes the extremes after.
+    // A job that returns false has its error shown.
+    using FileJob = std::function<bool(const common::Progress&, std::string* error)>;
+    void runFileJob(bool loading, const std::string& path, const FileJob& job);
     void refreshPictures();
     void finishRun();
 
