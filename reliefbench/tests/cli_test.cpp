@@ -1,14 +1,15 @@
 #include "cli.h"
 #include "common/bmp.h"
+#include "common/testing/files.h"
+#include "common/testing/process.h"
 #include "files.h"
 #include "testutil.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace reliefbench;
-using rbtest::TempDir;
+using suitetest::TempDir;
 
 namespace {
 
@@ -40,14 +41,14 @@ TEST(CommandLine, StepsRunInOrderAndSeedMakesNoiseRepeatable) {
     Outcome again =
         run({"--blank", "32768", "--noise", "20", "--posterize", "6", "--save", b, "--seed", "7"});
     ASSERT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(rbtest::readBytes(a), rbtest::readBytes(b));
+    EXPECT_EQ(suitetest::readBytes(a), suitetest::readBytes(b));
 
     Heightfield hf;
     ASSERT_TRUE(loadTerrainFile(hf, a, {}, nullptr));
     for (std::uint16_t v : hf.heights())
         ASSERT_EQ(v & 0x3FF, 0); // 6 bits kept
     EXPECT_LT(hf.lowest(), hf.highest());
-    EXPECT_EQ(rbtest::readBytes(raw).size(), kRawFileBytes);
+    EXPECT_EQ(suitetest::readBytes(raw).size(), kRawFileBytes);
 }
 
 TEST(CommandLine, LoadsEachKindByExtension) {
@@ -60,12 +61,12 @@ TEST(CommandLine, LoadsEachKindByExtension) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(lines(r.out), 7) << r.out;
     EXPECT_NE(r.out.find("flat"), std::string::npos) << r.out; // one grey everywhere: nothing to stretch
-    EXPECT_EQ(rbtest::readBytes(dir.file("p.raw")), common::Bytes(kRawFileBytes, 124));
+    EXPECT_EQ(suitetest::readBytes(dir.file("p.raw")), common::Bytes(kRawFileBytes, 124));
 }
 
 TEST(CommandLine, BadStepStopsBeforeLaterSteps) {
     TempDir dir;
-    rbtest::writeBytes(dir.file("short.raw"), common::Bytes(66048, 1));
+    suitetest::writeBytes(dir.file("short.raw"), common::Bytes(66048, 1));
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -99,19 +100,11 @@ TEST(CommandLine, HelpAndTheProgramItself) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("--pixelize V H"), std::string::npos);
 
-    // The built program: SUITE_BIN_DIR, else bin/ beside this test's folder.
-    const char* env = std::getenv("SUITE_BIN_DIR");
-    const std::string bin =
-        env ? std::string(env)
-            : (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
-    if (!std::filesystem::exists(bin + "/reliefbench")) GTEST_SKIP() << "reliefbench not built in " << bin;
+    const std::string prog = suitetest::programPath("reliefbench");
+    if (!std::filesystem::exists(prog)) GTEST_SKIP() << "reliefbench not built in " << suitetest::binDir();
     TempDir dir;
-    rbtest::writeBytes(dir.file("x.raw"), common::Bytes(10, 0));
-    const std::string prog = bin + "/reliefbench";
-    const std::string cmd =
-        prog + " --load " + dir.file("x.raw") + " >" + dir.file("o") + " 2>" + dir.file("e");
-    int status = std::system(cmd.c_str());
-    EXPECT_NE(status, 0);
-    const common::Bytes err = rbtest::readBytes(dir.file("e"));
-    EXPECT_NE(std::string(err.begin(), err.end()).find("Raw File is of wrong dimensions"), std::string::npos);
+    suitetest::writeBytes(dir.file("x.raw"), common::Bytes(10, 0));
+    const suitetest::RunResult p = suitetest::runProgram(prog, {"--load", dir.file("x.raw")});
+    EXPECT_NE(p.exitCode, 0);
+    EXPECT_NE(p.err.find("Raw File is of wrong dimensions"), std::string::npos);
 }

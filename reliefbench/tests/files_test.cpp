@@ -1,13 +1,15 @@
 #include "common/bmp.h"
+#include "common/testing/files.h"
+#include "common/testing/terrainbuilder.h"
 #include "files.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
-using rbtest::readBytes;
-using rbtest::TempDir;
-using rbtest::writeBytes;
+using suitetest::readBytes;
+using suitetest::TempDir;
+using suitetest::writeBytes;
 
 namespace {
 
@@ -20,38 +22,17 @@ enum class Layout { Header48, WithScalCradCrvm, SizeOnly, NoMagic };
 
 // A 257 x 257 terrain file written by hand in one of the layouts that occur.
 common::Bytes handMadeTerrain(Layout layout, int xpts = 257, int ypts = 257) {
-    common::ByteWriter w;
-    w.text(layout == Layout::NoMagic ? "NOT A TERRAIN!!!" : "TERRAGENTERRAIN ");
-    w.text("SIZE");
-    w.i16(static_cast<std::int16_t>(std::min(xpts, ypts) - 1));
-    w.u16(0);
-    if (layout != Layout::SizeOnly) {
-        w.text("XPTS");
-        w.u16(static_cast<std::uint16_t>(xpts));
-        w.u16(0);
-        w.text("YPTS");
-        w.u16(static_cast<std::uint16_t>(ypts));
-        w.u16(0);
-    }
-    if (layout == Layout::WithScalCradCrvm) {
-        w.text("SCAL");
-        w.f32(30.f);
-        w.f32(30.f);
-        w.f32(30.f);
-        w.text("CRAD");
-        w.f32(6370.f);
-        w.text("CRVM");
-        w.u32(0);
-    }
-    w.text("ALTW");
-    w.i16(43); // HeightScale and BaseHeight of another writer
-    w.i16(1);
+    suitetest::TerrainBuilder b(layout == Layout::NoMagic ? "NOT A TERRAIN!!!" : "TERRAGENTERRAIN ");
+    b.size(static_cast<std::uint16_t>(std::min(xpts, ypts) - 1));
+    if (layout != Layout::SizeOnly)
+        b.xpts(static_cast<std::uint16_t>(xpts)).ypts(static_cast<std::uint16_t>(ypts));
+    if (layout == Layout::WithScalCradCrvm) b.scal(30.f, 30.f, 30.f).crad(6370.f).crvm(0);
+    std::vector<std::int16_t> elev;
     for (int r = 0; r < ypts; ++r)
         for (int x = 0; x < xpts; ++x)
-            w.i16(elevationAt(x, r));
-    w.padTo(4);
-    w.text("EOF ");
-    return w.take();
+            elev.push_back(elevationAt(x, r));
+    // HeightScale and BaseHeight of another writer
+    return b.altw(43, 1, elev).eof().bytes();
 }
 
 std::uint16_t expectedHeight(int x, int y) {

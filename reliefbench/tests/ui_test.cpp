@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 // The window driven through its real controls (offscreen).
 #include "common/prompter.h"
 #include "files.h"
@@ -229,7 +230,7 @@ TEST(Window, MouseReadoutsOverTheHeightfieldAndPreviews) {
 }
 
 TEST(Window, ConfirmationAnsweredNoChangesNothing) {
-    rbtest::TempDir dir;
+    suitetest::TempDir dir;
     const std::string ter = dir.file("t.ter");
     {
         Heightfield src;
@@ -266,8 +267,8 @@ TEST(Window, ConfirmationAnsweredNoChangesNothing) {
 }
 
 TEST(Window, FileErrorsNameTheFileAndGiveTheButtonsBack) {
-    rbtest::TempDir dir;
-    rbtest::writeBytes(dir.file("short.raw"), common::Bytes(66050, 9));
+    suitetest::TempDir dir;
+    suitetest::writeBytes(dir.file("short.raw"), common::Bytes(66050, 9));
     Window w;
     w.prompter.files = {dir.file("missing.ter"),   dir.file("short.raw"),     dir.file("missing.bmp"),
                         dir.file("nodir/out.ter"), dir.file("nodir/out.raw"), dir.file("nodir/out.bmp")};
