@@ -229,7 +229,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             FixedSettings fs;
             fs.depth = s.a;
             applyPosterize(hf, fs, progress);
-            out << "Posterized to " << common::formatInt(s.a) << (s.a == 1 ? " bit: " : " bits: ") << stats(hf) << "\n";
+            out << "Posterized to " << common::formatInt(s.a) << (s.a == 1 ? " bit: " : " bits: ")
+                << stats(hf) << "\n";
             break;
         }
         }

@@ -1,8 +1,8 @@
 #include "common/numtext.h"
 
 #include <clocale>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -18,7 +18,8 @@ TEST(NumText, FixedDecimals) {
                  {0.0005, 3, "0.001"}, // 0.0005 is above half
                  {0.125, 2, "0.12"},
                  {0.375, 2, "0.38"},
-                 {-0.0001, 3, "-0.000"}, {-0.0, 2, "-0.00"},
+                 {-0.0001, 3, "-0.000"},
+                 {-0.0, 2, "-0.00"},
                  {128.5, 12, "128.500000000000"},
                  {1e20, 1, "100000000000000000000.0"},
                  {7, 0, "7"}};
