@@ -2,6 +2,7 @@
 
 #include "common/bmp.h"
 #include "common/fileio.h"
+#include "common/testing/files.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -23,11 +24,6 @@ CliRun run(std::vector<std::string> args) {
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("bandloom_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         settings = p("s.bl2");
         common::writeFileAtomic(settings,
                                 std::string("[settings]\r\nheight=400\r\nwidth=12\r\nrepeat=2\r\n"
@@ -35,9 +31,8 @@ class CliTest : public ::testing::Test {
                                             "colors=3\r\ncol1=#FF8000\r\ncol2=#203040\r\n"
                                             "col3=#80FF00\r\n"));
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string p(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
+    std::string p(const std::string& name) const { return tmp.file(name); }
+    suitetest::TempDir tmp{"bandloom-cli"};
     std::string settings;
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/ini.h"
+#include "common/testing/files.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -11,20 +12,13 @@ namespace fs = std::filesystem;
 namespace {
 class SalTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("bandloom_sal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string p = (dir / name).string();
-        EXPECT_TRUE(common::writeFileAtomic(p, bytes));
+        const std::string p = tmp.file(name);
+        EXPECT_TRUE(suitetest::writeText(p, bytes));
         return p;
     }
-    fs::path dir;
+    suitetest::TempDir tmp{"bandloom-sal"};
+    const fs::path dir = tmp.dir();
 };
 
 std::string languageFile(const std::string& name, int length, const std::string& prefix) {

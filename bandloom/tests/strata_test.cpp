@@ -2,8 +2,8 @@
 
 #include "common/bmp.h"
 #include "common/fileio.h"
+#include "common/testing/files.h"
 #include <cmath>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace bandloom;
@@ -16,12 +16,6 @@ Strata rowsOf(int width, std::vector<Color> rows) {
     s.width = width;
     s.rows = std::move(rows);
     return s;
-}
-
-std::string tempPath(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "bandloom_strata_test";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
 }
 } // namespace
 
@@ -257,10 +251,11 @@ TEST(Strata, Preview) {
 }
 
 TEST(Strata, SaveEightBitLeavesTheStrataGrey) {
+    suitetest::TempDir dir("bandloom-strata");
     common::PlatformRandom rng(2);
     TBandloom e(rng);
     e.setStrata(rowsOf(4, {rgb(255, 0, 0), rgb(0, 0, 255), rgb(10, 200, 30)}));
-    const std::string path = tempPath("grey8.bmp");
+    const std::string path = dir.file("grey8.bmp");
     std::string error;
     ASSERT_TRUE(e.SaveStrata8(path, &error)) << error;
     EXPECT_EQ(e.strata().rows, (std::vector<Color>{rgb(76, 76, 76), rgb(26, 26, 26), rgb(126, 126, 126)}));
@@ -273,7 +268,7 @@ TEST(Strata, SaveEightBitLeavesTheStrataGrey) {
     ASSERT_EQ(img.height, 3);
     EXPECT_EQ(img.at(3, 2), common::makeRgb(126, 126, 126));
 
-    const std::string path24 = tempPath("colour24.bmp");
+    const std::string path24 = dir.file("colour24.bmp");
     e.setStrata(rowsOf(2, {rgb(1, 2, 3), rgb(250, 128, 0)}));
     ASSERT_TRUE(e.SaveStrata24(path24, &error)) << error;
     ASSERT_TRUE(common::readBmp(path24, img));
@@ -283,10 +278,11 @@ TEST(Strata, SaveEightBitLeavesTheStrataGrey) {
 }
 
 TEST(Strata, LoadKeepsTheWidthAndTakesTheLeftmostPixel) {
+    suitetest::TempDir dir("bandloom-strata");
     common::Image32 pic(7, 50, common::makeRgb(9, 9, 9));
     for (int y = 0; y < 50; ++y)
         pic.at(0, y) = common::makeRgb(y, 100, 200);
-    const std::string path = tempPath("fifty.bmp");
+    const std::string path = dir.file("fifty.bmp");
     ASSERT_TRUE(common::writeBmp24(path, pic));
     common::PlatformRandom rng(2);
     TBandloom e(rng);
@@ -301,7 +297,7 @@ TEST(Strata, LoadKeepsTheWidthAndTakesTheLeftmostPixel) {
     EXPECT_EQ(w, 5);
     const Strata before = e.strata();
     std::string error;
-    EXPECT_FALSE(e.LoadStrata(tempPath("missing.bmp"), h, w, &error));
+    EXPECT_FALSE(e.LoadStrata(dir.file("missing.bmp"), h, w, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(e.strata(), before);
 }

@@ -3,6 +3,7 @@
 #include "common/bmp.h"
 #include "common/fileio.h"
 #include "common/ini.h"
+#include "common/testing/files.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,18 +28,13 @@ namespace {
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("bandloom_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "language");
         // The shipped language files (the tests run in the source folder).
         fs::copy_file("language/deutsch.bll", dir / "language" / "deutsch.bll");
         fs::copy_file("language/english.bll", dir / "language" / "english.bll");
     }
-    void TearDown() override {
-        window.reset();
-        fs::remove_all(dir);
-    }
+    // The window goes before its folder.
+    void TearDown() override { window.reset(); }
     TfrmMain& open(std::vector<std::string> args = {}) {
         TfrmMain::Options o;
         o.programDir = dir.string();
@@ -54,7 +50,8 @@ class WindowTest : public ::testing::Test {
     }
     std::string p(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
+    suitetest::TempDir tmp{"bandloom-ui"};
+    const fs::path dir = tmp.dir();
     common::ScriptedPrompter prompter;
     std::unique_ptr<TfrmMain> window;
 };
