@@ -55,13 +55,55 @@ bool readTextFile(const std::string& path, std::string& out, std::string* error)
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error) {
+bool replaceTarget(const std::string& path, std::string& target, int* err) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                if (err) *err = errno;
+                return false;
+            }
+            target = p; // a new file
+            return true;
+        }
+        if (S_ISREG(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (err) *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        char buf[4096];
+        ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) {
+            if (err) *err = n < 0 ? errno : EINVAL;
+            return false;
+        }
+        std::string link(buf, static_cast<std::size_t>(n));
+        if (link[0] != '/') {
+            auto slash = p.rfind('/');
+            if (slash != std::string::npos) link = p.substr(0, slash + 1) + link;
+        }
+        p = link;
+    }
+    if (err) *err = ELOOP;
+    return false;
+}
+
+bool writeFileAtomic(const std::string& givenPath, std::span<const std::uint8_t> data, std::string* error) {
+    std::string path;
+    if (int e = 0; !replaceTarget(givenPath, path, &e)) {
+        setError(error, "Cannot write file", givenPath, e);
+        return false;
+    }
     std::string tmp = path + ".tmpXXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        setError(error, "Cannot create file", path, errno);
+        setError(error, "Cannot create file", givenPath, errno);
         return false;
     }
     std::string tmpName(name.data());
@@ -82,7 +124,7 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data
             int e = errno;
             ::close(fd);
             ::unlink(tmpName.c_str());
-            setError(error, "Cannot write file", path, e);
+            setError(error, "Cannot write file", givenPath, e);
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -90,13 +132,13 @@ bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(tmpName.c_str());
-        setError(error, "Cannot write file", path, e);
+        setError(error, "Cannot write file", givenPath, e);
         return false;
     }
     if (::rename(tmpName.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(tmpName.c_str());
-        setError(error, "Cannot write file", path, e);
+        setError(error, "Cannot write file", givenPath, e);
         return false;
     }
     return true;

@@ -13,10 +13,18 @@ bool readTextFile(const std::string& path, std::string& out, std::string* error 
 
 // Writes the whole file through a temporary file in the same folder that is
 // renamed over the target at the end, so a failed write never leaves a
-// half-written or truncated file behind.
+// half-written or truncated file behind. A symbolic link is followed: its
+// target is replaced and the link kept. Something that is not a regular
+// file (a device, a pipe, a folder) is never replaced.
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data,
                      std::string* error = nullptr);
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// The file that writing `path` replaces: `path` itself, or the final target
+// when it is a symbolic link (which need not exist yet). False, with *err set,
+// when that names an existing thing other than a regular file, or a link
+// chain that does not end.
+bool replaceTarget(const std::string& path, std::string& target, int* err = nullptr);
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
