@@ -229,16 +229,24 @@ bool TerrainWriter::open(const std::string& path, std::int32_t width, std::int32
     if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > terrain::kMaxPoints ||
         static_cast<std::uint32_t>(height) > terrain::kMaxPoints)
         return false;
-    path_ = path;
-    std::vector<char> name(path.begin(), path.end());
+    // A link's target is replaced and the link kept; a device, pipe or
+    // folder is never replaced by a file.
+    if (!common::replaceTarget(path, path_)) return false;
+    std::vector<char> name(path_.begin(), path_.end());
     const char suffix[] = ".tmpXXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     fd_ = ::mkstemp(name.data());
     if (fd_ < 0) return false;
     tmp_ = name.data();
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    // An existing output keeps its permissions; a new one gets 0666 & ~umask.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        ::fchmod(fd_, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
     width_ = static_cast<std::uint32_t>(width);
     height_ = static_cast<std::uint32_t>(height);
     terrain::Header48 hdr;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using common::Bytes;
@@ -255,6 +256,32 @@ TEST_F(Bitrelief, ExistingOutputIsReplacedWhole) {
     std::string out = write("out.ter", Bytes(100000, 0xAB));
     ASSERT_EQ(runBitrelief({in, out}).exitCode, 0);
     EXPECT_EQ(fs::file_size(out), 56u);
+}
+
+TEST_F(Bitrelief, OutputThroughALinkOrOntoSomethingNotAFile) {
+    BmpSpec s;
+    s.pixels = {0, 0, 0, 0};
+    std::string in = write("in.bmp", makeBmp(s));
+    // A link: its target gets the terrain (keeping its permissions), the link stays.
+    std::string target = write("target.ter", Bytes(100, 0xAB));
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("target.ter", dir / "link.ter");
+    ASSERT_EQ(runBitrelief({in, (dir / "link.ter").string()}).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ter"));
+    EXPECT_EQ(fs::file_size(target), 56u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // A pipe or a folder is not replaced by a file.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    for (const char* name : {"pipe", "folder"}) {
+        RunResult r = runBitrelief({in, (dir / name).string()});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_EQ(r.out, kBanner + "Failed to convert BMP image to TER format.\n\n") << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 }
 
 // GDAL reads our output independently: size, heights and row order (row 0 south).
