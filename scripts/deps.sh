@@ -14,8 +14,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   echo "deps: all packages present"
   exit 0
 fi
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo > /dev/null; then
+    echo "deps: missing packages: ${missing[*]}" >&2
+    echo "deps: not root and sudo is not installed; install them as root (apt-get install ${missing[*]})" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "deps: installing ${missing[*]}"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# env puts the variable on apt-get itself: sudo drops the caller's environment.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
