@@ -149,14 +149,15 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     };
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    Image32 img(w, h, pal(0) | 0xFF000000u);
-    if (!rle) img.pixels.assign(img.pixels.size(), 0xFF000000u);
     if (*offBits > data.size()) return fail(error, invalid);
+    // Uncompressed rows must all be there before the picture is allocated, so
+    // a few header bytes cannot make the reader claim a gigabyte.
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
+    if (!rle && *offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
+    Image32 img(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);
     auto rowY = [&](int stored) { return topDown ? stored : h - 1 - stored; };
 
     if (!rle) {
-        const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-        if (*offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
         for (int sy = 0; sy < h; ++sy) {
             const std::uint8_t* row = data.data() + *offBits + stride * static_cast<std::uint64_t>(sy);
             std::uint32_t* dst = &img.pixels[static_cast<std::size_t>(rowY(sy)) * w];

@@ -2,7 +2,30 @@
 
 #include "common/bytes.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
+
+// The largest single allocation of this test program, to show that a header
+// alone cannot make the reader claim memory.
+static std::atomic<std::size_t> largestAllocation{0};
+
+void* operator new(std::size_t n) {
+    std::size_t seen = largestAllocation.load();
+    while (n > seen && !largestAllocation.compare_exchange_weak(seen, n)) {
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The pair is malloc/free underneath, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace common;
 
@@ -119,6 +142,11 @@ TEST(Bmp, RefusesBrokenFilesWithoutReadingPastTheBuffer) {
     EXPECT_FALSE(decodeBmp(zeroWidth, img));
     Bytes badDepth = makeBmp(2, 2, 7, 0, {}, Bytes(16, 0), 0);
     EXPECT_FALSE(decodeBmp(badDepth, img));
+    // Within the reader's size limit, but the rows are not in the file.
+    largestAllocation = 0;
+    Bytes noRows = makeBmp(16384, 16384, 24, 0, {}, Bytes(16, 0), 0);
+    EXPECT_FALSE(decodeBmp(noRows, img));
+    EXPECT_LT(largestAllocation.load(), 1u << 20);
 }
 
 TEST(Bmp, PaletteIndexPastTheEntriesIsBlack) {
