@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 namespace common {
 
@@ -154,7 +155,12 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     // a few header bytes cannot make the reader claim a gigabyte.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
     if (!rle && *offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
-    Image32 img(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);
+    Image32 img;
+    try {
+        img = Image32(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);
+    } catch (const std::bad_alloc&) {
+        return fail(error, "Bitmap is too large");
+    }
     auto rowY = [&](int stored) { return topDown ? stored : h - 1 - stored; };
 
     if (!rle) {
