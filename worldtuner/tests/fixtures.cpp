@@ -109,6 +109,13 @@ std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, 
 common::Bytes bytes(const std::string& s) {
     return common::Bytes(s.begin(), s.end());
 }
+
+wt::tTagFile loadImage(const std::string& image, const std::string& name, common::Prompter* prompter) {
+    wt::tTagFile f;
+    f.FileName = name;
+    f.LoadFromBytes(bytes(image), prompter);
+    return f;
+}
 std::string str(const common::Bytes& b) {
     return std::string(b.begin(), b.end());
 }

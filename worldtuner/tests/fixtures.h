@@ -1,6 +1,8 @@
 // Builders of files laid out byte by byte, for the tests.
 #pragma once
 #include "common/bytes.h"
+#include "common/prompter.h"
+#include "tagfile/tagfile.h"
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, 
                         int baseHeight, bool withScal = false, bool withCurve = false);
 
 common::Bytes bytes(const std::string& s);
+// A tag file read from bytes in memory under the given file name.
+wt::tTagFile loadImage(const std::string& image, const std::string& name,
+                       common::Prompter* prompter = nullptr);
 std::string str(const common::Bytes& b);
 
 } // namespace fx

@@ -9,10 +9,7 @@ using namespace wt;
 namespace {
 
 tTagFile load(const std::string& image) {
-    tTagFile f;
-    f.FileName = "s.srf";
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, "s.srf");
 }
 
 std::vector<std::string> childNames(tTagTree* n) {

@@ -10,10 +10,7 @@ using namespace wt;
 
 namespace {
 tTagFile load(const std::string& image) {
-    tTagFile f;
-    f.FileName = "w.tgw";
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, "w.tgw");
 }
 } // namespace
 

@@ -14,10 +14,7 @@ using namespace wt;
 namespace {
 
 tTagFile load(const std::string& image, const std::string& name = "w.tgw") {
-    tTagFile f;
-    f.FileName = name;
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, name);
 }
 
 // Records what the driver does instead of doing it.

@@ -8,10 +8,7 @@ using namespace wt;
 
 namespace {
 tTagFile load(const std::string& image) {
-    tTagFile f;
-    f.FileName = "a.tgw";
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, "a.tgw");
 }
 } // namespace
 

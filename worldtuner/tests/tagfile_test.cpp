@@ -11,10 +11,7 @@ using wt::tTagFile;
 namespace {
 
 tTagFile load(const std::string& image, common::Prompter* p = nullptr) {
-    tTagFile f;
-    f.FileName = "mem.tgw";
-    f.LoadFromBytes(bytes(image), p);
-    return f;
+    return loadImage(image, "mem.tgw", p);
 }
 
 std::string binaBlock() {

@@ -8,10 +8,7 @@ using namespace wt;
 namespace {
 
 tTagFile load(const std::string& image) {
-    tTagFile f;
-    f.FileName = "mem";
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, "mem");
 }
 
 std::string errorOf(const std::function<void()>& fn) {

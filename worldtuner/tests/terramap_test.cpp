@@ -11,10 +11,7 @@ using namespace wt;
 namespace {
 
 tTagFile load(const std::string& image) {
-    tTagFile f;
-    f.FileName = "mem.ter";
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, "mem.ter");
 }
 
 tMapTree* mapTree(tTagFile& f) {

@@ -9,10 +9,7 @@ using namespace wt;
 namespace {
 
 tTagFile load(const std::string& image, const std::string& name) {
-    tTagFile f;
-    f.FileName = name;
-    f.LoadFromBytes(bytes(image));
-    return f;
+    return loadImage(image, name);
 }
 
 std::string outline(const std::vector<FileListNode>& nodes, int depth = 0) {
