@@ -122,6 +122,13 @@ const char* kSettingsFilter = "Bandloom2-Settings (*.bl2)|*.bl2";
 const char* kStrataFilter = "Strata (*.bmp)|*.bmp";
 const char* kBitmapFilter = "Bitmap-Dateien (*.bmp)|*.bmp";
 
+common::FileDialog fileDialog(const char* filter, const char* defaultExt) {
+    common::FileDialog d;
+    d.filter = filter;
+    d.defaultExt = defaultExt;
+    return d;
+}
+
 // The companion program of the Extras menu, looked for in the program folder.
 const char* const kCompanionNames[] = {"vellum", "Vellum", "Vellum.exe"};
 
@@ -778,20 +785,14 @@ void TfrmMain::LoadSettingsFile(const std::string& path) {
 }
 
 void TfrmMain::mLoadSettingsClick() {
-    common::FileDialog d;
-    d.filter = kSettingsFilter;
-    d.defaultExt = "bl2";
-    const auto path = prompter_->openFile(d);
+    const auto path = prompter_->openFile(fileDialog(kSettingsFilter, "bl2"));
     if (!path) return;
     LoadSettingsFile(*path);
     UpdateColorList();
 }
 
 void TfrmMain::mSaveSettingsClick() {
-    common::FileDialog d;
-    d.filter = kSettingsFilter;
-    d.defaultExt = "bl2";
-    auto path = prompter_->saveFile(d);
+    auto path = prompter_->saveFile(fileDialog(kSettingsFilter, "bl2"));
     if (!path) return;
     const std::string file = common::withDefaultExt(*path, "bl2");
     if (common::fileExists(file) && prompter_->ask(kTitle, common::ss(text(61)), common::Buttons::YesNo,
@@ -812,10 +813,7 @@ void TfrmMain::mSaveSettingsClick() {
 }
 
 void TfrmMain::mLoadFromFileClick() {
-    common::FileDialog d;
-    d.filter = kBitmapFilter;
-    d.defaultExt = "bmp";
-    const auto path = prompter_->openFile(d);
+    const auto path = prompter_->openFile(fileDialog(kBitmapFilter, "bmp"));
     if (!path) return;
     int height = 0, width = 0;
     std::string error;
@@ -830,32 +828,26 @@ void TfrmMain::mLoadFromFileClick() {
     setStatusLine();
 }
 
+bool TfrmMain::HasStrata() {
+    if (engine_->StrataHeight() >= 1) return true;
+    showError(common::ss(text(62)));
+    return false;
+}
+
 void TfrmMain::mSaveStrata24Click() {
-    if (engine_->StrataHeight() < 1) {
-        showError(common::ss(text(62)));
-        return;
-    }
-    common::FileDialog d;
-    d.filter = kStrataFilter;
-    d.defaultExt = "bmp";
-    const auto path = prompter_->saveFile(d);
+    if (!HasStrata()) return;
+    const auto path = prompter_->saveFile(fileDialog(kStrataFilter, "bmp"));
     if (!path) return;
     std::string error;
     if (!engine_->SaveStrata24(common::withDefaultExt(*path, "bmp"), &error)) showError(error);
 }
 
 void TfrmMain::mSaveStrata8Click() {
-    if (engine_->StrataHeight() < 1) {
-        showError(common::ss(text(62)));
-        return;
-    }
+    if (!HasStrata()) return;
     if (prompter_->ask(kTitle, common::ss(text(63)), common::Buttons::YesNo, common::Icon::Question) !=
         common::Answer::Yes)
         return;
-    common::FileDialog d;
-    d.filter = kStrataFilter;
-    d.defaultExt = "bmp";
-    const auto path = prompter_->saveFile(d);
+    const auto path = prompter_->saveFile(fileDialog(kStrataFilter, "bmp"));
     if (!path) return;
     std::string error;
     const bool ok = engine_->SaveStrata8(common::withDefaultExt(*path, "bmp"), &error);

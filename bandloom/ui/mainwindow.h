@@ -133,6 +133,8 @@ class TfrmMain : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // False, with the "no strata" message, when there is nothing to save.
+    bool HasStrata();
     void buildControls();
     void buildMenus();
     void ReadProgramSettings();
