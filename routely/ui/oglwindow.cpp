@@ -31,6 +31,10 @@ QSurfaceFormat viewFormat() {
 
 GLProbe probeOpenGL() {
     if (!QGuiApplication::instance()) return GLProbe::NoLibrary;
+    // Platforms without windows on a display cannot show the view.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal" || platform == "linuxfb" || platform == "vnc")
+        return GLProbe::NoLibrary;
     QOffscreenSurface surface;
     surface.setFormat(viewFormat());
     surface.create();
@@ -92,8 +96,7 @@ GLView::GLView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 GLView::~GLView() {
-    if (quadric_) {
-        makeCurrent();
+    if (quadric_ && current()) {
         gluDeleteQuadric(static_cast<GLUquadric*>(quadric_));
         doneCurrent();
     }
@@ -121,6 +124,17 @@ void GLView::setModel(std::vector<Triangle> model) {
     }
     indices_.clear();
     indices_.reserve(model_.size() * 3);
+}
+
+bool GLView::current() {
+    if (!context() || !context()->isValid()) return false;
+    makeCurrent();
+    // Without its framebuffer object the widget has nothing to draw into.
+    if (QOpenGLContext::currentContext() != context() || defaultFramebufferObject() == 0) {
+        doneCurrent();
+        return false;
+    }
+    return true;
 }
 
 void GLView::initializeGL() {
@@ -152,11 +166,10 @@ void GLView::paintGL() {
 void GLView::drawFrame(const GLFrame& f) {
     frame_ = f;
     haveFrame_ = true;
-    if (!ready_) {
+    if (!ready_ || !current()) {
         update();
         return;
     }
-    makeCurrent();
     render();
     glFinish();
     doneCurrent();
@@ -233,7 +246,7 @@ bool GLView::readFrame(std::vector<std::uint8_t>& rgb) {
     const qreal dpr = devicePixelRatioF();
     const int w = static_cast<int>(width() * dpr), h = static_cast<int>(height() * dpr);
     rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
-    makeCurrent();
+    if (!current()) return false;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     const bool ok = glGetError() == GL_NO_ERROR;
@@ -243,8 +256,7 @@ bool GLView::readFrame(std::vector<std::uint8_t>& rgb) {
 
 bool GLView::canHold(int width, int height) {
     if (width < 1 || height < 1) return false;
-    if (!ready_) return false;
-    makeCurrent();
+    if (!ready_ || !current()) return false;
     GLint dims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     GLint tex = 0;

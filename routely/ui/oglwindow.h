@@ -68,6 +68,7 @@ class GLView : public QOpenGLWidget {
 
   private:
     void render();
+    bool current(); // makes the context current with the widget's framebuffer
     const Terrain* terrain_ = nullptr;
     float water_ = kNoWater;
     std::vector<Triangle> model_;
