@@ -130,20 +130,27 @@ TEST(GL, FramesOfAFlightShowSkyLitTerrainAndWater) {
     EXPECT_TRUE(w.view()->canHold(640, 480));
 }
 
+// A flight with the orientation window and the 3-D view of a movie run.
+struct MovieRun : Flight {
+    QWidget main;
+    OGLWindow w;
+    animform form{r};
+    MovieRun(int width, int height) {
+        r.options.framesPerSecond = 200;
+        main.show();
+        w.rebuildModel(r.terrain, 3, r.waterLevel);
+        w.setDrawingSize(width, height);
+        form.mainWindow = &main;
+        form.ogl = &w;
+        form.setOpenGL(true);
+        r.view = &form;
+    }
+};
+
 TEST(GL, MovieWritesFramesThatAnotherReaderOpens) {
     if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
-    Flight f;
-    f.r.options.framesPerSecond = 200;
-    QWidget main;
-    main.show();
-    OGLWindow w;
-    w.rebuildModel(f.r.terrain, 3, f.r.waterLevel);
-    w.setDrawingSize(320, 240);
-    animform form(f.r);
-    form.mainWindow = &main;
-    form.ogl = &w;
-    form.setOpenGL(true);
-    f.r.view = &form;
+    MovieRun f(320, 240);
+    OGLWindow& w = f.w;
     const std::string base = f.dir.file("frames/frame");
     std::filesystem::create_directories(f.dir.dir() / "frames");
     const int made = f.r.makeMovie(320, 240, base);
@@ -168,16 +175,7 @@ TEST(GL, MovieWritesFramesThatAnotherReaderOpens) {
 
 TEST(GL, AMovieStoppedHalfwayKeepsTheFramesWritten) {
     if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
-    Flight f;
-    f.r.options.framesPerSecond = 200;
-    QWidget main;
-    OGLWindow w;
-    w.rebuildModel(f.r.terrain, 3, f.r.waterLevel);
-    w.setDrawingSize(160, 120);
-    animform form(f.r);
-    form.mainWindow = &main;
-    form.ogl = &w;
-    f.r.view = &form;
+    MovieRun f(160, 120);
     const std::string base = f.dir.file("stop");
     QTimer halt;
     QObject::connect(&halt, &QTimer::timeout, [&] {

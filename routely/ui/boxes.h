@@ -1,6 +1,7 @@
 // Small helpers of Routely's dialogs.
 #pragma once
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
@@ -36,7 +37,8 @@ inline void onLeave(QLineEdit* box, std::function<void()> rule) {
     });
 }
 
-// A box with a caption and an object name.
+// A box and a button with their object names.
 QLineEdit* namedBox(QWidget* parent, const char* name, const QString& text = {});
+QPushButton* namedButton(QWidget* parent, const char* name, const char* caption);
 
 } // namespace routely

@@ -23,13 +23,14 @@ namespace routely {
 namespace {
 const QColor kDarkBlue(0, 0, 170);
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
+} // namespace
+
+QPushButton* namedButton(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
 }
-} // namespace
 
 QLineEdit* namedBox(QWidget* parent, const char* name, const QString& text) {
     auto* e = new QLineEdit(text, parent);
@@ -68,7 +69,7 @@ vecaform::vecaform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     form->addRow("Bank smoothing factor:", bankSmooth_);
     form->addRow("Pitch smoothing factor:", pitchSmooth_);
     root->addLayout(form);
-    auto* done = button(this, "Command1", "&Done");
+    auto* done = namedButton(this, "Command1", "&Done");
     root->addWidget(done, 0, Qt::AlignRight);
 
     connect(enable_, &QCheckBox::toggled, this, [this](bool on) {
@@ -168,8 +169,8 @@ sunform::sunform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     dialBox("Heading", headDial_);
     root->addLayout(dials);
     auto* buttons = new QHBoxLayout;
-    preview_ = button(this, "Command2", "&Preview");
-    ok_ = button(this, "Command1", "&Ok");
+    preview_ = namedButton(this, "Command2", "&Preview");
+    ok_ = namedButton(this, "Command1", "&Ok");
     buttons->addWidget(preview_);
     buttons->addStretch();
     buttons->addWidget(ok_);
@@ -334,7 +335,7 @@ cloudform::cloudform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     picture_->setObjectName("Picture1");
     picture_->setFixedSize(100, 100);
     root->addWidget(picture_, 0, Qt::AlignHCenter);
-    auto* ok = button(this, "Command1", "&Ok");
+    auto* ok = namedButton(this, "Command1", "&Ok");
     root->addWidget(ok, 0, Qt::AlignRight);
     connect(moves_, &QCheckBox::toggled, this, &cloudform::setMoves);
     connect(speed_, &QScrollBar::valueChanged, this, &cloudform::slidersChanged);
@@ -399,8 +400,8 @@ calcform::calcform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     zoom_ = namedBox(this, "Text1", "1.414");
     focal_ = namedBox(this, "Text2");
     fov_ = namedBox(this, "Text3");
-    auto* toRight = button(this, "Command1", "---->");
-    auto* toLeft = button(this, "Command2", "<----");
+    auto* toRight = namedButton(this, "Command1", "---->");
+    auto* toLeft = namedButton(this, "Command2", "<----");
     grid->addWidget(new QLabel("Zoom:", this), 0, 0);
     grid->addWidget(zoom_, 1, 0);
     auto* arrows = new QVBoxLayout;
@@ -413,8 +414,8 @@ calcform::calcform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     grid->addWidget(fov_, 3, 2);
     root->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    copy_ = button(this, "Command3", "&Copy to current point");
-    auto* ok = button(this, "Command4", "&Ok");
+    copy_ = namedButton(this, "Command3", "&Copy to current point");
+    auto* ok = namedButton(this, "Command4", "&Ok");
     buttons->addWidget(copy_);
     buttons->addStretch();
     buttons->addWidget(ok);

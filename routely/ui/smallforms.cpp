@@ -41,12 +41,6 @@ using common::Icon;
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QScrollBar* slider(QWidget* parent, const char* name, int lo, int hi) {
     auto* s = new QScrollBar(Qt::Horizontal, parent);
@@ -90,8 +84,8 @@ pathform::pathform(common::Prompter& prompter, const std::string& text, const st
     root->addWidget(folders_);
     root->addWidget(new QLabel("(Double-click to choose a directory, then click Ok.)", this));
     auto* buttons = new QHBoxLayout;
-    auto* ok = button(this, "Command1", "&Ok");
-    auto* cancel = button(this, "Command2", "Cancel");
+    auto* ok = namedButton(this, "Command1", "&Ok");
+    auto* cancel = namedButton(this, "Command2", "Cancel");
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -194,8 +188,8 @@ optsform::optsform(Routely& r, std::string cfgPath, QWidget* parent)
 
     auto* paths = new QGroupBox("Default folders", this);
     auto* pl = new QGridLayout(paths);
-    auto* saveBtn = button(paths, "Command3", "Default File Save Path");
-    auto* openBtn = button(paths, "Command4", "Default File Open Path");
+    auto* saveBtn = namedButton(paths, "Command3", "Default File Save Path");
+    auto* openBtn = namedButton(paths, "Command4", "Default File Open Path");
     savePath_ = new QLabel(paths);
     savePath_->setObjectName("Label6");
     openPath_ = new QLabel(paths);
@@ -211,9 +205,9 @@ optsform::optsform(Routely& r, std::string cfgPath, QWidget* parent)
     root->addWidget(paths);
 
     auto* buttons = new QHBoxLayout;
-    auto* save = button(this, "Command1", "Save Current Values as Default");
-    auto* restore = button(this, "Command2", "Restore Factory Presets");
-    auto* ok = button(this, "Command5", "&Ok");
+    auto* save = namedButton(this, "Command1", "Save Current Values as Default");
+    auto* restore = namedButton(this, "Command2", "Restore Factory Presets");
+    auto* ok = namedButton(this, "Command5", "&Ok");
     buttons->addWidget(save);
     buttons->addWidget(restore);
     buttons->addStretch();
@@ -290,7 +284,7 @@ modform::modform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     percent->setChecked(true);
     auto* add = new QRadioButton("Add to all speed values", speed);
     add->setObjectName("Option2");
-    auto* speedGo = button(speed, "Command1", "&Change Speeds");
+    auto* speedGo = namedButton(speed, "Command1", "&Change Speeds");
     sl->addWidget(new QLabel("Value:", speed), 0, 0);
     sl->addWidget(speedBox, 0, 1);
     sl->addWidget(percent, 1, 0, 1, 2);
@@ -301,7 +295,7 @@ modform::modform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     auto* zoom = new QGroupBox("Universal Zoom Change", this);
     auto* zl = new QGridLayout(zoom);
     auto* zoomBox = namedBox(zoom, "Text2", "1.414");
-    auto* zoomGo = button(zoom, "Command2", "Change &Zoom");
+    auto* zoomGo = namedButton(zoom, "Command2", "Change &Zoom");
     zl->addWidget(new QLabel("New zoom:", zoom), 0, 0);
     zl->addWidget(zoomBox, 0, 1);
     zl->addWidget(zoomGo, 1, 0, 1, 2);
@@ -318,7 +312,7 @@ modform::modform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     auto* heightBox = namedBox(height, "Text3", "4");
     auto* aboveBox = new QCheckBox("Above the Terrain", height);
     aboveBox->setObjectName("Check1");
-    auto* heightGo = button(height, "Command3", "Change &Heights");
+    auto* heightGo = namedButton(height, "Command3", "Change &Heights");
     hl->addWidget(camPts, 0, 0);
     hl->addWidget(lookPts, 0, 1);
     hl->addWidget(new QLabel("New height:", height), 1, 0);
@@ -330,16 +324,16 @@ modform::modform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     auto* runTime = new QGroupBox("Set Animation Run Time", this);
     auto* tl = new QGridLayout(runTime);
     auto* secondsBox = namedBox(runTime, "Text4", "10");
-    auto* timeGo = button(runTime, "Command4", "Set &Run Time");
+    auto* timeGo = namedButton(runTime, "Command4", "Set &Run Time");
     tl->addWidget(new QLabel("Seconds:", runTime), 0, 0);
     tl->addWidget(secondsBox, 0, 1);
     tl->addWidget(timeGo, 1, 0, 1, 2);
     tl->setRowStretch(2, 1);
     root->addWidget(runTime, 1, 1);
 
-    auto* copy = button(this, "Command5", "Copy Camera Path to Lookat Path");
-    auto* reverse = button(this, "Command6", "Reverse a Path's Points");
-    auto* done = button(this, "Command7", "&Done");
+    auto* copy = namedButton(this, "Command5", "Copy Camera Path to Lookat Path");
+    auto* reverse = namedButton(this, "Command6", "Reverse a Path's Points");
+    auto* done = namedButton(this, "Command7", "&Done");
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(copy);
     bottom->addWidget(reverse);
@@ -386,8 +380,8 @@ HiQualForm::HiQualForm(QWidget* parent) : QDialog(parent) {
     }
     root->addWidget(box);
     auto* buttons = new QHBoxLayout;
-    auto* ok = button(this, "Command1", "&Ok");
-    auto* cancel = button(this, "Command2", "&Cancel");
+    auto* ok = namedButton(this, "Command1", "&Ok");
+    auto* cancel = namedButton(this, "Command2", "&Cancel");
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -447,14 +441,14 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
     stepLabel_->setObjectName("Label7");
     memoryLabel_ = new QLabel(view);
     memoryLabel_->setObjectName("Label8");
-    rebuild_ = button(view, "Command1", "Rebuild Terrain Model");
+    rebuild_ = namedButton(view, "Command1", "Rebuild Terrain Model");
     size_ = slider(view, "HScroll6", 100, 400);
     sizeLabel_ = new QLabel(view);
     sizeLabel_->setObjectName("Label10");
     aspect_ = namedBox(view, "Text1");
-    auto* a11 = button(view, "Command2", "1:1");
-    auto* a43 = button(view, "Command3", "1.3333:1");
-    auto* a169 = button(view, "Command4", "1.7777:1");
+    auto* a11 = namedButton(view, "Command2", "1:1");
+    auto* a43 = namedButton(view, "Command3", "1.3333:1");
+    auto* a169 = namedButton(view, "Command4", "1.7777:1");
     vl->addWidget(new QLabel("Resolution of 3-D terrain model", view), 0, 0, 1, 3);
     vl->addWidget(step_, 1, 0, 1, 2);
     vl->addWidget(stepLabel_, 1, 2);
@@ -476,7 +470,7 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
     view->setEnabled(openGL);
     root->addWidget(view);
 
-    auto* ok = button(this, "Command5", "&Ok");
+    auto* ok = namedButton(this, "Command5", "&Ok");
     auto* right = new QVBoxLayout;
     right->addStretch();
     right->addWidget(ok);
@@ -580,9 +574,9 @@ aboutform::aboutform(common::Prompter& prompter, QWidget* parent) : QDialog(pare
     text->setAlignment(Qt::AlignCenter);
     root->addWidget(text);
     auto* buttons = new QHBoxLayout;
-    auto* mail = button(this, "Command2", "Copy E-mail Address");
-    auto* web = button(this, "Command3", "Copy Web Address");
-    auto* ok = button(this, "Command1", "&Okay!");
+    auto* mail = namedButton(this, "Command2", "Copy E-mail Address");
+    auto* web = namedButton(this, "Command3", "Copy Web Address");
+    auto* ok = namedButton(this, "Command1", "&Okay!");
     buttons->addWidget(mail);
     buttons->addWidget(web);
     buttons->addStretch();
@@ -655,8 +649,8 @@ pgame::pgame(common::Prompter& prompter, unsigned seed, QWidget* parent)
     keys->setFrameShape(QFrame::StyledPanel);
     side->addWidget(keys);
     side->addStretch();
-    start_ = button(this, "Command1", "&Start");
-    auto* exit = button(this, "Command2", "E&xit Game!");
+    start_ = namedButton(this, "Command1", "&Start");
+    auto* exit = namedButton(this, "Command2", "E&xit Game!");
     side->addWidget(start_);
     side->addWidget(exit);
     root->addLayout(side);
