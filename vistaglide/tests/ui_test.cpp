@@ -11,6 +11,7 @@
 #include "ui/tprogressform.h"
 #include "ui/ttimeform.h"
 
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
 #include <QApplication>
@@ -38,7 +39,11 @@ int argc = 1;
 char arg0[] = "vistaglide_ui_tests";
 char* argv[] = {arg0, nullptr};
 QApplication& app() {
-    static QApplication* a = new QApplication(argc, argv);
+    static QApplication* a = [] {
+        auto* created = new QApplication(argc, argv);
+        common::applyFontPolicy(*created);
+        return created;
+    }();
     return *a;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/commandstore.h"
 #include "ui/session.h"
@@ -13,6 +14,7 @@ namespace vistaglide::ui {
 int RunWindows(int argc, char** argv, const std::vector<std::string>& args) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vistaglide");
+    common::applyFontPolicy(app);
     common::QtPrompter prompter(nullptr);
     Session session(prompter, CommandStorePath(), QApplication::applicationDirPath());
     session.createWindows();

@@ -207,7 +207,11 @@ void Session::RunWorker(std::unique_ptr<Worker> worker, std::function<void(Worke
 }
 
 QString Session::helpDir() const {
-    return QDir(programDir).filePath("vistaglide-help");
+    // Beside the program in the build, under share/ when installed.
+    const QString beside = QDir(programDir).filePath("vistaglide-help");
+    const QString installed = QDir(programDir).filePath("../share/vistaglide/help");
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    return beside;
 }
 
 void Session::ShowHelp(const QString& page) {

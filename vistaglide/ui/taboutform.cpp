@@ -1,6 +1,6 @@
 #include "ui/taboutform.h"
 
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 
 #include <QGuiApplication>
@@ -53,7 +53,7 @@ QPixmap aboutPicture() {
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(300, 70), 4, 4);
     p.setPen(Qt::white);
-    p.setFont(uiFont("Tahoma", 28, true));
+    p.setFont(common::layoutFont("Tahoma", 28, true));
     p.drawText(QRect(0, 10, w, 40), Qt::AlignHCenter, "Vistaglide");
     return pm;
 }
@@ -79,10 +79,10 @@ TAboutForm::TAboutForm(Session& s) : QDialog(nullptr, Qt::Dialog | Qt::Frameless
     v->addWidget(Picture, 0, Qt::AlignHCenter);
     VersionLabel = new QLabel("v2.1.4 Beta", this);
     VersionLabel->setObjectName("VersionLabel");
-    VersionLabel->setFont(uiFont("Tahoma", 13, true));
+    VersionLabel->setFont(common::layoutFont("Tahoma", 13, true));
     v->addWidget(VersionLabel, 0, Qt::AlignHCenter);
     auto* note = new QLabel("Camera paths over Terragen terrains", this);
-    note->setFont(uiFont("Tahoma", 11));
+    note->setFont(common::layoutFont("Tahoma", 11));
     v->addWidget(note, 0, Qt::AlignHCenter);
     OkButton = new QPushButton("Ok", this);
     OkButton->setObjectName("OkButton");

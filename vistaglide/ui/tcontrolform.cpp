@@ -4,7 +4,7 @@
 #include "common/qt/qtprompter.h"
 #include "io/commandstore.h"
 #include "model/splines.h"
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 #include "ui/tmapform.h"
 
@@ -45,7 +45,6 @@ TControlForm::TControlForm(Session& s) : QWidget(nullptr, Qt::Tool), s_(s) {
     setObjectName("ControlForm");
     setWindowTitle("Control Panel");
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(uiFont("MS Sans Serif", 11));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     PageControl = new QTabWidget(this);

@@ -5,7 +5,7 @@
 #include "io/projectfile.h"
 #include "model/maprender.h"
 #include "model/timing.h"
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/icons.h"
 #include "ui/session.h"
 #include "ui/taboutform.h"
@@ -51,7 +51,6 @@ int commandOfParam(const Project& pr, int index) {
 TMainForm::TMainForm(Session& s) : QMainWindow(nullptr), s_(s) {
     setObjectName("MainForm");
     setWindowTitle(kTitle);
-    setFont(uiFont("MS Sans Serif", 11));
     auto* central = new QWidget(this);
     auto* lay = new QVBoxLayout(central);
     lay->setContentsMargins(2, 2, 2, 2);

@@ -3,7 +3,7 @@
 #include "common/qt/qtprompter.h"
 #include "io/terrainimport.h"
 #include "model/splines.h"
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/icons.h"
 #include "ui/session.h"
 #include "ui/tcontrolform.h"
@@ -81,7 +81,6 @@ TMapForm::TMapForm(Session& s) : QWidget(nullptr, Qt::Window | Qt::CustomizeWind
     setWindowTitle(" ");
     setAttribute(Qt::WA_QuitOnClose, false);
     setAcceptDrops(true);
-    setFont(uiFont("MS Sans Serif", 11));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);

@@ -2,7 +2,7 @@
 
 #include "common/qt/qtprompter.h"
 #include "io/script.h"
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 #include "workers/workers.h"
 
@@ -23,7 +23,6 @@ TOKBottomDlg::TOKBottomDlg(Session& s)
     setObjectName("OKBottomDlg");
     setWindowTitle("Create Terragen Script");
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(uiFont("MS Sans Serif", 11));
     auto* g = new QGridLayout(this);
     g->addWidget(new QLabel("Please specify a location and filename for your script", this), 0, 0, 1, 2);
     FileNameEdit = new QLineEdit(this);

@@ -2,7 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "ui/fonts.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 #include "ui/tmapform.h"
 
@@ -69,7 +69,6 @@ TTimeForm::TTimeForm(Session& s) : QWidget(nullptr, Qt::Tool), s_(s) {
     setObjectName("TimeForm");
     setWindowTitle("Timeline Window");
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(uiFont("MS Sans Serif", 11));
     s_.pr.TimelineCalculated = false;
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 4);
@@ -226,7 +225,7 @@ void TTimeForm::RedrawStrip() {
         const std::int32_t total = pr.TotalFrames;
         if (total > 0) {
             const int range = RangeBox->currentText().toInt();
-            p.setFont(uiFont("Tahoma", 11));
+            p.setFont(common::layoutFont("Tahoma", 11));
             for (std::int64_t frame = 0; frame <= total / range * static_cast<std::int64_t>(range); frame += range) {
                 const int x = 10 + static_cast<int>(static_cast<double>(frame) / total * w);
                 p.drawLine(x, 25, x, 27);
@@ -235,7 +234,7 @@ void TTimeForm::RedrawStrip() {
                 p.drawText(QRect(x - 2, 12, 200, 12), Qt::AlignLeft | Qt::AlignTop,
                            common::qs(common::formatInt(frame)));
             }
-            const QFont small = uiFont("Small Fonts", 9);
+            const QFont small = common::layoutFont("Small Fonts", 9);
             p.setFont(small);
             const QFontMetrics fm(small);
             const int shown = std::min<int>(n, static_cast<int>(pr.Frames.size()));
