@@ -15,14 +15,14 @@
 #include "common/qt/qtprompter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTabWidget>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -89,14 +89,15 @@ struct VistaglideWindows : ::testing::Test {
         ASSERT_FALSE(s->runner.running());
     }
     bool allEnabled() {
-        return s->main->isEnabled() && s->map->isEnabled() && s->control->isEnabled() && s->timeline->isEnabled();
+        return s->main->isEnabled() && s->map->isEnabled() && s->control->isEnabled() &&
+               s->timeline->isEnabled();
     }
     bool allDisabled() {
         return !s->main->isEnabled() && !s->map->isEnabled() && !s->control->isEnabled() &&
                !s->timeline->isEnabled();
     }
-    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
         QApplication::sendEvent(w, &e);
     }
@@ -111,7 +112,9 @@ struct VistaglideWindows : ::testing::Test {
         mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
     }
     // Screen position of a grid position at the map's 1x scale.
-    QPoint mapPos(double x, double y) { return {static_cast<int>(x), static_cast<int>(pr().MapHeight - 1 - y)}; }
+    QPoint mapPos(double x, double y) {
+        return {static_cast<int>(x), static_cast<int>(pr().MapHeight - 1 - y)};
+    }
     void enter(QLineEdit* e, const QString& text) {
         e->setFocus();
         e->setText(text);

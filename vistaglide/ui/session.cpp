@@ -77,7 +77,8 @@ void Session::attachGraphs(GraphWindows* g) {
 }
 
 void Session::start(const std::vector<std::string>& args) {
-    if (const QScreen* sc = QGuiApplication::primaryScreen()) main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
+    if (const QScreen* sc = QGuiApplication::primaryScreen())
+        main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
     main->show();
     if (graphs) graphs->CreateGraph();
     map->ShowBesideMain();

@@ -33,7 +33,8 @@ QPixmap aboutPicture() {
     auto hills = [&](QColor c, int base, int amp, double phase) {
         QPainterPath path(QPointF(0, h));
         for (int x = 0; x <= w; x += 4)
-            path.lineTo(x, base - amp * (0.6 * std::sin(x / 37.0 + phase) + 0.4 * std::sin(x / 13.0 + 2 * phase)));
+            path.lineTo(
+                x, base - amp * (0.6 * std::sin(x / 37.0 + phase) + 0.4 * std::sin(x / 13.0 + 2 * phase)));
         path.lineTo(w, h);
         path.closeSubpath();
         p.setBrush(c);

@@ -1,10 +1,10 @@
 #include "ui/tcontrolform.h"
 
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/commandstore.h"
 #include "model/splines.h"
-#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 #include "ui/tmapform.h"
 
@@ -27,7 +27,8 @@ namespace vistaglide::ui {
 
 namespace {
 const char* const kTitle = "Vistaglide";
-const char* const kRebuildHint = "You must rebuild the 3D model (in the preview window) before this will take effect";
+const char* const kRebuildHint =
+    "You must rebuild the 3D model (in the preview window) before this will take effect";
 
 QString fixed3(double v) {
     return common::qs(common::formatFixed(v, 3));
@@ -245,9 +246,12 @@ QWidget* TControlForm::buildCustom() {
     connect(CDelButton, &QPushButton::clicked, this, &TControlForm::CDelButtonClick);
     connect(PAddButton, &QPushButton::clicked, this, &TControlForm::PAddButtonClick);
     connect(PDelButton, &QPushButton::clicked, this, &TControlForm::PDelButtonClick);
-    connect(CCNameEdit, &QLineEdit::editingFinished, this, [this] { guarded(&TControlForm::CCNameEditExit); });
-    connect(CCCommEdit, &QLineEdit::editingFinished, this, [this] { guarded(&TControlForm::CCCommEditExit); });
-    connect(CPNameEdit, &QLineEdit::editingFinished, this, [this] { guarded(&TControlForm::CPNameEditExit); });
+    connect(CCNameEdit, &QLineEdit::editingFinished, this,
+            [this] { guarded(&TControlForm::CCNameEditExit); });
+    connect(CCCommEdit, &QLineEdit::editingFinished, this,
+            [this] { guarded(&TControlForm::CCCommEditExit); });
+    connect(CPNameEdit, &QLineEdit::editingFinished, this,
+            [this] { guarded(&TControlForm::CPNameEditExit); });
     connect(CPDefaultEdit, &QLineEdit::editingFinished, this,
             [this] { guarded(&TControlForm::CPDefaultEditExit); });
     connect(CCUsedCheck, &QCheckBox::clicked, this, [this](bool on) {
@@ -323,31 +327,28 @@ void TControlForm::FPSEditExit() {
     FPSEdit->setText(fixed3(1 / s_.pr.FrameRate));
 }
 
-void TControlForm::GravityEditExit() {
+void TControlForm::realSetting(QLineEdit* e, double& value, const std::function<double(double)>& take,
+                               const std::function<void()>& changed) {
     double v = 0;
-    if (readReal(GravityEdit, v)) {
-        s_.pr.Gravity = std::fabs(v);
-        s_.PreviewRefresh(false);
+    if (readReal(e, v)) {
+        value = take ? take(v) : v;
+        if (changed) changed();
     }
-    GravityEdit->setText(fixed3(s_.pr.Gravity));
+    e->setText(fixed3(value));
+}
+
+void TControlForm::GravityEditExit() {
+    realSetting(
+        GravityEdit, s_.pr.Gravity, [](double v) { return std::fabs(v); },
+        [this] { s_.PreviewRefresh(false); });
 }
 
 void TControlForm::ZoomEditExit() {
-    double v = 0;
-    if (readReal(ZoomEdit, v)) {
-        s_.pr.Zoom = v;
-        s_.PreviewRefresh(false);
-    }
-    ZoomEdit->setText(fixed3(s_.pr.Zoom));
+    realSetting(ZoomEdit, s_.pr.Zoom, {}, [this] { s_.PreviewRefresh(false); });
 }
 
 void TControlForm::SkyAltEditExit() {
-    double v = 0;
-    if (readReal(SkyAltEdit, v)) {
-        s_.pr.SkyAlt = v;
-        s_.PreviewRefresh(false);
-    }
-    SkyAltEdit->setText(fixed3(s_.pr.SkyAlt));
+    realSetting(SkyAltEdit, s_.pr.SkyAlt, {}, [this] { s_.PreviewRefresh(false); });
 }
 
 void TControlForm::SkySizeEditExit() {
@@ -370,22 +371,19 @@ void TControlForm::WaterLevelEditExit() {
 }
 
 void TControlForm::DefaultHEditExit() {
-    double v = 0;
-    if (readReal(DefaultHEdit, v)) s_.pr.DefaultHeight = v;
-    DefaultHEdit->setText(fixed3(s_.pr.DefaultHeight));
+    realSetting(DefaultHEdit, s_.pr.DefaultHeight);
 }
 
 void TControlForm::DefaultVEditExit() {
-    double v = 0;
-    if (readReal(DefaultVEdit, v)) s_.pr.DefaultVelocity = v;
-    DefaultVEdit->setText(fixed3(s_.pr.DefaultVelocity));
+    realSetting(DefaultVEdit, s_.pr.DefaultVelocity);
 }
 
 // ---- Custom commands ----
 
 int TControlForm::selectedCommand() const {
     const int c = CommandBox->currentRow();
-    return c >= 0 && c < s_.pr.CommandCount() && CommandBox->currentItem() && CommandBox->currentItem()->isSelected()
+    return c >= 0 && c < s_.pr.CommandCount() && CommandBox->currentItem() &&
+                   CommandBox->currentItem()->isSelected()
                ? c
                : -1;
 }
@@ -454,7 +452,8 @@ void TControlForm::CAddButtonClick() {
 void TControlForm::CDelButtonClick() {
     const int c = selectedCommand();
     if (c < 0) return;
-    if (s_.prompter.ask(kTitle, "Are you sure you wish to delete this command?") != common::Answer::Yes) return;
+    if (s_.prompter.ask(kTitle, "Are you sure you wish to delete this command?") != common::Answer::Yes)
+        return;
     DeleteCommand(s_.pr, c);
     commandsChanged(true);
 }
@@ -470,7 +469,8 @@ void TControlForm::PAddButtonClick() {
 void TControlForm::PDelButtonClick() {
     const int c = selectedCommand(), p = selectedParam();
     if (c < 0 || p < 0) return;
-    if (s_.prompter.ask(kTitle, "Are you sure you wish to delete this parameter?") != common::Answer::Yes) return;
+    if (s_.prompter.ask(kTitle, "Are you sure you wish to delete this parameter?") != common::Answer::Yes)
+        return;
     DeleteParam(s_.pr, c, p);
     commandsChanged(false);
     CommandBoxClick();

@@ -2,6 +2,7 @@
 // pages, and the custom command list on the "Custom Commands" page.
 #pragma once
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -93,6 +94,10 @@ class TControlForm : public QWidget {
     void guarded(void (TControlForm::*apply)());
     // An entry of a real setting; false (after "Invalid Entry") when it does not parse.
     bool readReal(QLineEdit* e, double& out);
+    // Applies a real entry to a setting (through `take` when given), runs
+    // `changed` after a valid one and shows the setting again.
+    void realSetting(QLineEdit* e, double& value, const std::function<double(double)>& take = {},
+                     const std::function<void()>& changed = {});
     void invalidEntry();
     void commandsChanged(bool refillCommands);
     void clearCommandBoxes();

@@ -1,11 +1,11 @@
 #include "ui/tmainform.h"
 
 #include "common/fileio.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/projectfile.h"
 #include "model/maprender.h"
 #include "model/timing.h"
-#include "common/qt/fontpolicy.h"
 #include "ui/icons.h"
 #include "ui/session.h"
 #include "ui/taboutform.h"
@@ -46,6 +46,15 @@ int commandOfParam(const Project& pr, int index) {
     }
     return -1;
 }
+
+common::FileDialog fileDialog(const char* title, const char* filter, const char* ext) {
+    common::FileDialog d;
+    d.title = title;
+    d.filter = filter;
+    d.defaultExt = ext;
+    return d;
+}
+const char* const kProjectFilter = "Vistaglide Project (*.tap)|*.tap";
 } // namespace
 
 TMainForm::TMainForm(Session& s) : QMainWindow(nullptr), s_(s) {
@@ -66,7 +75,8 @@ TMainForm::TMainForm(Session& s) : QMainWindow(nullptr), s_(s) {
     SaveButton = toolButton("SaveButton", "Save Project", int(Glyph::Save), false);
     ImportButton = toolButton("ImportButton", "Import Terrain", int(Glyph::Import), false);
     CreateScriptButton = toolButton("CreateScriptButton", "Create script", int(Glyph::Script), false);
-    GraphButton = toolButton("GraphButton", "Create a Camera Parameter Graph Window", int(Glyph::Graph), false);
+    GraphButton =
+        toolButton("GraphButton", "Create a Camera Parameter Graph Window", int(Glyph::Graph), false);
     ControlButton = toolButton("ControlButton", "Toggle Control Window", int(Glyph::Control), true);
     TimeLineButton = toolButton("TimeLineButton", "Toggle Timeline Window", int(Glyph::Timeline), true);
     PreviewButton = toolButton("PreviewButton", "Toggle Preview Window", int(Glyph::Preview), true);
@@ -112,8 +122,10 @@ QToolButton* TMainForm::toolButton(const char* name, const char* hint, int glyph
 void TMainForm::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("&New", QKeySequence::New, this, &TMainForm::NewButtonClick)->setObjectName("NewItem");
-    file->addAction("&Open...", QKeySequence::Open, this, &TMainForm::OpenButtonClick)->setObjectName("OpenItem");
-    file->addAction("&Save...", QKeySequence::Save, this, &TMainForm::SaveButtonClick)->setObjectName("SaveItem");
+    file->addAction("&Open...", QKeySequence::Open, this, &TMainForm::OpenButtonClick)
+        ->setObjectName("OpenItem");
+    file->addAction("&Save...", QKeySequence::Save, this, &TMainForm::SaveButtonClick)
+        ->setObjectName("SaveItem");
     file->addSeparator();
     file->addAction("&Import Terrain...", QKeySequence("Ctrl+I"), this, &TMainForm::ImportButtonClick)
         ->setObjectName("ImportItem");
@@ -125,9 +137,9 @@ void TMainForm::buildMenus() {
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->addAction("Select &All", QKeySequence("Ctrl+A"), this, [this] { s_.map->SelectAllClick(); })
         ->setObjectName("SelectAllItem");
-    edit->addAction("&Delete Selected", QKeySequence("Ctrl+Del"), this, [this] {
-            s_.map->DeleteSelectedClick();
-        })->setObjectName("DeleteSelectedItem");
+    edit->addAction("&Delete Selected", QKeySequence("Ctrl+Del"), this,
+                    [this] { s_.map->DeleteSelectedClick(); })
+        ->setObjectName("DeleteSelectedItem");
     edit->addSeparator();
     edit->addAction("Set &Camera Target Mode...", this, [this] { s_.map->TargetModeClick(); })
         ->setObjectName("TargetModeItem");
@@ -207,7 +219,9 @@ void TMainForm::UpdateEdits(int path) {
             const QSignalBlocker block(UsedCheckBox);
             UsedCheckBox->setChecked(c >= 0 && pr.Commands[c].Used);
         }
-        auto show = [&](QLineEdit* e, int column) { e->setText(common::qs(SelectionValueText(pr, path, column))); };
+        auto show = [&](QLineEdit* e, int column) {
+            e->setText(common::qs(SelectionValueText(pr, path, column)));
+        };
         show(XEdit, kColX);
         show(YEdit, kColY);
         show(ZEdit, kColZ);
@@ -297,19 +311,11 @@ void TMainForm::NewButtonClick() {
 }
 
 void TMainForm::OpenButtonClick() {
-    common::FileDialog d;
-    d.title = "Open Project";
-    d.filter = "Vistaglide Project (*.tap)|*.tap";
-    d.defaultExt = "tap";
-    if (auto f = s_.prompter.openFile(d)) s_.LoadProject(*f);
+    if (auto f = s_.prompter.openFile(fileDialog("Open Project", kProjectFilter, "tap"))) s_.LoadProject(*f);
 }
 
 void TMainForm::SaveButtonClick() {
-    common::FileDialog d;
-    d.title = "Save Project";
-    d.filter = "Vistaglide Project (*.tap)|*.tap";
-    d.defaultExt = "tap";
-    auto f = s_.prompter.saveFile(d);
+    auto f = s_.prompter.saveFile(fileDialog("Save Project", kProjectFilter, "tap"));
     if (!f) return;
     if (common::fileExists(*f) &&
         s_.prompter.ask(kTitle, "File exists. Do you wish to overwrite it?") != common::Answer::Yes)
@@ -320,11 +326,8 @@ void TMainForm::SaveButtonClick() {
 }
 
 void TMainForm::ImportButtonClick() {
-    common::FileDialog d;
-    d.title = "Import Terrain";
-    d.filter = "Terragen Terrains (*.ter)|*.ter";
-    d.defaultExt = "ter";
-    if (auto f = s_.prompter.openFile(d)) s_.ImportTerrain(*f);
+    if (auto f = s_.prompter.openFile(fileDialog("Import Terrain", "Terragen Terrains (*.ter)|*.ter", "ter")))
+        s_.ImportTerrain(*f);
 }
 
 void TMainForm::CreateScriptButtonClick() {
@@ -366,7 +369,8 @@ void TMainForm::PreviewButtonClick() {
 
 void TMainForm::CalcLengthClick() {
     if (s_.pr.PointCount(kCameraPath) < 2) {
-        s_.prompter.message(kTitle, "Not enough control points to calculate length", common::Icon::Information);
+        s_.prompter.message(kTitle, "Not enough control points to calculate length",
+                            common::Icon::Information);
         return;
     }
     s_.RunWorker(std::make_unique<TCalcPathLength>(s_.pr), [this](Worker&) {

@@ -1,9 +1,9 @@
 #include "ui/tmapform.h"
 
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/terrainimport.h"
 #include "model/splines.h"
-#include "common/qt/fontpolicy.h"
 #include "ui/icons.h"
 #include "ui/session.h"
 #include "ui/tcontrolform.h"
@@ -17,8 +17,8 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLineEdit>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -76,7 +76,8 @@ void MapView::contextMenuEvent(QContextMenuEvent* e) {
     form_.PopupAt(e->globalPos());
 }
 
-TMapForm::TMapForm(Session& s) : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), s_(s) {
+TMapForm::TMapForm(Session& s)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), s_(s) {
     setObjectName("MapForm");
     setWindowTitle(" ");
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -312,7 +313,8 @@ void TMapForm::MapMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, QPo
     const std::string caption = MapCaption(pr, g.mx, g.my);
     if (!caption.empty()) setWindowTitle(common::qs(caption));
     if (tool_ == MoveTool && pressed_ && (buttons & Qt::LeftButton)) {
-        if (!dragging_ && (std::abs(g.mx - press_.mx) > 3 || std::abs(g.my - press_.my) > 3)) dragging_ = true;
+        if (!dragging_ && (std::abs(g.mx - press_.mx) > 3 || std::abs(g.my - press_.my) > 3))
+            dragging_ = true;
         if (dragging_) {
             const bool moved = MoveSelected(pr, path, g.my - prev_.my, g.mx - prev_.mx);
             prev_ = g;

@@ -1,8 +1,8 @@
 #include "ui/tokbottomdlg.h"
 
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/script.h"
-#include "common/qt/fontpolicy.h"
 #include "ui/session.h"
 #include "workers/workers.h"
 
@@ -18,7 +18,8 @@
 namespace vistaglide::ui {
 
 TOKBottomDlg::TOKBottomDlg(Session& s)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       s_(s) {
     setObjectName("OKBottomDlg");
     setWindowTitle("Create Terragen Script");
@@ -32,7 +33,8 @@ TOKBottomDlg::TOKBottomDlg(Session& s)
     ScriptBrowseButton->setObjectName("ScriptBrowseButton");
     g->addWidget(FileNameEdit, 1, 0);
     g->addWidget(ScriptBrowseButton, 1, 1);
-    g->addWidget(new QLabel("Please specify a location for Terragen to output the bitmaps", this), 2, 0, 1, 2);
+    g->addWidget(new QLabel("Please specify a location for Terragen to output the bitmaps", this), 2, 0, 1,
+                 2);
     OutputEdit = new QLineEdit(this);
     OutputEdit->setObjectName("OutputEdit");
     OutputBrowseButton = new QPushButton("Browse...", this);

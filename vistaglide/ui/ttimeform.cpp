@@ -1,8 +1,8 @@
 #include "ui/ttimeform.h"
 
 #include "common/numtext.h"
-#include "common/qt/qtprompter.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
 #include "ui/session.h"
 #include "ui/tmapform.h"
 
@@ -186,9 +186,9 @@ void TTimeForm::showEvent(QShowEvent* e) {
 
 void TTimeForm::TimelineStaleChanged() {
     const bool on = !s_.pr.TimelineStale;
-    for (QWidget* w : std::initializer_list<QWidget*>{FrameEdit, TimeEdit, Strip, RecalcGroup, UndoButton, RangeBox,
-                                                      TotalFramesEdit, TotalTimeEdit, TotalFramesLabel,
-                                                      TotalTimeLabel, FrameLabel, TimeLabel})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             FrameEdit, TimeEdit, Strip, RecalcGroup, UndoButton, RangeBox, TotalFramesEdit, TotalTimeEdit,
+             TotalFramesLabel, TotalTimeLabel, FrameLabel, TimeLabel})
         w->setEnabled(on);
 }
 
@@ -226,7 +226,8 @@ void TTimeForm::RedrawStrip() {
         if (total > 0) {
             const int range = RangeBox->currentText().toInt();
             p.setFont(common::layoutFont("Tahoma", 11));
-            for (std::int64_t frame = 0; frame <= total / range * static_cast<std::int64_t>(range); frame += range) {
+            for (std::int64_t frame = 0; frame <= total / range * static_cast<std::int64_t>(range);
+                 frame += range) {
                 const int x = 10 + static_cast<int>(static_cast<double>(frame) / total * w);
                 p.drawLine(x, 25, x, 27);
                 p.drawText(QRect(x - 2, 1, 200, 12), Qt::AlignLeft | Qt::AlignTop,
@@ -242,8 +243,8 @@ void TTimeForm::RedrawStrip() {
                 const TControlPoint& pt = pr.Paths[kCameraPath].Points[k];
                 const int x = 10 + static_cast<int>(static_cast<double>(w) * pr.Frames[k] / total);
                 const int half = pt.Hot == 1 ? 4 : 3;
-                const QColor fill = pt.Selected ? QColor(170, 170, 255)
-                                    : k == 0    ? QColor(0, 255, 0)
+                const QColor fill = pt.Selected  ? QColor(170, 170, 255)
+                                    : k == 0     ? QColor(0, 255, 0)
                                     : k == n - 1 ? QColor(255, 255, 255)
                                                  : QColor(255, 255, 0);
                 p.setPen(Qt::black);
@@ -314,7 +315,8 @@ void TTimeForm::TimeEditExit() {
 void TTimeForm::CalcButtonClick() {
     if (s_.editedPath() == kTargetPath) return;
     if (s_.pr.PointCount(kCameraPath) < 2) {
-        s_.prompter.message(kTitle, "Not enough control points to create timeline", common::Icon::Information);
+        s_.prompter.message(kTitle, "Not enough control points to create timeline",
+                            common::Icon::Information);
         return;
     }
     s_.RunWorker(std::make_unique<TCalcPathLength>(s_.pr), [this](Worker&) {
@@ -344,8 +346,7 @@ void TTimeForm::ApplyButtonClick() {
 
 bool TTimeForm::onStrip() const {
     const Project& pr = s_.pr;
-    return s_.editedPath() == kCameraPath && pr.TimelineCalculated && pr.TotalFrames > 0 &&
-           !pr.TimelineStale;
+    return s_.editedPath() == kCameraPath && pr.TimelineCalculated && pr.TotalFrames > 0 && !pr.TimelineStale;
 }
 
 void TTimeForm::StripMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at) {

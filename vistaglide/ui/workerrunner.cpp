@@ -23,7 +23,8 @@ WorkerRunner::WorkerRunner(QObject* parent) : QObject(parent) {}
 
 WorkerRunner::~WorkerRunner() {
     // Nothing may outlive the model it works on.
-    for (auto& j : jobs_) j->stop.store(true);
+    for (auto& j : jobs_)
+        j->stop.store(true);
     for (auto& j : jobs_)
         if (j->thread.joinable()) j->thread.join();
 }
@@ -72,7 +73,8 @@ void WorkerRunner::start(std::unique_ptr<Worker> worker, Done done) {
         } catch (const std::exception& e) {
             j->error = e.what();
         }
-        QMetaObject::invokeMethod(this, [this, j] { finish(j); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, j] { finish(j); }, Qt::QueuedConnection);
     });
 }
 
