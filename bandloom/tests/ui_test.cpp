@@ -506,10 +506,13 @@ TEST_F(WindowTest, StrataSavesAskOnceBeforeReplacingAFile) {
         common::writeFileAtomic(p("old.bmp"), original);
         prompter.log.clear();
         // 8-bit saves first ask about the grey conversion.
-        prompter.answers = save == w.mSaveStrata8 ? std::deque<common::Answer>{common::Answer::Yes, common::Answer::No}
-                                                  : std::deque<common::Answer>{common::Answer::No};
-        prompter.files = {p("old.bmp")};
-        save->trigger();
+        auto saveAnswering = [&](common::Answer replace) {
+            prompter.answers = {replace};
+            if (save == w.mSaveStrata8) prompter.answers.push_front(common::Answer::Yes);
+            prompter.files = {p("old.bmp")};
+            save->trigger();
+        };
+        saveAnswering(common::Answer::No);
         std::string kept;
         ASSERT_TRUE(common::readTextFile(p("old.bmp"), kept));
         EXPECT_EQ(kept, original);
@@ -518,10 +521,7 @@ TEST_F(WindowTest, StrataSavesAskOnceBeforeReplacingAFile) {
         });
         EXPECT_EQ(asks, 1);
 
-        prompter.answers = save == w.mSaveStrata8 ? std::deque<common::Answer>{common::Answer::Yes, common::Answer::Yes}
-                                                  : std::deque<common::Answer>{common::Answer::Yes};
-        prompter.files = {p("old.bmp")};
-        save->trigger();
+        saveAnswering(common::Answer::Yes);
         common::Image32 back;
         EXPECT_TRUE(common::readBmp(p("old.bmp"), back));
     }
