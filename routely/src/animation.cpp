@@ -402,9 +402,10 @@ int Routely::goToFrame() {
     return n == 1 ? 1 : n - 1;
 }
 
-int Routely::previewAnimation() {
+int Routely::previewAnimation(const std::function<void()>& counted) {
     const int n = RenderAnimation(RenderMode::Count, 0);
     if (n == -1) return -1;
+    if (counted) counted();
     animating = true;
     frameSliderMax = n;
     if (editLookAt) selectPath(false);
@@ -418,9 +419,13 @@ int Routely::previewAnimation() {
     return shown;
 }
 
-int Routely::makeMovie(int width, int height, const std::string& base) {
+int Routely::makeMovie(int width, int height, const std::string& base, const std::function<bool()>& counted) {
     const int n = RenderAnimation(RenderMode::Count, 0);
     if (n == -1) return -1;
+    if (counted && !counted()) {
+        UpdateCurves();
+        return -1;
+    }
     animating = true;
     frameSliderMax = n;
     const int made = RenderAnimation(RenderMode::Movie, n, width, height, base);

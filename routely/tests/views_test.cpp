@@ -185,7 +185,7 @@ TEST(AnimForm, ThePreviewDrawsTheCameraOnTheMapAndTurnsTheDials) {
     s.then([&] { return overlays >= 3; }, [&] { QTest::mouseClick(p.button("Command1"), Qt::LeftButton); });
     r.previewAnimation();
     EXPECT_GE(overlays, 3);
-    EXPECT_GT(clears, overlays); // cleared before every frame and at the end
+    EXPECT_EQ(clears, 1); // removed at the end
     EXPECT_EQ(last.lines.size(), 6u); // no LookAt path: no target cross
     EXPECT_FALSE(get<QLabel>(p.form, "Picture2")->pixmap().isNull());
     EXPECT_EQ(get<QLabel>(p.form, "headinglabel")->text().right(1), QString::fromUtf8("\xC2\xB0"));

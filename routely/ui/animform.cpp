@@ -233,7 +233,7 @@ void animform::showFrame(const FrameInfo& f) {
         ogl->view()->setWaterLevel(r_.waterLevel);
         ogl->view()->drawFrame(g);
     } else if (drawOverlay) {
-        drawOverlay(nullptr);
+        // Replaces the previous frame's camera on the map.
         const CameraOverlay o = previewOverlay(f, r_.vis, r_.terrain.mapMaxY, r_.useLookAt && r_.lookCount > 0);
         drawOverlay(&o);
     }

@@ -28,7 +28,8 @@ class animform : public QWidget, public AnimationView {
     QWidget* mainWindow = nullptr;
     QWidget* mapWindow = nullptr;
     OGLWindow* ogl = nullptr; // null while OpenGL is off
-    // Draws the camera over the map; null clears the preview overlay.
+    // Draws the camera over the map in place of the previous frame's; null
+    // removes the preview overlay.
     std::function<void(const CameraOverlay*)> drawOverlay;
     std::function<void()> coordinateWindows;
 

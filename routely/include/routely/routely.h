@@ -178,10 +178,12 @@ class Routely {
         if (PlayState == -1) PlayState = -3;
     }
     // "Preview Animation": a counting run, then the preview with the camera
-    // path's lengths measured finely.
-    int previewAnimation();
-    // "Make Movie Sequence" once its dialogs are answered.
-    int makeMovie(int width, int height, const std::string& base);
+    // path's lengths measured finely. `counted` runs between the two (the
+    // windows make room for the preview).
+    int previewAnimation(const std::function<void()>& counted = {});
+    // "Make Movie Sequence" once its dialogs are answered. `counted` runs
+    // after the counting run; false from it stops before any frame.
+    int makeMovie(int width, int height, const std::string& base, const std::function<bool()>& counted = {});
     // "Go to...": asks for a frame number; returns the frame slider's new
     // value, or -1 when nothing is to change.
     int goToFrame();
