@@ -271,6 +271,10 @@ OGLWindow::OGLWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new G
     setDrawingSize(250, viewHeight(250, 1.3333));
 }
 
+void OGLWindow::closeEvent(QCloseEvent* e) {
+    e->ignore();
+}
+
 void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel) {
     view_->setTerrain(&t, waterLevel);
     view_->setModel(buildTerrainModel(t, step));

@@ -93,6 +93,11 @@ class OGLWindow : public QWidget {
     // Movie: writes the frame last drawn as a 24-bit bitmap.
     bool saveFrame(const std::string& path, std::string* error);
 
+  protected:
+    // The window stays for the whole run of the program; the preview shows
+    // and hides it.
+    void closeEvent(QCloseEvent* e) override;
+
   private:
     GLView* view_;
 };

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -743,7 +744,13 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent) {
 // ---------------------------------------------------------------- help
 
 std::string helpFilePath() {
-    return common::joinPath(common::joinPath(common::programDir(), "help"), "routely.html");
+    // Beside the program in a build or a portable copy; in share/ when installed.
+    const QDir dir(q(common::programDir()));
+    for (const char* folder : {"routely-help", "../share/routely/help"}) {
+        const QString page = QDir::cleanPath(dir.filePath(QString(folder) + "/routely.html"));
+        if (QFile::exists(page)) return s(page);
+    }
+    return s(dir.filePath("routely-help/routely.html"));
 }
 
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open) {
