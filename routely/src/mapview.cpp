@@ -81,15 +81,18 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
     const int levels = maxRaw - minRaw + 1;
 
     // Everything that depends on one elevation or on one difference of two
-    // comes from tables, so each pixel is two reads, two look-ups and a store.
-    std::vector<int> grey(static_cast<std::size_t>(levels));
-    std::vector<std::uint8_t> water(static_cast<std::size_t>(levels));
+    // comes from tables, so each pixel is two reads, three look-ups and a
+    // store. The colours of every sum of grey and relief are already clamped
+    // to 0 ... 255; water colours sit one palette length further on, so an
+    // elevation's entry holds its grey plus that offset when it is water.
+    constexpr int kLow = -1100, kHigh = 1400, kWaterOffset = kHigh - kLow + 1;
+    std::vector<int> entry(static_cast<std::size_t>(levels));
     for (int e = minRaw; e <= maxRaw; ++e) {
-        const std::size_t i = static_cast<std::size_t>(e - minRaw);
         // A terrain of one height has no span: it is shown in a middle grey.
-        grey[i] = span == 0 ? 128
-                            : static_cast<int>(common::roundHalfEven((e - lo) * (235.0 / span) + 20));
-        water[i] = t.toHeight(e) > waterLevel ? 0 : 1;
+        const int grey =
+            span == 0 ? 128 : static_cast<int>(common::roundHalfEven((e - lo) * (235.0 / span) + 20));
+        const bool water = !(t.toHeight(e) > waterLevel);
+        entry[static_cast<std::size_t>(e - minRaw)] = grey + (water ? kWaterOffset : 0);
     }
     const int maxDiff = levels - 1;
     std::vector<int> relief(static_cast<std::size_t>(2 * maxDiff + 1), 0);
@@ -98,14 +101,12 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
         for (int d = -maxDiff; d <= maxDiff; ++d)
             relief[static_cast<std::size_t>(d + maxDiff)] = static_cast<int>(common::roundHalfEven(d * k));
     }
-    // Colours for every sum of grey and relief, already clamped to 0 ... 255.
-    constexpr int kLow = -1100, kHigh = 1400;
-    static thread_local std::array<std::uint32_t, 2 * (kHigh - kLow + 1)> palette{};
+    static thread_local std::array<std::uint32_t, 2 * kWaterOffset> palette{};
     for (int o = kLow; o <= kHigh; ++o) {
         const int c = std::clamp(o, 0, 255);
         const int v = std::min(c / 2, 80);
         palette[static_cast<std::size_t>(o - kLow)] = common::makeRgb(c, c, c);
-        palette[static_cast<std::size_t>(o - kLow + (kHigh - kLow + 1))] = common::makeRgb(v, 2 * v, 153 + v);
+        palette[static_cast<std::size_t>(o - kLow + kWaterOffset)] = common::makeRgb(v, 2 * v, 153 + v);
     }
 
     const int w = t.width();
@@ -119,11 +120,11 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
         painted = px + 1;
     }
     const std::int16_t* raw = t.raw.data();
-    const int* greyAt = grey.data() - minRaw;
-    const std::uint8_t* waterAt = water.data() - minRaw;
+    const int* entryAt = entry.data() - minRaw;
     const int* reliefAt = relief.data() + maxDiff;
     const std::uint32_t* pal = palette.data() - kLow;
-    constexpr int kWaterOffset = kHigh - kLow + 1;
+    const int* cols = col.data();
+    const int* colsLight = colLight.data();
     for (int py = 0; py < g.height; ++py) {
         std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(py) * g.width;
         const std::int64_t r = common::roundHalfEven(py / g.sy);
@@ -135,10 +136,8 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
         const std::int16_t* rowH =
             raw + static_cast<std::size_t>(std::clamp(static_cast<int>(r) + light.dy, 0, t.mapMaxY)) * w;
         for (int px = 0; px < painted; ++px) {
-            const int gv = rowG[col[static_cast<std::size_t>(px)]];
-            const int hv = rowH[colLight[static_cast<std::size_t>(px)]];
-            const int o = greyAt[gv] + reliefAt[gv - hv];
-            dst[px] = pal[o + (waterAt[gv] ? kWaterOffset : 0)];
+            const int gv = rowG[cols[px]];
+            dst[px] = pal[entryAt[gv] + reliefAt[gv - rowH[colsLight[px]]]];
         }
         std::fill(dst + painted, dst + g.width, kMapBackground);
     }
@@ -274,6 +273,31 @@ void segmentSamples(const PathView& p, int m, int res, bool looping, std::vector
             EvalCurve(*p.table, p.count, static_cast<float>(m + static_cast<double>(i) / res), looping);
 }
 
+// One straight piece of the edited path's curve: its two samples, the
+// ground under them (lifted to the water level) and the sample index of
+// its start counted along the whole path.
+struct Piece {
+    const Vec3& p1;
+    const Vec3& p2;
+    float g1, g2;
+    int sample;
+};
+
+template <class Fn> void forEachPiece(const Routely& r, const PathView& p, Fn fn) {
+    const int res = resolutionOf(r);
+    std::vector<Vec3> samples;
+    for (int m = 1; m <= segmentCount(p.count, r.isLooping); ++m) {
+        segmentSamples(p, m, res, r.isLooping, samples);
+        float g1 = r.groundAt(samples[0].x, samples[0].y, true);
+        for (int i = 0; i < res; ++i) {
+            const Vec3& p2 = samples[static_cast<std::size_t>(i) + 1];
+            const float g2 = r.groundAt(p2.x, p2.y, true);
+            fn(Piece{samples[static_cast<std::size_t>(i)], p2, g1, g2, i + res * (m - 1)});
+            g1 = g2;
+        }
+    }
+}
+
 std::uint32_t markerColour(int i, int count, int selected) {
     if (i == selected) return mapcolour::kSelected;
     if (i == 1) return mapcolour::kStart;
@@ -304,20 +328,12 @@ void drawPathOverlay(common::Image32& img, const MapGeometry& g, const Routely& 
 
     const PathView e = edited(r);
     if (e.count >= 2) {
-        for (int m = 1; m <= segmentCount(e.count, looping); ++m) {
-            segmentSamples(e, m, res, looping, samples);
-            float g1 = r.groundAt(samples[0].x, samples[0].y, true);
-            for (int i = 0; i < res; ++i) {
-                const Vec3& p1 = samples[static_cast<std::size_t>(i)];
-                const Vec3& p2 = samples[static_cast<std::size_t>(i) + 1];
-                const float g2 = r.groundAt(p2.x, p2.y, true);
-                // Touching the ground or the water already counts as under.
-                const bool under = g2 >= p2.z || g1 >= p1.z;
-                drawLine(img, px(p1.x), py(p1.y), px(p2.x), py(p2.y), under ? mapcolour::kUnder : mapcolour::kPath,
-                         s.pathWidth);
-                g1 = g2;
-            }
-        }
+        forEachPiece(r, e, [&](const Piece& c) {
+            // Touching the ground or the water already counts as under.
+            const bool under = c.g2 >= c.p2.z || c.g1 >= c.p1.z;
+            drawLine(img, px(c.p1.x), py(c.p1.y), px(c.p2.x), py(c.p2.y),
+                     under ? mapcolour::kUnder : mapcolour::kPath, s.pathWidth);
+        });
     }
     for (int i = 1; i <= e.count; ++i)
         fillCircle(img, px((*e.points)[i].x), py((*e.points)[i].y), s.marker * g.sx,
@@ -355,22 +371,13 @@ void paintHeightGraph(common::Image32& img, const Routely& r) {
     const bool vehicle = r.veca.enabled;
     const double vehicleHeight = boxNumber(r.veca.heightAboveTerrain);
 
-    std::vector<Vec3> samples;
-    for (int m = 1; m <= segmentCount(e.count, looping); ++m) {
-        segmentSamples(e, m, res, looping, samples);
-        double g1 = r.groundAt(samples[0].x, samples[0].y, true);
-        for (int i = 0; i < res; ++i) {
-            const Vec3& p1 = samples[static_cast<std::size_t>(i)];
-            const Vec3& p2 = samples[static_cast<std::size_t>(i) + 1];
-            const double g2 = r.groundAt(p2.x, p2.y, true);
-            const double s1 = i + res * (m - 1), s2 = s1 + 1;
-            const double h1 = vehicle ? g1 + vehicleHeight : p1.z;
-            const double h2 = vehicle ? g2 + vehicleHeight : p2.z;
-            drawLine(img, gx(s1), gy(h1), gx(s2), gy(h2), mapcolour::kGraphPath);
-            drawLine(img, gx(s1), gy(g1), gx(s2), gy(g2), mapcolour::kGraphGround);
-            g1 = g2;
-        }
-    }
+    forEachPiece(r, e, [&](const Piece& c) {
+        const double s1 = c.sample, s2 = s1 + 1;
+        const double h1 = vehicle ? c.g1 + vehicleHeight : c.p1.z;
+        const double h2 = vehicle ? c.g2 + vehicleHeight : c.p2.z;
+        drawLine(img, gx(s1), gy(h1), gx(s2), gy(h2), mapcolour::kGraphPath);
+        drawLine(img, gx(s1), gy(c.g1), gx(s2), gy(c.g2), mapcolour::kGraphGround);
+    });
     const double radius = ((res - 10) * 0.06 + e.count / 13.0) * kx;
     for (int i = 1; i <= e.count; ++i)
         fillCircle(img, gx(res * (i - 1)), gy((*e.points)[i].height), radius,

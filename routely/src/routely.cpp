@@ -308,7 +308,11 @@ void Routely::editZoom(const std::string& text) {
 }
 
 void Routely::savedata() {
-    if (selected < 1 || selected > editedCount()) return;
+    if (storeEdit()) UpdateCurves();
+}
+
+bool Routely::storeEdit() {
+    if (selected < 1 || selected > editedCount()) return false;
     PathPoint& p = editedPath()[selected];
     p.x = editX_;
     p.y = editY_;
@@ -318,7 +322,7 @@ void Routely::savedata() {
         p.speed = static_cast<short>(editSpeed_);
         p.zoom = editZoom_;
     }
-    UpdateCurves();
+    return true;
 }
 
 void Routely::setUseLookAt(bool on) {
@@ -467,8 +471,8 @@ void Routely::moveSelectedTo(int x, int y) {
         editHeight_ = static_cast<float>(boxNumber(fields.relHeight) + ground);
     else
         fields.relHeight = plainTextSingle(editHeight_ - ground);
-    savedata();
-    selectPoint(selected);
+    storeEdit();
+    selectPoint(selected); // shows the point again and updates the curves
 }
 
 void Routely::mapRelease(int x, int y, bool rightButton) {
@@ -484,10 +488,12 @@ void Routely::mapRelease(int x, int y, bool rightButton) {
         // The point list is rebuilt, which blanks the point boxes.
         ClearPointFields();
     } else if (editedCount() > 0) {
+        // Both end with the curves updated.
         if (rightButton || selected == 0)
             selectPoint(nearestPoint(x, y));
         else
             moveSelectedTo(x, y);
+        return;
     }
     UpdateCurves();
 }
@@ -499,7 +505,7 @@ bool Routely::nudgeSelected(int dx, int dy) {
     const int y = std::clamp(static_cast<int>(common::roundHalfEven(p.y)) + dy, 0, terrain.mapMaxY);
     editX_ = x;
     editY_ = y;
-    savedata();
+    storeEdit();
     selectPoint(selected);
     return true;
 }

@@ -37,19 +37,11 @@ baseform::baseform(const std::string& scriptPath, const std::string& defaultSave
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(Text1, 1);
     layout->addLayout(nameRow);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("&Ok", this);
-    ok->setObjectName("Command1");
-    auto* cancel = new QPushButton("&Cancel", this);
-    cancel->setObjectName("Command2");
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* ok = nullptr;
+    layout->addLayout(okCancelRow(this, "&Cancel", &ok));
     const QString scriptFolder = QFileInfo(QString::fromStdString(scriptPath)).absolutePath();
     connect(same, &QPushButton::clicked, this, [this, scriptFolder] { lists_->setFolder(scriptFolder); });
     connect(ok, &QPushButton::clicked, this, &baseform::okClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void baseform::okClicked() {

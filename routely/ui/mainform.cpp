@@ -660,8 +660,7 @@ bool MainForm::ReadTerrain(const std::string& path) {
         refresh();
         return false;
     }
-    if (needsHalfView(r_.terrain)) setView(2);
-    else if (map_->view() == MapView::Half && !mnu50->isChecked()) setView(0);
+    if (needsHalfView(r_.terrain)) setView(MapView::Half);
     map_->setWindowTitle(QString("Map [%1x%2] - \"%3\"")
                              .arg(r_.terrain.width())
                              .arg(r_.terrain.length())
@@ -716,29 +715,26 @@ void MainForm::TerrainStatistics() {
 
 // ---------------------------------------------------------------- views
 
-void MainForm::setView(int view) {
-    const MapView v = view == 1 ? MapView::Double : view == 2 ? MapView::Half : MapView::Normal;
+void MainForm::setView(MapView v) {
     map_->setView(v);
     mnu2x->setChecked(v == MapView::Double);
     mnu50->setChecked(v == MapView::Half);
 }
 
 void MainForm::View2x() {
-    if (!r_.terrainLoaded) {
-        mnu2x->setChecked(map_->view() == MapView::Double);
-        return;
-    }
-    setView(map_->view() == MapView::Double ? 0 : 1);
-    DrawMap();
-    CoordinateWindows();
+    toggleView(MapView::Double, mnu2x);
 }
 
 void MainForm::View50() {
+    toggleView(MapView::Half, mnu50);
+}
+
+void MainForm::toggleView(MapView v, QAction* item) {
     if (!r_.terrainLoaded) {
-        mnu50->setChecked(map_->view() == MapView::Half);
+        item->setChecked(map_->view() == v);
         return;
     }
-    setView(map_->view() == MapView::Half ? 0 : 2);
+    setView(map_->view() == v ? MapView::Normal : v);
     DrawMap();
     CoordinateWindows();
 }

@@ -3,6 +3,7 @@
 // menus. The map and the height graph are windows of their own beside it.
 #pragma once
 #include "common/prompter.h"
+#include "routely/mapview.h"
 #include "routely/routely.h"
 
 #include <QMainWindow>
@@ -134,7 +135,8 @@ class MainForm : public QMainWindow {
     void boxLeft(int box);
     void listClicked(int row);
     void addModeChosen();
-    void setView(int view);
+    void setView(routely::MapView v);
+    void toggleView(routely::MapView v, QAction* item);
     void applyLight();
     void forwardKey(QKeyEvent* e);
 

@@ -80,17 +80,22 @@ pathform::pathform(const QString& text, common::Prompter& prompter, QWidget* par
     auto* hint = new QLabel("(Double-click to choose a directory, then click Ok.)", this);
     hint->setObjectName("Label2");
     layout->addWidget(hint);
+    QPushButton* ok = nullptr;
+    layout->addLayout(okCancelRow(this, "Cancel", &ok));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QBoxLayout* okCancelRow(QDialog* d, const QString& cancelCaption, QPushButton** ok) {
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("&Ok", this);
-    ok->setObjectName("Command1");
-    auto* cancel = new QPushButton("Cancel", this);
+    *ok = new QPushButton("&Ok", d);
+    (*ok)->setObjectName("Command1");
+    auto* cancel = new QPushButton(cancelCaption, d);
     cancel->setObjectName("Command2");
     buttons->addStretch(1);
-    buttons->addWidget(ok);
+    buttons->addWidget(*ok);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    return buttons;
 }
 
 std::optional<std::string> pathform::choose(QWidget* parent, const std::string& text,

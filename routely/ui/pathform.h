@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QPushButton;
 
 // A drive list over a folder list: double-clicking a folder opens it.
 class FolderLists : public QWidget {
@@ -31,6 +33,10 @@ class FolderLists : public QWidget {
     QListWidget* Dir1 = nullptr;
     QLabel* current_ = nullptr;
 };
+
+// The "&Ok" (Command1) and cancel (Command2) buttons at the right of a row;
+// cancel rejects the dialog, "&Ok" is the caller's to connect.
+QBoxLayout* okCancelRow(QDialog* d, const QString& cancelCaption, QPushButton** ok);
 
 class pathform : public QDialog {
     Q_OBJECT

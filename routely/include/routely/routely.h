@@ -234,6 +234,8 @@ class Routely {
     void vehicleFrame(RunState& rs, FrameInfo& f);
     std::string frameBlock(const FrameInfo& f, int k) const;
     void storeHeightFields(double height, int x, int y);
+    // savedata without the curve update; false when nothing is selected.
+    bool storeEdit();
     int editX_, editY_, editBank_, editSpeed_;
     float editHeight_ = 0, editZoom_ = 1.414f;
     std::string* scriptOut_ = nullptr;
