@@ -1,6 +1,9 @@
 #include "routely/model3d.h"
 
+#include "common/bmp.h"
+#include "routely/dialogs.h"
 #include "routely/numtext.h"
+#include "routely/povexport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,36 +71,95 @@ std::string modelMemoryLabel(const Terrain& t, int step) {
     return format4(bytes / 1048576) + " Mb";
 }
 
-common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb) {
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    const std::size_t stride = (rowBytes + 3) & ~static_cast<std::size_t>(3);
-    const std::size_t image = stride * static_cast<std::size_t>(height);
-    common::ByteWriter w(54 + image);
-    w.text("BM");
-    w.u32(static_cast<std::uint32_t>(image + 54));
-    w.u16(0);
-    w.u16(0);
-    w.u32(54);
-    w.u32(40);
-    w.i32(width);
-    w.i32(height);
-    w.u16(1);
-    w.u16(24);
-    w.u32(0);
-    w.u32(static_cast<std::uint32_t>(image));
-    w.zeros(16);
+namespace {
+
+// Rows bottom-up as read back become the writer's rows top-down.
+common::Image32 frameImage(int width, int height, std::span<const std::uint8_t> rgb) {
+    common::Image32 img(width, height);
     for (int y = 0; y < height; ++y) {
+        std::uint32_t* dst = &img.pixels[static_cast<std::size_t>(height - 1 - y) * width];
         for (int x = 0; x < width; ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-            const bool inside = i + 2 < rgb.size();
-            // Red and blue swap places: the bitmap stores blue first.
-            w.u8(inside ? rgb[i + 2] : 0);
-            w.u8(inside ? rgb[i + 1] : 0);
-            w.u8(inside ? rgb[i] : 0);
+            dst[x] = i + 2 < rgb.size() ? common::makeRgb(rgb[i], rgb[i + 1], rgb[i + 2]) : 0xFF000000u;
         }
-        w.zeros(stride - rowBytes);
     }
-    return w.take();
+    return img;
+}
+
+} // namespace
+
+Frustum viewFrustum(const FrameView& v) {
+    // The matrices the graphics library builds from the same values: a
+    // perspective and a look from the eye to the centre.
+    const double fy = 1 / std::tan(v.fovy * kDegToRad / 2);
+    const double n = v.zNear, f = v.zFar;
+    const double P[4][4] = {{fy / v.aspect, 0, 0, 0},
+                            {0, fy, 0, 0},
+                            {0, 0, (f + n) / (n - f), 2 * f * n / (n - f)},
+                            {0, 0, -1, 0}};
+    auto norm = [](Vec3 a) {
+        const double l = std::sqrt(dot(a, a));
+        return l > 0 ? Vec3{a.x / l, a.y / l, a.z / l} : a;
+    };
+    const Vec3 fw = norm(sub(v.centre, v.eye));
+    const Vec3 side = norm(cross(fw, norm(v.up)));
+    const Vec3 up = cross(side, fw);
+    const Vec3 rows[3] = {side, up, {-fw.x, -fw.y, -fw.z}};
+    double M[4][4] = {};
+    for (int i = 0; i < 3; ++i) {
+        M[i][0] = rows[i].x, M[i][1] = rows[i].y, M[i][2] = rows[i].z;
+        M[i][3] = -dot(rows[i], v.eye);
+    }
+    M[3][3] = 1;
+    double C[4][4] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                C[i][j] += P[i][k] * M[k][j];
+    Frustum out;
+    const int axis[6] = {0, 0, 1, 1, 2, 2};
+    const double sign[6] = {1, -1, 1, -1, 1, -1};
+    for (int p = 0; p < 6; ++p) {
+        std::array<double, 4> pl;
+        for (int j = 0; j < 4; ++j)
+            pl[j] = C[3][j] + sign[p] * C[axis[p]][j];
+        const double l = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
+        if (l > 0)
+            for (double& x : pl)
+                x /= l;
+        out[p] = pl;
+    }
+    return out;
+}
+
+common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb) {
+    return common::encodeBmp24(frameImage(width, height, rgb));
+}
+
+bool writeFrameBitmap(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
+                      std::string* error) {
+    return common::writeBmp24(path, frameImage(width, height, rgb), error);
+}
+
+FrameView frameView(const Vec3& cameraRow, const Vec3& target, double bank, double zoom, double sunHeading,
+                    double sunAltitude, double aspectRatio, const Terrain& t) {
+    FrameView v;
+    v.eye = cameraRow;
+    v.centre = {target.x, t.mapMaxY - target.y, target.z};
+    v.up = upVector(v.eye, v.centre, bank);
+    v.fovy = 2 * std::atan(1 / zoom) * kRadToDeg;
+    v.aspect = -aspectRatio;
+    v.zNear = 0.4;
+    v.zFar = farDistance(t);
+    if (sunAltitude == -180) {
+        v.light = {double(t.mapMaxX / 2), double(t.mapMaxY / 2), 1000, 0};
+        v.sun = false;
+    } else {
+        v.sunPos = sunLightPosition(sunHeading, sunAltitude, t);
+        v.light = {v.sunPos.x, v.sunPos.y, v.sunPos.z, 0};
+        v.sun = true;
+    }
+    return v;
 }
 
 std::string frameFileName(const std::string& base, int frame) {
