@@ -45,6 +45,13 @@ const char* const kBoxCaptions[7] = {"&X Location:",          "Y Location:", "Ba
                                      "Speed:",                "Zoom:",       "Absolute height:",
                                      "Height above terrain:"};
 
+// A control with its caption and its name.
+template <class W> W* named(QWidget* parent, const char* name, const QString& caption) {
+    auto* w = new W(caption, parent);
+    w->setObjectName(name);
+    return w;
+}
+
 QPixmap swatch(std::uint32_t colour) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -233,26 +240,10 @@ void MainForm::buildControls() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
 
-    auto group = [&](const char* name, const QString& title) {
-        auto* g = new QGroupBox(title, central);
-        g->setObjectName(name);
-        return g;
-    };
-    auto radio = [&](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QRadioButton(caption, parent);
-        b->setObjectName(name);
-        return b;
-    };
-    auto check = [&](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QCheckBox(caption, parent);
-        b->setObjectName(name);
-        return b;
-    };
-    auto button = [&](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(name);
-        return b;
-    };
+    auto group = [&](const char* name, const QString& title) { return named<QGroupBox>(central, name, title); };
+    auto radio = [](QWidget* p, const char* name, const QString& c) { return named<QRadioButton>(p, name, c); };
+    auto check = [](QWidget* p, const char* name, const QString& c) { return named<QCheckBox>(p, name, c); };
+    auto button = [](QWidget* p, const char* name, const QString& c) { return named<QPushButton>(p, name, c); };
 
     // Left column: the path choice, the options, the click mode, the
     // preview and the legend.
