@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -22,7 +21,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 using namespace routely;
@@ -378,22 +376,6 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     EXPECT_EQ(SetOptions(cfg, fresh, e.prompter), OptionsStatus::Missing);
     EXPECT_EQ(fresh.framesPerSecond, 24);
     EXPECT_TRUE(fresh.defaultSavePath.empty());
-}
-
-TEST(PathForm, EntersFoldersAndReturnsTheChosenOne) {
-    suitetest::TempDir dir;
-    std::filesystem::create_directories(dir.dir() / "alpha" / "inner");
-    common::ScriptedPrompter prompter;
-    pathform f(prompter, "Choose the default directory for saving files.", dir.str());
-    auto* list = get<QListWidget>(f, "Dir1");
-    EXPECT_EQ(f.folder(), dir.str());
-    ASSERT_EQ(list->count(), 2); // ".." and "alpha"
-    QListWidgetItem* alpha = list->item(1);
-    EXPECT_EQ(alpha->text(), "alpha");
-    emit list->itemDoubleClicked(alpha);
-    EXPECT_EQ(f.folder(), (dir.dir() / "alpha").string());
-    emit list->itemDoubleClicked(list->item(0)); // ".."
-    EXPECT_EQ(f.folder(), dir.str());
 }
 
 TEST(GlobalChange, EveryDialogCommandReachesThePaths) {

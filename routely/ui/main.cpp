@@ -4,6 +4,9 @@
 #include "common/suite_version.h"
 #include "mainform.h"
 #include "routely/cli.h"
+#include "routely/options.h"
+#include "ui/oglwindow.h"
+#include "ui/views.h"
 
 #include <QApplication>
 #include <iostream>
@@ -15,7 +18,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Routely");
     common::applyFontPolicy(app);
     common::QtPrompter prompter(nullptr);
+    // OpenGL is set up before the main window reads its options.
+    const bool openGL = routely::PreOpenGLInit(routely::probeOpenGL(), prompter);
     MainForm form(prompter);
+    routely::MainFormViews views(form, openGL, routely::optionsFilePath());
     prompter.setParent(&form);
     form.show();
     return app.exec();

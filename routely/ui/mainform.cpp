@@ -418,7 +418,12 @@ void MainForm::buildControls() {
         refresh();
     });
     connect(Command2, &QPushButton::clicked, this, [this] { runCommand(Command::PreviewAnimation); });
-    connect(pointlist, &QListWidget::currentRowChanged, this, [this](int row) { listClicked(row); });
+    // The list makes its first line current when it gets the focus without
+    // selecting it (the main window shown again after a preview): only a
+    // selected line selects its point.
+    connect(pointlist, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && pointlist->item(row)->isSelected()) listClicked(row);
+    });
     connect(pointlist, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { listClicked(pointlist->row(item)); });
 }

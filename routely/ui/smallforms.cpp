@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -21,13 +20,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -53,107 +50,12 @@ QScrollBar* slider(QWidget* parent, const char* name, int lo, int hi) {
 
 } // namespace
 
-// ---------------------------------------------------------------- pathform
-
-pathform::pathform(common::Prompter& prompter, const std::string& text, const std::string& start,
-                   QWidget* parent)
-    : QDialog(parent), prompter_(prompter) {
-    setObjectName("pathform");
-    setWindowTitle("Select Path");
-    auto* root = new QVBoxLayout(this);
-    auto* label = new QLabel(q(text), this);
-    label->setObjectName("Label1");
-    label->setWordWrap(true);
-    label->setMinimumWidth(360);
-    root->addWidget(label);
-    drives_ = new QComboBox(this);
-    drives_->setObjectName("Drive1");
-    QStringList roots;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-        if (v.isValid() && v.isReady() && !roots.contains(v.rootPath())) roots << v.rootPath();
-    const QString home = QDir::homePath();
-    if (!roots.contains(home)) roots << home;
-    std::sort(roots.begin(), roots.end());
-    drives_->addItems(roots);
-    root->addWidget(drives_);
-    current_ = new QLabel(this);
-    current_->setObjectName("Label2");
-    root->addWidget(current_);
-    folders_ = new QListWidget(this);
-    folders_->setObjectName("Dir1");
-    folders_->setMinimumHeight(200);
-    root->addWidget(folders_);
-    root->addWidget(new QLabel("(Double-click to choose a directory, then click Ok.)", this));
-    auto* buttons = new QHBoxLayout;
-    auto* ok = namedButton(this, "Command1", "&Ok");
-    auto* cancel = namedButton(this, "Command2", "Cancel");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    root->addLayout(buttons);
-    connect(drives_, &QComboBox::activated, this, &pathform::chooseDrive);
-    connect(folders_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString name = item->text();
-        enter(s(QDir::cleanPath(QDir(q(folder_)).filePath(name))));
-    });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    const std::string first =
-        !start.empty() && common::directoryExists(start) ? start : s(QDir::currentPath());
-    enter(first);
-    drive_ = drives_->currentIndex();
-}
-
-void pathform::enter(const std::string& folder) {
-    QDir d(q(folder));
-    if (!d.exists() || !d.isReadable()) return;
-    folder_ = s(d.absolutePath());
-    current_->setText(q(folder_));
-    folders_->clear();
-    if (!d.isRoot()) folders_->addItem("..");
-    folders_->addItems(d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
-    // The drive list shows the volume that holds the folder.
-    int best = -1, bestLen = -1;
-    for (int i = 0; i < drives_->count(); ++i) {
-        const QString r = drives_->itemText(i);
-        if ((q(folder_) + "/").startsWith(r.endsWith('/') ? r : r + "/") && r.size() > bestLen)
-            best = i, bestLen = static_cast<int>(r.size());
-    }
-    if (best >= 0) {
-        const QSignalBlocker b(drives_);
-        drives_->setCurrentIndex(best);
-        drive_ = best;
-    }
-}
-
-void pathform::chooseDrive(int index) {
-    const QString root = drives_->itemText(index);
-    QDir d(root);
-    if (!d.exists() || !d.isReadable()) {
-        prompter_.message("Error", "Error reading from drive!", Icon::Error);
-        const QSignalBlocker b(drives_);
-        drives_->setCurrentIndex(drive_);
-        return;
-    }
-    drive_ = index;
-    enter(s(root));
-}
-
-std::string pathform::choose(common::Prompter& prompter, const std::string& text, const std::string& start,
-                             QWidget* parent) {
-    pathform f(prompter, text, start, parent);
-    return f.exec() == QDialog::Accepted ? f.folder() : std::string();
-}
-
 // ---------------------------------------------------------------- optsform
 
 optsform::optsform(Routely& r, std::string cfgPath, QWidget* parent)
     : QDialog(parent), r_(r), cfgPath_(std::move(cfgPath)) {
     setObjectName("optsform");
     setWindowTitle("General Options");
-    chooseFolder = [this](const std::string& text, const std::string& start) {
-        return pathform::choose(r_.prompter(), text, start, this);
-    };
     auto* root = new QVBoxLayout(this);
     auto* values = new QGroupBox("Defaults", this);
     auto* form = new QFormLayout(values);
@@ -229,14 +131,16 @@ optsform::optsform(Routely& r, std::string cfgPath, QWidget* parent)
     connect(above_, &QRadioButton::toggled, this,
             [this](bool on) { r_.options.movingKeepsAboveTerrain = on; });
     connect(saveBtn, &QPushButton::clicked, this, [this] {
-        const std::string f =
-            chooseFolder("Choose the default directory for saving files.", r_.options.defaultSavePath);
+        const std::string f = chooseFolder ? chooseFolder("Choose the default directory for saving files.",
+                                                          r_.options.defaultSavePath)
+                                           : std::string();
         if (!f.empty()) r_.options.defaultSavePath = f;
         refresh();
     });
     connect(openBtn, &QPushButton::clicked, this, [this] {
-        const std::string f =
-            chooseFolder("Choose the default directory for opening files.", r_.options.defaultOpenPath);
+        const std::string f = chooseFolder ? chooseFolder("Choose the default directory for opening files.",
+                                                          r_.options.defaultOpenPath)
+                                           : std::string();
         if (!f.empty()) r_.options.defaultOpenPath = f;
         refresh();
     });

@@ -1,5 +1,5 @@
-// Routely's options and small windows: the options dialog and its folder
-// dialog, the global change dialog, the movie resolution dialog, the
+// Routely's options and small windows: the options dialog, the global
+// change dialog, the movie resolution dialog, the
 // visualisation options, help, the about box and the hidden paddle game.
 #pragma once
 #include "routely/bounce.h"
@@ -13,10 +13,8 @@
 #include <utility>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -24,36 +22,12 @@ class QTimer;
 
 namespace routely {
 
-// "Select Path": a drive list and a folder list.
-class pathform : public QDialog {
-    Q_OBJECT
-  public:
-    pathform(common::Prompter& prompter, const std::string& text, const std::string& start,
-             QWidget* parent = nullptr);
-    std::string folder() const { return folder_; }
-    // Enters a folder (a double-click on the folder list does the same).
-    void enter(const std::string& folder);
-    // Chooses a drive of the drive list; an unreadable one is refused.
-    void chooseDrive(int index);
-    // The chosen folder, or an empty text when cancelled.
-    static std::string choose(common::Prompter& prompter, const std::string& text, const std::string& start,
-                              QWidget* parent);
-
-  private:
-    common::Prompter& prompter_;
-    QComboBox* drives_;
-    QListWidget* folders_;
-    QLabel* current_;
-    std::string folder_;
-    int drive_ = 0;
-};
-
 // "General Options".
 class optsform : public QDialog {
     Q_OBJECT
   public:
     optsform(Routely& r, std::string cfgPath, QWidget* parent = nullptr);
-    // The folder dialog; by default `pathform`.
+    // The folder dialog ("Select Path"): the chosen folder, or an empty text.
     std::function<std::string(const std::string& text, const std::string& start)> chooseFolder;
     void refresh();
 

@@ -1,0 +1,157 @@
+// The preview, motion and small windows attached to the main window, driven
+// through its menus and buttons (offscreen), and the program started without
+// a display.
+#include "common/prompter.h"
+#include "common/testing/files.h"
+#include "common/testing/process.h"
+#include "fixtures.h"
+#include "mainform.h"
+#include "mapform.h"
+#include "ui/animform.h"
+#include "ui/views.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace routely;
+
+namespace {
+
+struct App {
+    suitetest::TempDir dir{"routely-app"};
+    common::ScriptedPrompter prompter;
+    MainForm form{prompter};
+    Routely& r = form.engine();
+    MainFormViews views{form, false, dir.file("routely.cfg")};
+
+    App() {
+        suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(129, 129, 64, 0, [](int x, int y) {
+                                  return (x * 53 + y * 17) % 900;
+                              }));
+        EXPECT_TRUE(form.ReadTerrain(dir.file("t.ter")));
+    }
+    QAction* action(const char* name) {
+        QAction* a = form.action(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+};
+
+} // namespace
+
+TEST(App, WithoutOpenGLTheProgramRunsWithTheMapPreviewOnly) {
+    App a;
+    EXPECT_EQ(a.form.findChild<QLabel*>("OpenGLLabel")->text(), "OpenGL Disabled");
+    EXPECT_FALSE(a.action("mnuMovie")->isEnabled());
+    EXPECT_TRUE(a.form.findChild<QPushButton*>("Command2")->isEnabled());
+    EXPECT_FALSE(a.views.orientation().findChild<QCheckBox*>("Check1")->isVisibleTo(&a.views.orientation()));
+    bool threeDOff = false;
+    a.views.runDialog = [&](QDialog& d) {
+        if (auto* f = d.findChild<QGroupBox*>("Frame2")) threeDOff = !f->isEnabled();
+    };
+    a.action("mnuVisualization")->trigger();
+    EXPECT_TRUE(threeDOff);
+}
+
+TEST(App, VehicleCamMenuAndDialogStayInStep) {
+    App a;
+    QAction* menu = a.action("mnuVehicle");
+    a.views.runDialog = [&](QDialog& d) {
+        d.show();
+        auto* box = d.findChild<QCheckBox*>("Check1");
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+        EXPECT_EQ(menu->isChecked(), box->isChecked());
+        d.hide();
+    };
+    menu->trigger();
+    EXPECT_TRUE(a.r.veca.enabled);
+    EXPECT_TRUE(menu->isChecked());
+    // A path file without vehicle cam clears the mark.
+    suitetest::writeText(a.dir.file("p.cpf"), "ROUTELY3FILE\r\nIsATVEnabled\r\n 0 \r\nIsClouds\r\n 1 \r\n");
+    a.prompter.files = {a.dir.file("p.cpf")};
+    a.action("mnuOpenPath")->trigger();
+    EXPECT_FALSE(a.r.veca.enabled);
+    EXPECT_FALSE(menu->isChecked());
+    EXPECT_TRUE(a.action("mnuClouds")->isChecked());
+    // Opening and closing a dialog without a change keeps the mark.
+    a.views.runDialog = [](QDialog&) {};
+    a.action("mnuClouds")->trigger();
+    EXPECT_TRUE(a.action("mnuClouds")->isChecked());
+}
+
+TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
+    App a;
+    for (auto [x, y] : {std::pair{10, 10}, {60, 40}, {110, 100}}) {
+        a.r.addcampoint(x, y);
+        a.r.cam[a.r.camCount].height = 40;
+    }
+    a.r.UpdateCurves();
+    a.r.options.framesPerSecond = 200;
+    const common::Image32 before = a.form.mapForm()->picture();
+    animform& anim = a.views.orientation();
+    int differing = 0;
+    bool mainHidden = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!anim.isVisible()) return;
+        mainHidden = !a.form.isVisible();
+        auto* play = anim.findChild<QPushButton*>("Command3");
+        if (play->isEnabled()) QTest::mouseClick(play, Qt::LeftButton);
+        if (anim.findChild<QLabel*>("framelabel")->text().toInt() >= 5) {
+            const common::Image32& now = a.form.mapForm()->picture();
+            for (std::size_t i = 0; i < now.pixels.size(); ++i)
+                differing += now.pixels[i] != before.pixels[i];
+            QTest::mouseClick(anim.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        }
+    });
+    poll.start(5);
+    a.form.show();
+    QTest::mouseClick(a.form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(mainHidden);
+    EXPECT_GT(differing, 50);
+    EXPECT_TRUE(a.form.isVisible());
+    EXPECT_FALSE(anim.isVisible());
+    EXPECT_FALSE(a.r.animating);
+    const common::Image32& after = a.form.mapForm()->picture();
+    int changed = 0;
+    for (std::size_t i = 0; i < after.pixels.size(); ++i)
+        changed += after.pixels[i] != before.pixels[i];
+    EXPECT_EQ(changed, 0); // the paths as before, nothing selected
+}
+
+TEST(App, TheProgramStartsWithoutADisplay) {
+    const std::string prog = suitetest::programPath("routely");
+    if (!QFile::exists(QString::fromStdString(prog))) GTEST_SKIP() << "routely not built";
+    suitetest::TempDir cfg{"routely-nodisplay"};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(cfg.str()));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(prog), {});
+    ASSERT_TRUE(p.waitForStarted());
+    // Still running after the start-up: no crash, no refusal.
+    EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
+    p.kill();
+    p.waitForFinished();
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

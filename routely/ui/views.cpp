@@ -1,0 +1,226 @@
+#include "ui/views.h"
+
+#include "mainform.h"
+#include "mapform.h"
+#include "heightform.h"
+#include "routely/dialogs.h"
+#include "routely/mapview.h"
+#include "routely/model3d.h"
+#include "ui/animform.h"
+#include "ui/motionforms.h"
+#include "ui/oglwindow.h"
+#include "ui/smallforms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace routely {
+
+using common::Icon;
+
+MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
+    : m_(main), r_(main.engine()), cfgPath_(std::move(cfgPath)) {
+    runDialog = [](QDialog& d) { d.exec(); };
+    chooseResolution = [this]() -> std::optional<std::pair<int, int>> {
+        HiQualForm f(&m_);
+        runDialog(f);
+        if (f.result() != QDialog::Accepted) return std::nullopt;
+        return f.resolution();
+    };
+
+    m_.setOpenGLStatus(openGL);
+    if (openGL) {
+        ogl_ = std::make_unique<OGLWindow>();
+        r_.vis.windowSize = 250;
+        setViewSize(250, viewHeight(250, boxNumber(r_.vis.aspect)));
+    }
+    anim_ = std::make_unique<animform>(r_);
+    anim_->mainWindow = &m_;
+    anim_->mapWindow = m_.mapForm();
+    anim_->ogl = ogl_.get();
+    anim_->setOpenGL(openGL);
+    anim_->coordinateWindows = [this] { m_.CoordinateWindows(); };
+    anim_->drawOverlay = [this](const CameraOverlay* o) {
+        MapForm* map = m_.mapForm();
+        if (!o) {
+            map->setPreviewOverlay({});
+        } else {
+            map->setPreviewOverlay(
+                [ov = *o](common::Image32& img, const MapGeometry& g) {
+                    for (const OverlayLine& l : ov.lines)
+                        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour,
+                                 l.width, l.dotted);
+                    fillCircle(img, g.pixelX(ov.cameraX), g.pixelY(ov.cameraRow), ov.iconRadius * g.sx,
+                               common::makeRgb(255, 0, 0));
+                },
+                false);
+        }
+        map->redrawOverlay();
+    };
+    r_.view = anim_.get();
+
+    veca_ = std::make_unique<vecaform>(r_, &m_);
+    sun_ = std::make_unique<sunform>(r_, &m_);
+    cloud_ = std::make_unique<cloudform>(r_, &m_);
+    calc_ = std::make_unique<calcform>(r_, &m_);
+    calc_->copyZoom = [this](const std::string& zoom) {
+        r_.fields.zoom = zoom;
+        m_.refresh();
+    };
+
+    // A path file sets the effects too: the check marks follow every update.
+    auto curves = r_.onCurvesUpdated;
+    r_.onCurvesUpdated = [this, curves] {
+        if (curves) curves();
+        syncMenuChecks();
+    };
+    connect(&m_, &MainForm::terrainLoaded, this, &MainFormViews::RebuildTerrainModel);
+
+    using C = MainForm::Command;
+    m_.attachCommand(C::PreviewAnimation, [this] { PreviewAnimation(); });
+    if (openGL) m_.attachCommand(C::MakeMovie, [this] { MakeMovie(); });
+    m_.attachCommand(C::VisualizationOptions, [this] { VisualizationOptions(); });
+    m_.attachCommand(C::CloudMovement, [this] { CloudMovement(); });
+    m_.attachCommand(C::SunMovement, [this] { SunMovement(); });
+    m_.attachCommand(C::VehicleCam, [this] { VehicleCam(); });
+    m_.attachCommand(C::GeneralOptions, [this] { GeneralOptions(); });
+    m_.attachCommand(C::GlobalChange, [this] { GlobalChange(); });
+    m_.attachCommand(C::FovCalculator, [this] { FovCalculator(); });
+    m_.attachCommand(C::Help, [this] { showHelp(m_.prompter(), openHelp); });
+    m_.attachCommand(C::About, [this] {
+        aboutform f(m_.prompter(), &m_);
+        runDialog(f);
+    });
+    m_.attachCommand(C::HiddenGame, [this] { askFavouriteGame(m_.prompter(), &m_); });
+    syncMenuChecks();
+}
+
+MainFormViews::~MainFormViews() {
+    if (r_.view == anim_.get()) r_.view = nullptr;
+}
+
+void MainFormViews::syncMenuChecks() {
+    using C = MainForm::Command;
+    const std::pair<C, bool> marks[] = {
+        {C::CloudMovement, r_.cloud.moves}, {C::SunMovement, r_.sun.moves}, {C::VehicleCam, r_.veca.enabled}};
+    for (const auto& [c, on] : marks)
+        if (QAction* a = m_.commandAction(c)) a->setChecked(on);
+}
+
+void MainFormViews::setViewSize(int width, int height) {
+    if (ogl_) ogl_->setDrawingSize(width, height);
+}
+
+// The view draws once it is shown and its context is made.
+bool MainFormViews::waitForView() {
+    if (!ogl_) return false;
+    QElapsedTimer t;
+    t.start();
+    while (!ogl_->view()->ready() && t.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return ogl_->view()->ready();
+}
+
+void MainFormViews::PreviewAnimation() {
+    anim_->resetForPreview();
+    heightform* graph = m_.heightForm();
+    r_.previewAnimation([&] {
+        if (m_.heightGraphChecked()) graph->hide();
+    });
+    if (m_.heightGraphChecked()) graph->show();
+    m_.refresh();
+}
+
+void MainFormViews::MakeMovie() {
+    if (!ogl_) return;
+    const auto res = chooseResolution();
+    if (!res) return;
+    const auto base = m_.chooseImageBase("", false);
+    if (!base || base->empty()) return;
+    const auto [w, h] = *res;
+    heightform* graph = m_.heightForm();
+    const int made = r_.makeMovie(w, h, *base, [&] {
+        setViewSize(w, h);
+        ogl_->show();
+        // A frame size the view cannot hold is refused before any frame is written.
+        if (!waitForView() || !ogl_->view()->canHold(w, h) || ogl_->view()->width() != w ||
+            ogl_->view()->height() != h) {
+            m_.prompter().message("Error",
+                                  "The 3-D view cannot draw frames of " + std::to_string(w) + "x" +
+                                      std::to_string(h) + " pixels on this system. No frames were written.",
+                                  Icon::Error);
+            return false;
+        }
+        if (m_.heightGraphChecked()) graph->hide();
+        return true;
+    });
+    (void)made;
+    setViewSize(r_.vis.windowSize, viewHeight(r_.vis.windowSize, boxNumber(r_.vis.aspect)));
+    ogl_->hide();
+    if (m_.heightGraphChecked()) graph->show();
+    m_.refresh();
+}
+
+void MainFormViews::RebuildTerrainModel() {
+    if (!ogl_ || !r_.terrainLoaded) return;
+    const QString before = m_.statusText();
+    m_.setStatus("Building OpenGL Model...");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ogl_->rebuildModel(r_.terrain, r_.vis.modelStep, r_.waterLevel);
+    QApplication::restoreOverrideCursor();
+    m_.setStatus("Done.");
+    (void)before;
+}
+
+void MainFormViews::VisualizationOptions() {
+    prevform f(r_, ogl_ != nullptr, &m_);
+    f.onRebuild = [this] { RebuildTerrainModel(); };
+    f.onViewSize = [this](int w, int h) { setViewSize(w, h); };
+    runDialog(f);
+    m_.refresh();
+}
+
+void MainFormViews::CloudMovement() {
+    cloud_->onMovesChanged = [this](bool) { syncMenuChecks(); };
+    runDialog(*cloud_);
+    syncMenuChecks();
+}
+
+void MainFormViews::SunMovement() {
+    sun_->onMovesChanged = [this](bool) { syncMenuChecks(); };
+    runDialog(*sun_);
+    syncMenuChecks();
+}
+
+void MainFormViews::VehicleCam() {
+    veca_->onEnabledChanged = [this](bool) { syncMenuChecks(); };
+    runDialog(*veca_);
+    syncMenuChecks();
+    m_.refresh();
+}
+
+void MainFormViews::GeneralOptions() {
+    optsform f(r_, cfgPath_, &m_);
+    f.chooseFolder = [this](const std::string& text, const std::string&) {
+        return m_.chooseFolder(text).value_or(std::string());
+    };
+    runDialog(f);
+    m_.refresh();
+}
+
+void MainFormViews::GlobalChange() {
+    r_.selected = 0;
+    r_.ClearPointFields();
+    r_.UpdateCurves();
+    modform f(r_, &m_);
+    runDialog(f);
+    m_.refresh();
+}
+
+void MainFormViews::FovCalculator() {
+    runDialog(*calc_);
+}
+
+} // namespace routely

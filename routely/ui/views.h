@@ -1,0 +1,72 @@
+// The preview, the 3-D view, the movie and the small windows attached to the
+// main window: its commands, menu check marks, the map overlay of a preview
+// and the OpenGL state found at start-up.
+#pragma once
+#include "routely/routely.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class MainForm;
+class QDialog;
+
+namespace routely {
+
+class OGLWindow;
+class animform;
+class cloudform;
+class sunform;
+class vecaform;
+class calcform;
+
+class MainFormViews : public QObject {
+    Q_OBJECT
+  public:
+    // `openGL`: what the start-up probe found. `cfgPath`: the options file.
+    MainFormViews(MainForm& main, bool openGL, std::string cfgPath);
+    ~MainFormViews() override;
+
+    animform& orientation() { return *anim_; }
+    OGLWindow* ogl() { return ogl_.get(); }
+    bool openGL() const { return ogl_ != nullptr; }
+
+    // The movie's resolution ("High-Quality Preview"); nothing when cancelled.
+    std::function<std::optional<std::pair<int, int>>()> chooseResolution;
+    // Runs a dialog modally (tests replace it to drive the dialog).
+    std::function<void(QDialog&)> runDialog;
+    // Opens a help page in the browser.
+    std::function<bool(const std::string&)> openHelp;
+
+    void PreviewAnimation();
+    void MakeMovie();
+    void RebuildTerrainModel();
+    void VisualizationOptions();
+    void CloudMovement();
+    void SunMovement();
+    void VehicleCam();
+    void GeneralOptions();
+    void GlobalChange();
+    void FovCalculator();
+    // The check marks of "&Cloud Movement", "&Sun Movement" and "&Vehicle Cam".
+    void syncMenuChecks();
+
+  private:
+    void setViewSize(int width, int height);
+    bool waitForView();
+    MainForm& m_;
+    Routely& r_;
+    std::string cfgPath_;
+    std::unique_ptr<OGLWindow> ogl_;
+    std::unique_ptr<animform> anim_;
+    std::unique_ptr<vecaform> veca_;
+    std::unique_ptr<sunform> sun_;
+    std::unique_ptr<cloudform> cloud_;
+    std::unique_ptr<calcform> calc_;
+};
+
+} // namespace routely
