@@ -4,7 +4,7 @@
 
 #include "common/fileio.h"
 #include "common/testing/files.h"
-#include "common/testing/process.h"
+#include "common/testing/gdal.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,63 +17,21 @@ using common::Heightmap16;
 using common::HeightmapKind;
 using common::LevelMapping;
 
-const std::string kGdalTranslate = "/usr/bin/gdal_translate";
-const std::string kGdalInfo = "/usr/bin/gdalinfo";
-
-// GDAL's programs without .aux.xml files beside what they read.
-suitetest::RunResult gdal(const std::string& program, std::vector<std::string> args) {
-    suitetest::RunOptions o;
-    o.env["GDAL_PAM_ENABLED"] = "NO";
-    return suitetest::runProgram(program, args, o);
-}
+using suitetest::le16;
+using suitetest::runGdal;
 
 class HeightmapFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kGdalTranslate) || !std::filesystem::exists(kGdalInfo))
-            GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
+        if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
     }
-
-    // A raster GDAL reads without us: little-endian samples (band after band)
-    // with an ESRI .hdr, translated by gdal_translate into `out`.
     void makeWithGdal(const std::string& out, const std::vector<std::string>& translateArgs, int width,
                       int height, int bands, int bits, const char* pixelType, const common::Bytes& samples) {
-        const std::string bil = tmp.file("source.bil");
-        ASSERT_TRUE(suitetest::writeBytes(bil, samples));
-        ASSERT_TRUE(suitetest::writeText(tmp.file("source.hdr"),
-                                         "BYTEORDER I\nLAYOUT BSQ\nNROWS " + std::to_string(height) +
-                                             "\nNCOLS " + std::to_string(width) + "\nNBANDS " +
-                                             std::to_string(bands) + "\nNBITS " + std::to_string(bits) +
-                                             "\nPIXELTYPE " + pixelType + "\n"));
-        std::vector<std::string> args = {"-q"};
-        args.insert(args.end(), translateArgs.begin(), translateArgs.end());
-        args.push_back(bil);
-        args.push_back(out);
-        const auto r = gdal(kGdalTranslate, args);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        suitetest::RasterSpec spec{width, height, bands, bits, pixelType, samples};
+        ASSERT_EQ(suitetest::makeRasterWithGdal(tmp.str(), out, translateArgs, spec), "");
     }
-
-    // What GDAL reads from a file: its first band as little-endian UInt16.
-    std::vector<std::uint16_t> gdalLevels(const std::string& file) {
-        const std::string raw = tmp.file("check.bil");
-        const auto r = gdal(kGdalTranslate, {"-q", "-of", "EHdr", "-ot", "UInt16", "-b", "1", file, raw});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        const common::Bytes b = suitetest::readBytes(raw);
-        std::vector<std::uint16_t> v(b.size() / 2);
-        for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = common::loadLE16(b.data() + 2 * i);
-        return v;
-    }
-
     suitetest::TempDir tmp{"heightmap"};
 };
-
-common::Bytes le16(const std::vector<std::uint16_t>& v) {
-    common::Bytes b(v.size() * 2);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        common::storeLE16(b.data() + 2 * i, v[i]);
-    return b;
-}
 
 // A map with the extremes, neighbours one level apart and values whose low
 // byte differs from their high byte.
@@ -120,7 +78,7 @@ TEST_F(HeightmapFiles, SavedMapsReadBackIdenticalAndGdalReadsTheSameValues) {
         EXPECT_EQ(back.height, map.height);
         EXPECT_EQ(back.levels, map.levels);
 
-        const auto info = gdal(kGdalInfo, {"-stats", file});
+        const auto info = runGdal("gdalinfo", {"-stats", file});
         ASSERT_EQ(info.exitCode, 0) << info.err;
         EXPECT_NE(info.out.find(c.gdalType), std::string::npos) << info.out;
         EXPECT_NE(info.out.find("Size is 37, 23"), std::string::npos) << info.out;
@@ -130,7 +88,7 @@ TEST_F(HeightmapFiles, SavedMapsReadBackIdenticalAndGdalReadsTheSameValues) {
         } else {
             EXPECT_NE(info.out.find("STATISTICS_MINIMUM=0"), std::string::npos) << info.out;
             EXPECT_NE(info.out.find("STATISTICS_MAXIMUM=65535"), std::string::npos) << info.out;
-            EXPECT_EQ(gdalLevels(file), map.levels);
+            EXPECT_EQ(suitetest::readBandWithGdal(tmp.str(), file), map.levels);
         }
     }
     // The raw file: two bytes per point, top row first.
@@ -152,7 +110,7 @@ TEST_F(HeightmapFiles, GeoTiffCarriesThePointSpacing) {
     const std::string file = tmp.file("spaced.tif");
     std::string error;
     ASSERT_TRUE(common::writeHeightmap(file, HeightmapKind::GeoTiff, map, w, &error)) << error;
-    const auto info = gdal(kGdalInfo, {file});
+    const auto info = runGdal("gdalinfo", {file});
     EXPECT_NE(info.out.find("Pixel Size = (30.000000000000000,-30.000000000000000)"), std::string::npos)
         << info.out;
     Heightmap16 back;
