@@ -377,13 +377,7 @@ TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
     EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-1000, 0, 1000, 32767}));
 
     // A float GeoTIFF is stretched; as raw values its fractions are refused.
-    common::Bytes f;
-    for (float x : {-5.0f, 0.0f, 5.0f, 15.0f}) {
-        std::uint32_t u;
-        std::memcpy(&u, &x, 4);
-        f.resize(f.size() + 4);
-        common::storeLE32(f.data() + f.size() - 4, u);
-    }
+    const common::Bytes f = suitetest::le32Floats({-5.0f, 0.0f, 5.0f, 15.0f});
     const std::string floats = make("float.tif", {"-of", "GTiff"}, {2, 2, 1, 32, "FLOAT", f});
     ASSERT_EQ(runBitrelief({floats, out}).exitCode, 0);
     EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-32768, -16384, 0, 32767}));

@@ -164,13 +164,7 @@ TEST_F(HeightmapFiles, PicturesMadeByGdalAndTheirMappings) {
     EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{76 * 255, 150 * 255}));
 
     // Floating point: stretched by default, refused as raw values unless whole.
-    common::Bytes floats;
-    for (float f : {-12.5f, 0.0f, 87.5f, 1000.0f}) {
-        std::uint32_t u;
-        std::memcpy(&u, &f, 4);
-        floats.resize(floats.size() + 4);
-        common::storeLE32(floats.data() + floats.size() - 4, u);
-    }
+    const common::Bytes floats = suitetest::le32Floats({-12.5f, 0.0f, 87.5f, 1000.0f});
     const std::string f32 = tmp.file("float.tif");
     makeWithGdal(f32, {"-of", "GTiff"}, 2, 2, 1, 32, "FLOAT", floats);
     ASSERT_TRUE(common::readHeightmap(f32, got, {}, &error)) << error;

@@ -356,13 +356,7 @@ TEST(HeightmapFile, OtherSizesAndSampleTypes) {
     EXPECT_EQ(hf.height(100, 100), 200 * 256);
 
     // Floating point is stretched over the whole range.
-    common::Bytes f;
-    for (float v : {-10.0f, 30.0f}) {
-        std::uint32_t u;
-        std::memcpy(&u, &v, 4);
-        f.resize(f.size() + 4);
-        common::storeLE32(f.data() + f.size() - 4, u);
-    }
+    const common::Bytes f = suitetest::le32Floats({-10.0f, 30.0f});
     const std::string floats = dir.file("f.tif");
     ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), floats, {"-of", "GTiff"}, {2, 1, 1, 32, "FLOAT", f}), "");
     ASSERT_TRUE(loadHeightmapFile(hf, floats, {}, &error)) << error;

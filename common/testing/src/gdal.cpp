@@ -2,6 +2,7 @@
 
 #include "common/testing/files.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace suitetest {
@@ -53,6 +54,16 @@ common::Bytes le16(const std::vector<std::uint16_t>& values) {
     common::Bytes b(values.size() * 2);
     for (std::size_t i = 0; i < values.size(); ++i)
         common::storeLE16(b.data() + 2 * i, values[i]);
+    return b;
+}
+
+common::Bytes le32Floats(const std::vector<float>& values) {
+    common::Bytes b(values.size() * 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, &values[i], 4);
+        common::storeLE32(b.data() + 4 * i, u);
+    }
     return b;
 }
 

@@ -34,7 +34,8 @@ std::string makeRasterWithGdal(const std::string& workDir, const std::string& ou
 std::vector<std::uint16_t> readBandWithGdal(const std::string& workDir, const std::string& file,
                                             const std::string& type = "UInt16");
 
-// Little-endian bytes of 16-bit values.
+// Little-endian bytes of 16-bit values, and of 32-bit floats.
 common::Bytes le16(const std::vector<std::uint16_t>& values);
+common::Bytes le32Floats(const std::vector<float>& values);
 
 } // namespace suitetest
