@@ -577,4 +577,20 @@ TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
     EXPECT_TRUE(common::qs(prompter.log.back().text).startsWith("Animation length is "));
 }
 
+TEST_F(VistaglideWindows, AProjectWithAnAbsurdMapScaleOpensWithAnEmptyMap) {
+    const std::string file = dir.file("odd.tap");
+    suitetest::writeText(file, "[Globals]\r\nMapZoom=1\r\nMapDiv=100000\r\n[Main]\r\nCNumber0=1\r\n"
+                               "[CPoint0-0]\r\nParam0=10\r\nParam1=10\r\nParam2=5\r\nParam3=5\r\n");
+    s->start({file});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 1);
+    EXPECT_TRUE(s->map->picture().empty());
+    EXPECT_TRUE(allEnabled());
+    // Choosing a scale gives the map back.
+    s->map->ScaleItems[1]->trigger();
+    waitIdle();
+    EXPECT_EQ(s->map->picture().width, 257);
+    EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
+}
+
 } // namespace
