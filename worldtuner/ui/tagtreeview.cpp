@@ -130,7 +130,8 @@ void tTagTreeView::endTextEdit(QTreeWidgetItem* item, const QString& text) {
     EditText(leaf, tagBytes(text));
     item->setText(0, tagText(leaf->Caption(RawCaptions)));
     editing_ = nullptr;
-    emit textEdited(leaf);
+    // The editor is still closing: the views are rebuilt once it has gone.
+    QTimer::singleShot(0, this, [this, leaf] { emit textEdited(leaf); });
 }
 
 void tTagTreeView::restoreCaption(QTreeWidgetItem* item) {

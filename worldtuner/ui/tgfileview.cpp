@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 
 using namespace wt;
@@ -53,6 +54,8 @@ tTGFileView::tTGFileView(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegate(new FileViewDelegate(this));
+    // Drops arrive at the viewport.
+    viewport()->setAcceptDrops(true);
     // Expanding or collapsing a tag node is remembered by its branch.
     auto remember = [this](QTreeWidgetItem* item, bool expanded) {
         if (auto* b = dynamic_cast<tTagBranch*>(BranchOf(item))) b->Expanded = expanded;
@@ -62,7 +65,8 @@ tTGFileView::tTGFileView(QWidget* parent) : QTreeWidget(parent) {
 }
 
 tTGFileView::~tTGFileView() {
-    // The items point into the files: remove them first.
+    // The items point into the files: remove them first, quietly.
+    blockSignals(true);
     clear();
 }
 
@@ -372,5 +376,8 @@ void tTGFileView::renameLayer(QTreeWidgetItem* item, const QString& text) {
         return;
     }
     item->setText(0, tagText(layer->Caption(RawCaptions)));
-    emit layerRenamed(item);
+    // The editor is still closing: the rest happens once it has gone.
+    QTimer::singleShot(0, this, [this, layer] {
+        if (QTreeWidgetItem* i = ItemFor(layer)) emit layerRenamed(i);
+    });
 }

@@ -174,6 +174,9 @@ TTune::TTune(Setup setup)
 }
 
 TTune::~TTune() {
+    // The views go after this window's part: no more selection handlers.
+    for (QObject* o : std::initializer_list<QObject*>{TerraFiles1, TerrainFiles, TagView1, PageControl1})
+        o->disconnect(this);
     for (TRenderView* v : RenderViews)
         v->disconnect(this);
 }
