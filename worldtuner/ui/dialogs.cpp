@@ -1,10 +1,10 @@
 #include "ui/dialogs.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -406,10 +406,7 @@ TTextView::TTextView(common::Prompter& prompter, QWidget* parent) : QDialog(pare
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono("Courier New");
-    mono.setStyleHint(QFont::TypeWriter);
-    if (!QFontInfo(mono).fixedPitch()) mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    Memo1->setFont(mono);
+    Memo1->setFont(common::layoutFont("Courier New", common::layoutPixelSize(10)));
     CloseButton = button("&Close", "CloseButton", this);
     SaveButton = button("Save As...", "SaveButton", this);
     auto* v = new QVBoxLayout(this);

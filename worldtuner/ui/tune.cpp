@@ -1359,10 +1359,8 @@ void TTune::WriteSurfaceInfoClick() {
 
 void TTune::MoveClick(bool up) {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!item || !item->parent() || !item->parent()->parent()) {
-        // The node must lie at least two levels below its file's node.
-        if (!item || !item->parent()) return;
-    }
+    // The node must lie at least two levels below its file's node.
+    if (!item || !item->parent() || !item->parent()->parent()) return;
     tTagTree* node = TerraFiles1->BranchOf(item);
     if (!node) return;
     QTreeWidgetItem* neighbour = up ? TerraFiles1->itemAbove(item) : TerraFiles1->itemBelow(item);
@@ -1448,6 +1446,7 @@ void TTune::TagsClick() {
     TerrainFiles->RawCaptions = raw;
     TagView1->RawCaptions = raw;
     TerraFiles1->Recaption();
+    TerrainFiles->Recaption();
     TagView1->Recaption();
 }
 
