@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
+#include "tagbytes.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -20,22 +21,8 @@
 
 namespace {
 
-std::string tag(const std::string& name, const std::string& data) {
-    std::string s = name;
-    auto n = static_cast<std::uint32_t>(data.size());
-    for (int k = 0; k < 4; ++k)
-        s += static_cast<char>((n >> (8 * k)) & 0xFF);
-    s += data;
-    while (s.size() % 4)
-        s += '\0';
-    return s;
-}
-
-std::string f32(float v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    return std::string(b, 4);
-}
+using benchbytes::f32;
+using benchbytes::tag;
 
 std::string layer(const std::string& name, const std::string& children) {
     std::string two = f32(10) + f32(90);
