@@ -1,6 +1,7 @@
 #include "routely/mapview.h"
 
 #include "common/rounding.h"
+#include "routely/preview2d.h"
 #include "routely/routely.h"
 
 #include <algorithm>
@@ -338,6 +339,12 @@ void drawPathOverlay(common::Image32& img, const MapGeometry& g, const Routely& 
     for (int i = 1; i <= e.count; ++i)
         fillCircle(img, px((*e.points)[i].x), py((*e.points)[i].y), s.marker * g.sx,
                    markerColour(i, e.count, r.selected));
+}
+
+void drawCameraOverlay(common::Image32& img, const MapGeometry& g, const CameraOverlay& o) {
+    for (const OverlayLine& l : o.lines)
+        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour, l.width, l.dotted);
+    fillCircle(img, g.pixelX(o.cameraX), g.pixelY(o.cameraRow), o.iconRadius * g.sx, 0xFFFF0000u);
 }
 
 // ---------------------------------------------------------------- height graph

@@ -9,6 +9,7 @@
 #include "mapform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
+#include "routely/preview2d.h"
 
 #include <QAction>
 #include <QApplication>
@@ -506,6 +507,24 @@ TEST_F(RoutelyWindow, LightingControlAppliesANewDirection) {
     EXPECT_EQ(w.form.mapForm()->light().dx, -3);
     EXPECT_EQ(w.form.mapForm()->light().dy, 3);
     EXPECT_NE(w.form.mapForm()->terrainPicture().pixels, before.pixels);
+}
+
+TEST_F(RoutelyWindow, PreviewCameraReplacesThePathsOnTheMap) {
+    Window w;
+    w.click(10, 10);
+    w.click(50, 50);
+    MapForm* map = w.form.mapForm();
+    ASSERT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    CameraOverlay camera;
+    camera.cameraX = 30;
+    camera.cameraRow = 20;
+    map->showCamera(&camera);
+    const QPoint c(static_cast<int>(map->mapGeometry().pixelX(30)), static_cast<int>(map->mapGeometry().pixelY(20)));
+    EXPECT_EQ(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_EQ(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    map->showCamera(nullptr);
+    EXPECT_NE(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
 }
 
 TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
