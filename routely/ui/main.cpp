@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     MainForm form(prompter);
     routely::MainFormViews views(form, openGL, routely::optionsFilePath());
     prompter.setParent(&form);
+    // The other windows (3-D view, preview) end with the main window.
+    QObject::connect(&form, &MainForm::exiting, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return app.exec();
 }
