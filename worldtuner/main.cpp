@@ -14,6 +14,7 @@
 #include "common/suite_version.h"
 
 #ifdef WORLDTUNER_WINDOW
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
 #ifdef WORLDTUNER_WINDOW
     QApplication app(argc, argv);
     QApplication::setApplicationName("Worldtuner");
+    common::applyFontPolicy(app);
     common::QtPrompter qtPrompter(nullptr);
     TTune::Setup setup;
     setup.prompter = &qtPrompter;

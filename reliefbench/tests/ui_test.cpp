@@ -1,6 +1,8 @@
 #include "common/testing/files.h"
 // The window driven through its real controls (offscreen).
 #include "common/prompter.h"
+#include "common/qt/fontpolicy.h"
+#include "common/testing/textroom.h"
 #include "files.h"
 #include "testutil.h"
 #include "ui/tform1.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -46,7 +49,7 @@ struct Window {
     }
     QString label(const char* name) { return get<QLabel>(name)->text(); }
     bool allButtons(bool enabled) {
-        for (int n = 1; n <= 17; ++n)
+        for (int n = 1; n <= 19; ++n)
             if (button(n)->isEnabled() != enabled) return false;
         return true;
     }
@@ -130,6 +133,21 @@ TEST(Window, LayoutCaptionsAndHints) {
         pc1->setCurrentIndex(2);
         w.form.grab().save(QString(shot) + "/reliefbench-stretch.png");
     }
+}
+
+TEST(Window, EveryTextFitsItsControl) {
+    Window w;
+    w.form.show();
+    // The widest readouts.
+    w.get<QSlider>("TrackBar2")->setValue(100);
+    w.get<QSlider>("TrackBar3")->setValue(32);
+    w.get<QSlider>("TrackBar1")->setValue(65535);
+    QApplication::processEvents();
+    EXPECT_EQ(suitetest::clippedTexts(w.form), std::vector<std::string>{});
+    // All five filter tabs side by side in the 321-pixel row.
+    const QTabBar* tabs = w.get<QTabWidget>("PageControl1")->tabBar();
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_LT(tabs->tabRect(4).right(), 321) << tabs->tabText(4).toStdString();
 }
 
 TEST(Window, SlidersShowTheirValues) {
@@ -298,6 +316,33 @@ TEST(Window, FileErrorsNameTheFileAndGiveTheButtonsBack) {
     EXPECT_EQ(w.prompter.log[0].text, "Terragen Files (*.TER)|*.TER;*.TERRAIN|All Files (*.*)|*.*");
 }
 
+TEST(Window, SixteenBitButtonsSaveAndLoadEveryBit) {
+    suitetest::TempDir dir;
+    Window w;
+    rbtest::fill(w.form.heightfield(), rbtest::pattern);
+    const std::vector<std::uint16_t> before = w.form.heightfield().heights();
+    w.prompter.files = {dir.file("h.tif"), dir.file("h.dat")};
+    w.button(19)->click();
+    w.button(19)->click(); // a name of no known kind
+    std::vector<std::string> messages;
+    for (const auto& r : w.prompter.log)
+        if (r.kind == "message") messages.push_back(r.text);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("h.dat"), std::string::npos);
+    EXPECT_EQ(w.prompter.log[0].text, "16-bit PNG (*.png)|*.png|GeoTIFF (*.tif)|*.tif;*.tiff|16-bit raw (*.r16)|"
+                                      "*.r16|All Files (*.*)|*.*");
+
+    w.get<QSlider>("TrackBar1")->setValue(0);
+    w.button(9)->click();
+    w.prompter.log.clear();
+    w.prompter.answers = {common::Answer::Yes};
+    w.prompter.files = {dir.file("h.tif")};
+    w.button(18)->click();
+    EXPECT_EQ(w.form.heightfield().heights(), before);
+    EXPECT_EQ(w.label("Label11"), QString::fromStdString(w.form.heightfield().maximumText()));
+    EXPECT_TRUE(w.allButtons(true));
+}
+
 TEST(Window, CopyQuantizesAndPasteBringsThePictureBack) {
     Window w;
     w.get<QSlider>("TrackBar1")->setValue(0x1234);
@@ -320,6 +365,7 @@ int main(int argc, char** argv) {
     // Test discovery runs this without the test environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -78,11 +78,20 @@ ScreenPos GridToScreen(const Project& pr, double x, double y) {
     return {static_cast<int>(x * pr.MapDiv), static_cast<int>((pr.MapHeight - y - 1) * pr.MapDiv)};
 }
 
+namespace {
+// A map side in pixels; 0 for a scale that gives no usable picture (a
+// damaged project's MapDiv), so no absurd picture is ever allocated.
+int mapSide(double points, double div) {
+    const double v = points * div;
+    return std::isfinite(v) && v >= 0 && v <= 65536 ? static_cast<int>(v) : 0;
+}
+} // namespace
+
 int MapPixelWidth(const Project& pr) {
-    return static_cast<int>(pr.MapWidth * pr.MapDiv);
+    return mapSide(pr.MapWidth, pr.MapDiv);
 }
 int MapPixelHeight(const Project& pr) {
-    return static_cast<int>(pr.MapHeight * pr.MapDiv);
+    return mapSide(pr.MapHeight, pr.MapDiv);
 }
 
 bool HitTest(Project& pr, int path, int mx, int my) {
@@ -226,17 +235,27 @@ void DrawOverlays(common::Image32& img, const Project& pr, int editedPath) {
     }
 }
 
-common::Image32 RedrawMapImage(const Project& pr, int editedPath) {
-    common::Image32 img = pr.MapBitmap;
-    const int w = MapPixelWidth(pr), h = MapPixelHeight(pr);
-    if (img.width != w) {
-        common::Image32 sized(w, h);
-        for (int y = 0; y < std::min(h, img.height); ++y)
-            for (int x = 0; x < std::min(w, img.width); ++x)
-                sized.at(x, y) = img.at(x, y);
-        img = std::move(sized);
+void RedrawMapInto(common::Image32& img, const Project& pr, int editedPath) {
+    const common::Image32& src = pr.MapBitmap;
+    int w = MapPixelWidth(pr), h = MapPixelHeight(pr);
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > (1ull << 28)) w = h = 0;
+    if (img.width != w || img.height != h) img = common::Image32(w, h);
+    const int cw = std::min(w, src.width), ch = std::min(h, src.height);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* dst = img.pixels.data() + static_cast<std::size_t>(y) * w;
+        if (y < ch) {
+            std::copy_n(src.pixels.data() + static_cast<std::size_t>(y) * src.width, cw, dst);
+            std::fill(dst + cw, dst + w, 0xFF000000u);
+        } else {
+            std::fill(dst, dst + w, 0xFF000000u);
+        }
     }
     DrawOverlays(img, pr, editedPath);
+}
+
+common::Image32 RedrawMapImage(const Project& pr, int editedPath) {
+    common::Image32 img;
+    RedrawMapInto(img, pr, editedPath);
     return img;
 }
 

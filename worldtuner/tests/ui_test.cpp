@@ -1,4 +1,5 @@
 // The main window driven through its controls, offscreen.
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
 #include "fixtures.h"
@@ -436,7 +437,9 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
 }
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
+    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

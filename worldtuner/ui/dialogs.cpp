@@ -1,10 +1,10 @@
 #include "ui/dialogs.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,7 +33,32 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     return b;
 }
 
+// The buttons at the foot of a dialog, right-aligned; the first is the default.
+QHBoxLayout* footButtons(QDialog* d, const QString& ok, const QString& cancel, QPushButton*& okButton,
+                         QPushButton*& cancelButton) {
+    okButton = button(ok, "OKBtn", d);
+    cancelButton = button(cancel, "CancelBtn", d);
+    okButton->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    QObject::connect(okButton, &QPushButton::clicked, d, &QDialog::accept);
+    QObject::connect(cancelButton, &QPushButton::clicked, d, &QDialog::reject);
+    return row;
+}
+
 } // namespace
+
+bool saveTextAs(common::Prompter& prompter, const std::string& title, const std::string& text) {
+    common::FileDialog d;
+    d.title = title;
+    d.filter = kTextFilter;
+    d.defaultExt = "txt";
+    auto path = prompter.saveFile(d);
+    if (!path) return false;
+    return writeTextReported(prompter, common::withDefaultExt(*path, "txt"), text);
+}
 
 bool writeTextReported(common::Prompter& prompter, const std::string& path, const std::string& text) {
     std::string err;
@@ -64,18 +89,9 @@ TBlend::TBlend(common::Prompter& prompter, QWidget* parent) : QDialog(parent), p
     row->addWidget(StepsBox);
     row->addStretch();
     g->addLayout(row);
-    OKBtn = button("OK", "OKBtn", this);
-    CancelBtn = button("Cancel", "CancelBtn", this);
-    OKBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);
-    v->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, &TBlend::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &TBlend::reject);
+    v->addLayout(footButtons(this, "OK", "Cancel", OKBtn, CancelBtn));
     resize(420, sizeHint().height());
 }
 
@@ -143,17 +159,8 @@ TComplicate::TComplicate(QWidget* parent) : QDialog(parent) {
     row->addWidget(CountBox);
     row->addStretch();
     v->addLayout(row);
-    OKBtn = button("&OK", "OKBtn", this);
-    CancelBtn = button("&Cancel", "CancelBtn", this);
-    OKBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    v->addLayout(buttons);
+    v->addLayout(footButtons(this, "&OK", "&Cancel", OKBtn, CancelBtn));
     connect(AutoCoverage, &QCheckBox::toggled, this, &TComplicate::AutoCoverageClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TComplicate::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &TComplicate::reject);
     AutoCoverageClick();
     resize(460, sizeHint().height());
 }
@@ -325,16 +332,7 @@ TOptionsDlg::TOptionsDlg(const std::string& iniPath, common::Prompter& prompter,
     time->addWidget(LoadTimeBox);
     time->addWidget(new QLabel("s.", this));
     v->addLayout(time);
-    OKBtn = button("OK", "OKBtn", this);
-    CancelBtn = button("Cancel", "CancelBtn", this);
-    OKBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    v->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, &TOptionsDlg::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &TOptionsDlg::reject);
+    v->addLayout(footButtons(this, "OK", "Cancel", OKBtn, CancelBtn));
     connect(BrowseButton, &QPushButton::clicked, this, [this] {
         common::FileDialog d;
         d.title = "Terragen";
@@ -406,10 +404,7 @@ TTextView::TTextView(common::Prompter& prompter, QWidget* parent) : QDialog(pare
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono("Courier New");
-    mono.setStyleHint(QFont::TypeWriter);
-    if (!QFontInfo(mono).fixedPitch()) mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    Memo1->setFont(mono);
+    Memo1->setFont(common::layoutFont("Courier New", common::layoutPixelSize(10)));
     CloseButton = button("&Close", "CloseButton", this);
     SaveButton = button("Save As...", "SaveButton", this);
     auto* v = new QVBoxLayout(this);
@@ -425,11 +420,5 @@ TTextView::TTextView(common::Prompter& prompter, QWidget* parent) : QDialog(pare
 }
 
 void TTextView::SaveAsClick() {
-    common::FileDialog d;
-    d.title = "Save As";
-    d.filter = kTextFilter;
-    d.defaultExt = "txt";
-    auto path = prompter_.saveFile(d);
-    if (!path) return;
-    writeTextReported(prompter_, common::withDefaultExt(*path, "txt"), ss(Memo1->toPlainText()));
+    saveTextAs(prompter_, "Save As", ss(Memo1->toPlainText()));
 }

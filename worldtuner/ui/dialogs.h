@@ -131,5 +131,7 @@ class TTextView : public QDialog {
 
 // Writes a text file, reporting a failure through the prompter.
 bool writeTextReported(common::Prompter& prompter, const std::string& path, const std::string& text);
+// Asks for a text file ("Text Files (*.txt)") and writes the text there.
+bool saveTextAs(common::Prompter& prompter, const std::string& title, const std::string& text);
 // The text file filter of the dumps and comparisons.
 inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";

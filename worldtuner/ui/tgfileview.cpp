@@ -225,21 +225,20 @@ std::vector<tTagFile*> tTGFileView::Files() const {
 void tTGFileView::SortFiles() {
     QTreeWidgetItem* current = currentItem();
     const bool blocked = blockSignals(true);
-    // Taking the nodes out loses their expansion: keep it in the branches.
+    // Taking the nodes out loses their expansion: note it first.
+    QHash<QTreeWidgetItem*, bool> fileExpanded;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        fileExpanded.insert(topLevelItem(i), topLevelItem(i)->isExpanded());
     QList<QTreeWidgetItem*> nodes;
     while (topLevelItemCount() > 0)
         nodes.push_back(takeTopLevelItem(0));
     std::stable_sort(nodes.begin(), nodes.end(),
                      [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return a->text(0) < b->text(0); });
-    std::vector<bool> fileExpanded;
-    for (QTreeWidgetItem* n : nodes)
-        fileExpanded.push_back(n->isExpanded());
     addTopLevelItems(nodes);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(nodes.size()); ++k) {
-        nodes[static_cast<qsizetype>(k)]->setExpanded(fileExpanded[k]);
-        QTreeWidgetItemIterator it(nodes[static_cast<qsizetype>(k)]);
-        QTreeWidgetItem* stop = nodes[static_cast<qsizetype>(k)];
-        for (++it; *it && FileNodeOf(*it) == stop; ++it)
+    for (QTreeWidgetItem* node : nodes) {
+        node->setExpanded(fileExpanded.value(node));
+        QTreeWidgetItemIterator it(node);
+        for (++it; *it && FileNodeOf(*it) == node; ++it)
             if (auto* b = dynamic_cast<tTagBranch*>(BranchOf(*it))) (*it)->setExpanded(b->Expanded);
     }
     blockSignals(blocked);

@@ -1332,37 +1332,23 @@ void TTune::LayerSaveAsClick() {
 void TTune::WriteTextClick() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     if (!item) return;
-    common::FileDialog d;
-    d.title = "Write to Text File";
-    d.filter = kTextFilter;
-    d.defaultExt = "txt";
-    auto name = prompter_.saveFile(d);
-    if (!name) return;
     std::string text = TerraFiles1->IsFileNode(item) ? TextDump(*TerraFiles1->FileOf(item))
                                                      : TextDump(TerraFiles1->BranchOf(item));
-    writeTextReported(prompter_, common::withDefaultExt(*name, "txt"), text);
+    saveTextAs(prompter_, "Write to Text File", text);
 }
 
 void TTune::WriteSurfaceInfoClick() {
     tTagTree* node = TerraFiles1->SelectedTree();
     if (!IsSurface(node)) return;
-    common::FileDialog d;
-    d.title = "Write Surface Info to Text File";
-    d.filter = kTextFilter;
-    d.defaultExt = "txt";
-    auto name = prompter_.saveFile(d);
-    if (!name) return;
-    writeTextReported(prompter_, common::withDefaultExt(*name, "txt"), SurfaceInfo(node));
+    saveTextAs(prompter_, "Write Surface Info to Text File", SurfaceInfo(node));
 }
 
 // ---------------------------------------------------------------- layers
 
 void TTune::MoveClick(bool up) {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!item || !item->parent() || !item->parent()->parent()) {
-        // The node must lie at least two levels below its file's node.
-        if (!item || !item->parent()) return;
-    }
+    // The node must lie at least two levels below its file's node.
+    if (!item || !item->parent() || !item->parent()->parent()) return;
     tTagTree* node = TerraFiles1->BranchOf(item);
     if (!node) return;
     QTreeWidgetItem* neighbour = up ? TerraFiles1->itemAbove(item) : TerraFiles1->itemBelow(item);
@@ -1448,6 +1434,7 @@ void TTune::TagsClick() {
     TerrainFiles->RawCaptions = raw;
     TagView1->RawCaptions = raw;
     TerraFiles1->Recaption();
+    TerrainFiles->Recaption();
     TagView1->Recaption();
 }
 
