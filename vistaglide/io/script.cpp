@@ -82,6 +82,11 @@ std::string FrameBlock(const Project& pr, double t) {
     return s;
 }
 
+std::string FrameLimitQuestion(std::int32_t maxFrames) {
+    return "The script needs more than " + common::formatInt(maxFrames) +
+           " frames: the camera is very slow somewhere on its path. Do you wish to continue writing it?";
+}
+
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
                          const common::Progress& progress, const FrameLimit& limit) {
     ScriptResult r;

@@ -46,6 +46,9 @@ struct FrameLimit {
     std::function<bool(std::int32_t maxFrames)> onLimit;
 };
 
+// The question the window asks (Yes/No) when a script passes its limit.
+std::string FrameLimitQuestion(std::int32_t maxFrames);
+
 struct ScriptResult {
     bool ok = false; // the text was written (also when stopped)
     bool stopped = false;

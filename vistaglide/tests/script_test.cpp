@@ -229,6 +229,8 @@ TEST(Script, FrameLimit) {
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     }
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FrameLimitQuestion(10), "The script needs more than 10 frames: the camera is very slow somewhere "
+                                      "on its path. Do you wish to continue writing it?");
 
     // Going on is asked once and then writes the whole script.
     ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, [&](std::int32_t) {
