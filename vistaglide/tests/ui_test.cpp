@@ -1,9 +1,12 @@
 // The windows driven through their real controls (offscreen).
 #include "common/prompter.h"
 #include "common/testing/files.h"
+#include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
+#include "io/terrainimport.h"
 #include "model/splines.h"
 #include "ui/session.h"
+#include "ui/taboutform.h"
 #include "ui/tcontrolform.h"
 #include "ui/tmainform.h"
 #include "ui/tmapform.h"
@@ -14,11 +17,17 @@
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -370,6 +379,218 @@ TEST_F(VistaglideWindows, ExitQuestionAnsweredNoKeepsTheWindow) {
     prompter.answers = {common::Answer::Yes};
     EXPECT_TRUE(s->main->close());
     EXPECT_FALSE(s->map->isVisible());
+}
+
+TEST_F(VistaglideWindows, ClosingWhileAWorkerRunsStopsItFirst) {
+    bool doneRan = false;
+    s->RunWorker(std::make_unique<EndlessWorker>(), [&](Worker&) { doneRan = true; });
+    ASSERT_TRUE(s->runner.running());
+    prompter.answers = {common::Answer::Yes};
+    EXPECT_TRUE(s->main->close());
+    EXPECT_FALSE(s->runner.running());
+    EXPECT_TRUE(doneRan);
+    EXPECT_EQ(s->runner.stopRequests(), 1);
+}
+
+TEST_F(VistaglideWindows, TerrainsDroppedOnTheMap) {
+    auto drop = [&](const std::string& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(common::qs(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->map, &enter);
+        QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->map, &e);
+        waitIdle();
+    };
+    // A broken file is refused with its message; the old heights stay.
+    suitetest::writeText(dir.file("broken.ter"), "NOT A TERRAIN FILE AT ALL");
+    drop(dir.file("broken.ter"));
+    EXPECT_TRUE(said(kMsgNotTerrain));
+    EXPECT_EQ(pr().MapWidth, 257);
+    EXPECT_TRUE(allEnabled());
+    // Another extension (also in capitals) is ignored.
+    const int starts = s->runner.starts();
+    std::vector<std::int16_t> elev(65 * 65);
+    for (std::size_t i = 0; i < elev.size(); ++i)
+        elev[i] = static_cast<std::int16_t>(i % 65 * 100);
+    const auto bytes =
+        suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, elev).eof().bytes();
+    suitetest::writeBytes(dir.file("small.TER"), bytes);
+    drop(dir.file("small.TER"));
+    EXPECT_EQ(s->runner.starts(), starts);
+    // A terrain is imported and the map takes its size.
+    suitetest::writeBytes(dir.file("small.ter"), bytes);
+    drop(dir.file("small.ter"));
+    EXPECT_EQ(pr().MapWidth, 65);
+    EXPECT_EQ(pr().CurrentTerrain, dir.file("small.ter"));
+    EXPECT_EQ(s->map->picture().width, 65);
+    EXPECT_GT(pr().MaxHeight, pr().MinHeight);
+    EXPECT_TRUE(allEnabled());
+    EXPECT_EQ(s->main->StatusText(), "");
+}
+
+TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
+    cameraLine(3, 20, 40, 100);
+    vgtest::addPoint(pr(), kTargetPath, {100, 100, 5});
+    s->map->JoinButton->click();
+    ASSERT_TRUE(pr().Paths[kCameraPath].Joined);
+    EXPECT_EQ(s->map->JoinButton->toolTip(), "Unjoin the ends of the path");
+    // The scale chosen in the map's menu shows in the main window's menu too.
+    s->map->ScaleItems[4]->trigger();
+    waitIdle();
+    EXPECT_EQ(pr().MapZoom, 8);
+    EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
+    EXPECT_EQ(s->map->picture().width, 32);
+    const std::string file = dir.file("p.tap");
+    prompter.files = {file};
+    s->main->SaveButton->click();
+    ASSERT_TRUE(common::qs(suitetest::readText(file)).contains("MapZoom=8"));
+    // Saving over it asks first; No keeps the file.
+    suitetest::writeText(file, "kept");
+    prompter.files = {file};
+    prompter.answers = {common::Answer::No};
+    s->main->SaveButton->click();
+    EXPECT_EQ(suitetest::readText(file), "kept");
+    prompter.files = {file};
+    s->main->SaveButton->click();
+
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    waitIdle();
+    EXPECT_TRUE(said("This will erase all current project data. Continue?"));
+    EXPECT_EQ(pr().PointCount(kCameraPath), 0);
+    EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
+    EXPECT_TRUE(s->map->ScaleItems[1]->isChecked());
+    EXPECT_FALSE(s->map->JoinButton->isChecked());
+
+    prompter.files = {file};
+    s->main->OpenButton->click();
+    waitIdle();
+    EXPECT_TRUE(said("Terrain file has been moved or renamed and so will not be loaded"));
+    EXPECT_EQ(pr().PointCount(kCameraPath), 3);
+    EXPECT_EQ(pr().PointCount(kTargetPath), 1);
+    EXPECT_TRUE(s->map->JoinButton->isChecked());
+    EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
+    EXPECT_TRUE(s->map->ScaleItems[4]->isChecked());
+    EXPECT_EQ(s->map->picture().width, 32);
+    EXPECT_TRUE(allEnabled());
+}
+
+TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
+    cameraLine(2, 20, 40, 100);
+    const std::string lower = dir.file("a.tap"), upper = dir.file("b.TAP");
+    prompter.files = {lower};
+    s->main->SaveButton->click();
+    suitetest::writeText(upper, suitetest::readText(lower));
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    s->start({upper});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 0);
+    s->start({lower});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 2);
+}
+
+TEST_F(VistaglideWindows, CustomCommandsEditedOnTheControlPanel) {
+    cameraLine(2, 20, 40, 100);
+    s->main->ControlButton->click();
+    TControlForm* c = s->control;
+    c->PageControl->setCurrentIndex(TControlForm::CustomPage);
+    c->CAddButton->click();
+    ASSERT_EQ(c->CommandBox->count(), 1);
+    EXPECT_EQ(c->CommandBox->item(0)->text(), "NewCommand");
+    c->CommandBox->setCurrentRow(0);
+    c->CommandBoxClick();
+    enter(c->CCNameEdit, "Zoom");
+    enter(c->CCCommEdit, "zoom");
+    EXPECT_EQ(c->CommandBox->item(0)->text(), "Zoom");
+    c->PAddButton->click();
+    EXPECT_EQ(pr().ParamTotal, 1);
+    ASSERT_EQ(c->ParamBox->count(), 1);
+    c->ParamBox->setCurrentRow(0);
+    c->ParamBoxClick();
+    enter(c->CPNameEdit, "Factor");
+    enter(c->CPDefaultEdit, "x");
+    EXPECT_TRUE(said("Invalid Entry"));
+    enter(c->CPDefaultEdit, "1.5");
+    EXPECT_EQ(c->CPDefaultEdit->text(), "1.500");
+    EXPECT_EQ(pr().Commands[0].ParamList[0].Default, 1.5);
+    // The main window lists the parameter; every camera point has its column.
+    ASSERT_EQ(s->main->ParamBox->count(), 1);
+    EXPECT_EQ(s->main->ParamBox->itemText(0), "Zoom (Factor)");
+    for (const auto& p : pr().Paths[kCameraPath].Points)
+        EXPECT_EQ(p.Values.size(), 5u);
+    s->map->SelectAllClick();
+    enter(s->main->PEdit, "2");
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kFirstParamColumn], 2);
+    s->main->UsedCheckBox->click();
+    EXPECT_TRUE(pr().Commands[0].Used);
+    // The target path has no parameters: its boxes are disabled.
+    s->map->PathBox->setCurrentIndex(1);
+    EXPECT_FALSE(s->main->PEdit->isEnabled());
+    EXPECT_FALSE(s->main->VEdit->isEnabled());
+    s->map->PathBox->setCurrentIndex(0);
+    // The store is written only on request, and read back by Restore.
+    c->SaveINIButton->click();
+    EXPECT_NE(suitetest::readText(dir.file("Vistaglide.ini")).find("ScriptName=zoom"), std::string::npos);
+    c->CommandBox->setCurrentRow(0);
+    prompter.answers = {common::Answer::Yes};
+    c->CDelButton->click();
+    EXPECT_EQ(pr().ParamTotal, 0);
+    EXPECT_EQ(s->main->ParamBox->count(), 0);
+    prompter.answers = {common::Answer::Yes};
+    c->RestoreINIButton->click();
+    EXPECT_EQ(pr().CommandCount(), 1);
+    EXPECT_EQ(s->main->ParamBox->itemText(0), "Zoom (Factor)");
+}
+
+TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
+    std::vector<QUrl> opened;
+    s->openUrl = [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    // Without the pages beside the program the user is told where they were looked for.
+    s->main->HelpClick();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(prompter.log.empty());
+    Session withHelp(prompter, dir.file("Vistaglide.ini"), QString(SUITE_BIN_DIR_DEFAULT));
+    withHelp.openUrl = s->openUrl;
+    withHelp.ShowHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("vistaglide-help/index.html"));
+    // The about box disables the other windows until "Ok".
+    s->about->ShowAbout();
+    EXPECT_TRUE(allDisabled());
+    EXPECT_EQ(s->about->VersionLabel->text(), "v2.1.4 Beta");
+    s->about->OkButton->click();
+    EXPECT_TRUE(allEnabled());
+    // Animation length.
+    prompter.log.clear();
+    s->main->CalcLengthClick();
+    EXPECT_TRUE(said("Not enough control points to calculate length"));
+    cameraLine(2, 20, 100, 100);
+    s->main->CalcLengthClick();
+    waitIdle();
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_TRUE(common::qs(prompter.log.back().text).startsWith("Animation length is "));
+}
+
+TEST_F(VistaglideWindows, AProjectWithAnAbsurdMapScaleOpensWithAnEmptyMap) {
+    const std::string file = dir.file("odd.tap");
+    suitetest::writeText(file, "[Globals]\r\nMapZoom=1\r\nMapDiv=100000\r\n[Main]\r\nCNumber0=1\r\n"
+                               "[CPoint0-0]\r\nParam0=10\r\nParam1=10\r\nParam2=5\r\nParam3=5\r\n");
+    s->start({file});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 1);
+    EXPECT_TRUE(s->map->picture().empty());
+    EXPECT_TRUE(allEnabled());
+    // Choosing a scale gives the map back.
+    s->map->ScaleItems[1]->trigger();
+    waitIdle();
+    EXPECT_EQ(s->map->picture().width, 257);
+    EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
 }
 
 } // namespace

@@ -61,11 +61,13 @@ TControlForm::TControlForm(Session& s) : QWidget(nullptr, Qt::Tool), s_(s) {
             FillSettings();
     });
     FillSettings();
+    resize(minimumSizeHint());
 }
 
 QLineEdit* TControlForm::settingEdit(QWidget* parent, const char* name, void (TControlForm::*apply)()) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
+    e->setFixedWidth(90);
     connect(e, &QLineEdit::editingFinished, this, [this, apply] { guarded(apply); });
     return e;
 }
@@ -180,6 +182,7 @@ QWidget* TControlForm::buildCustom() {
     auto* cl = new QVBoxLayout(cmdGroup);
     CommandBox = new QListWidget(cmdGroup);
     CommandBox->setObjectName("CommandBox");
+    CommandBox->setFixedHeight(110);
     cl->addWidget(CommandBox);
     auto* cb = new QHBoxLayout;
     CAddButton = new QPushButton("Add", cmdGroup);
@@ -207,6 +210,7 @@ QWidget* TControlForm::buildCustom() {
     auto* pl = new QVBoxLayout(parGroup);
     ParamBox = new QListWidget(parGroup);
     ParamBox->setObjectName("ParamBox");
+    ParamBox->setFixedHeight(110);
     pl->addWidget(ParamBox);
     auto* pb = new QHBoxLayout;
     PAddButton = new QPushButton("Add", parGroup);

@@ -204,13 +204,18 @@ void TMapForm::RedrawMap() {
 
 void TMapForm::fitToPicture() {
     int w = std::max(canvas_.width, bar_->minimumSizeHint().width());
-    int h = bar_->sizeHint().height() + canvas_.height;
-    if (const QScreen* sc = screen()) {
-        const QRect a = sc->availableGeometry();
-        w = std::min(w, a.width() - 40);
-        h = std::min(h, a.height() - 80);
-    }
-    resize(w, h);
+    int h = bar_->height() + canvas_.height;
+    QRect avail(0, 0, 1 << 14, 1 << 14);
+    if (const QScreen* sc = screen()) avail = sc->availableGeometry();
+    const int maxW = avail.width() - 40, maxH = avail.height() - 80;
+    resize(std::min(w, maxW), std::min(h, maxH));
+    // The picture must fit the scroll area's view exactly, or scroll bars
+    // would cover its edge.
+    layout()->activate();
+    const QSize vp = scroll_->maximumViewportSize();
+    w = width() + std::max(0, canvas_.width - vp.width());
+    h = height() + std::max(0, canvas_.height - vp.height());
+    resize(std::min(w, maxW), std::min(h, maxH));
 }
 
 void TMapForm::SetScaleChecked(std::optional<int> index) {

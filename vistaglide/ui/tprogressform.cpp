@@ -44,13 +44,14 @@ void TProgressForm::ShowFor(WorkerKind kind) {
     setWindowTitle(WorkerCaption(kind));
     ProgressGauge->setValue(0);
     ProgressLabel->clear();
-    if (!isVisible()) {
-        if (const QScreen* sc = QGuiApplication::primaryScreen()) {
-            const QRect a = sc->availableGeometry();
-            move(a.center() - QPoint(width() / 2, height() / 2));
-        }
-        show();
-    }
+    const bool wasVisible = isVisible();
+    show();
+    // Centred on the screen every time it comes up (once shown, a move places
+    // the frame, so it is done after show()).
+    if (!wasVisible)
+        if (const QScreen* sc = QGuiApplication::primaryScreen())
+            move(sc->availableGeometry().center() -
+                 QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     raise();
 }
 

@@ -4,6 +4,7 @@
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "ui/session.h"
+#include "ui/tmainform.h"
 #include "ui/tmapform.h"
 
 #include <QCheckBox>
@@ -172,12 +173,11 @@ TTimeForm::TTimeForm(Session& s) : QWidget(nullptr, Qt::Tool), s_(s) {
 
 void TTimeForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!e->spontaneous() && s_.map) {
-        const QRect f = s_.map->frameGeometry();
-        if (f.isValid() && !property("placed").toBool()) {
-            move(f.left(), f.bottom() + 1);
-            setProperty("placed", true);
-        }
+    // First shown under the main window and the map.
+    if (!e->spontaneous() && s_.main && s_.map && !property("placed").toBool()) {
+        const QRect m = s_.main->frameGeometry(), f = s_.map->frameGeometry();
+        move(m.left(), std::max(m.bottom(), f.bottom()) + 1);
+        setProperty("placed", true);
     }
     UpdateBoxes();
     showTotals();
@@ -210,6 +210,10 @@ int TTimeForm::MarkX(std::int32_t frame) const {
 
 void TTimeForm::RedrawStrip() {
     Project& pr = s_.pr;
+    // The timing workers rewrite the marks: the strip keeps its picture
+    // until they end.
+    if (s_.runner.running(WorkerKind::CalcPathLength) || s_.runner.running(WorkerKind::RecalculatePath))
+        return;
     if (s_.editedPath() == kTargetPath) {
         MarkTimelineStale(pr);
         return;
