@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 using namespace wt;
@@ -330,7 +331,7 @@ void tTGFileView::startDrag(Qt::DropActions) {
 }
 
 void tTGFileView::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasFormat(kNodeMime))
+    if (e->mimeData()->hasFormat(kNodeMime) || e->mimeData()->hasUrls())
         e->acceptProposedAction();
     else
         e->ignore();
@@ -342,13 +343,25 @@ QTreeWidgetItem* tTGFileView::dropTarget(const QPoint& pos) const {
 
 void tTGFileView::dragMoveEvent(QDragMoveEvent* e) {
     QTreeWidgetItem* source = dragged_ ? dragged_ : currentItem();
-    if (e->mimeData()->hasFormat(kNodeMime) && DropAllowed(source, dropTarget(e->position().toPoint())))
+    if (e->mimeData()->hasUrls() && !e->mimeData()->hasFormat(kNodeMime))
+        e->acceptProposedAction();
+    else if (e->mimeData()->hasFormat(kNodeMime) && DropAllowed(source, dropTarget(e->position().toPoint())))
         e->acceptProposedAction();
     else
         e->ignore();
 }
 
 void tTGFileView::dropEvent(QDropEvent* e) {
+    if (!e->mimeData()->hasFormat(kNodeMime) && e->mimeData()->hasUrls()) {
+        std::vector<std::string> paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        e->acceptProposedAction();
+        // Opened once the drop has finished, so that message boxes do not
+        // run inside the drag.
+        QTimer::singleShot(0, this, [this, paths] { emit filesDropped(paths); });
+        return;
+    }
     if (!e->mimeData()->hasFormat(kNodeMime)) {
         e->ignore();
         return;

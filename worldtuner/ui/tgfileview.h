@@ -73,6 +73,8 @@ class tTGFileView : public QTreeWidget {
     // A branch was dropped (moved or copied) and is now selected.
     void dropped(QTreeWidgetItem* item);
     void failed(const QString& text);
+    // Files dropped onto the list from outside.
+    void filesDropped(const std::vector<std::string>& paths);
 
   protected:
     void startDrag(Qt::DropActions actions) override;

@@ -318,6 +318,9 @@ void TTune::buildLeftPanel(QWidget* panel) {
             [this] { guard([this] { TerrainFilesChange(); }); });
     connect(TerraFiles1, &tTGFileView::failed, this,
             [this](const QString& t) { prompter_.message("Worldtuner", ss(t), common::Icon::Error); });
+    for (tTGFileView* view : {TerraFiles1, TerrainFiles})
+        connect(view, &tTGFileView::filesDropped, this,
+                [this](const std::vector<std::string>& paths) { guard([this, paths] { OpenFiles(paths); }); });
     connect(TerraFiles1, &tTGFileView::layerRenamed, this,
             [this](QTreeWidgetItem*) { guard([this] { refreshSelectedFile(); }); });
 }
@@ -1069,6 +1072,8 @@ void TTune::TagView1Change() {
     PickColourButton->setEnabled(false);
     StatusPanels[6]->clear();
     StatusPanels[7]->clear();
+    StatusPanels[6]->setToolTip({});
+    StatusPanels[7]->setToolTip({});
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
     const std::string& data = leaf->GetData();
@@ -1117,6 +1122,9 @@ void TTune::TagView1Change() {
         }
     }
     ValueGrid->setPalette(pal);
+    // A long value does not fit its panel: the whole text shows as its hint.
+    for (int i : {6, 7})
+        StatusPanels[static_cast<std::size_t>(i)]->setToolTip(StatusPanels[static_cast<std::size_t>(i)]->text());
 }
 
 // ---------------------------------------------------------------- value editing
