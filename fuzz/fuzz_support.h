@@ -15,14 +15,19 @@ namespace fuzzsupport {
 
 // The fuzzer's temporary folder, made on first use.
 inline const std::string& tempFolder() {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler that removes the folder runs after
+    // the destructors of function statics made before it.
+    static const std::string* folder = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/suite-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(tempFolder()); });
+        auto* pattern = new std::string(std::string(base && *base ? base : "/tmp") + "/suite-fuzz-XXXXXX");
+        if (!mkdtemp(pattern->data())) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*folder, ec);
+        });
         return pattern;
     }();
-    return folder;
+    return *folder;
 }
 
 // Writes the input to `name` inside the temporary folder; returns its path.
