@@ -2,6 +2,7 @@
 // terrain (read, unpacked into heights, flipped, packed and written), a
 // world with a deep surface map (read, written, complicated, blended), and
 // the big preview of a 20-layer surface map over a 1025 x 1025 terrain.
+#include "batch/tunescript.h"
 #include "layers/layerops.h"
 #include "preview/terrapreview.h"
 #include "tagfile/tagfile.h"
@@ -79,10 +80,11 @@ std::string surfaceLayer(const Layer& l, const std::string& children) {
         rgb += '\0';
     }
     body += tag("TERM", tag("DIFC", rgb) + tag("BMAM", f32(0.2f)) + tag("MTER", f32(0.5f)));
-    body += tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(0.5f)) + tag("SMSZ", f32(1)) +
-                            tag("ALTE", pair(l.alte[0], l.alte[1])) + tag("ALTL", pair(l.altl[0], l.altl[1])) +
-                            tag("ALTF", pair(l.altf[0], l.altf[1])) + tag("SLPE", pair(l.slpe[0], l.slpe[1])) +
-                            tag("SLPL", pair(l.slpl[0], l.slpl[1])) + tag("SLPF", pair(l.slpf[0], l.slpf[1])));
+    body +=
+        tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(0.5f)) + tag("SMSZ", f32(1)) +
+                        tag("ALTE", pair(l.alte[0], l.alte[1])) + tag("ALTL", pair(l.altl[0], l.altl[1])) +
+                        tag("ALTF", pair(l.altf[0], l.altf[1])) + tag("SLPE", pair(l.slpe[0], l.slpe[1])) +
+                        tag("SLPL", pair(l.slpl[0], l.slpl[1])) + tag("SLPF", pair(l.slpf[0], l.slpf[1])));
     return tag("SRFL", body);
 }
 
@@ -167,6 +169,28 @@ void ComplicateAndBlend(benchmark::State& state) {
     }
 }
 BENCHMARK(ComplicateAndBlend)->Unit(benchmark::kMillisecond);
+
+// One level of n sibling tags (distinct names), read and compared with
+// itself: the time grows in proportion to n.
+void WideLevelReadAndCompare(benchmark::State& state) {
+    std::string body;
+    for (long k = 0; k < state.range(0); ++k) {
+        std::string name; // lower case: a leaf whatever the letters
+        for (long v = k, d = 0; d < 4; ++d, v /= 26)
+            name += static_cast<char>('a' + v % 26);
+        body += tag(name, f32(static_cast<float>(k)));
+    }
+    const std::string s = "TERRAGENWORLD2  " + tag("WLDG", body);
+    const common::Bytes image(s.begin(), s.end());
+    for (auto _ : state) {
+        wt::tTagFile a, b;
+        a.FileName = b.FileName = "bench.tgw";
+        a.LoadFromBytes(image);
+        b.LoadFromBytes(image);
+        benchmark::DoNotOptimize(wt::CompareText("a", a.Root.get(), "b", b.Root.get()));
+    }
+}
+BENCHMARK(WideLevelReadAndCompare)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
