@@ -196,4 +196,22 @@ void TScaleBitmap::run(const common::Progress& progress) {
     ScaleBitmap(pr_, progress);
 }
 
+void TCreateModel::run(const common::Progress& progress) {
+    model_.reset();
+    auto model = std::make_unique<PreviewModel>();
+    setLabel("Creating Water and Sky...");
+    progress(0);
+    ComputeWaterAndSky(pr_, *model);
+    if (progress.stopRequested()) {
+        stopped_ = true;
+        return;
+    }
+    setLabel("Calculating Normals...");
+    if (!ComputeTerrainMesh(pr_, pr_.PolySize, model->terrain, progress)) {
+        stopped_ = true;
+        return;
+    }
+    model_ = std::move(model);
+}
+
 } // namespace vistaglide
