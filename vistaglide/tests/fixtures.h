@@ -15,3 +15,12 @@ void cameraPath(vistaglide::Project& pr, const std::vector<std::pair<double, dou
                 double v);
 
 } // namespace vgtest
+
+namespace vgtest {
+
+// The bundled demo project (paths, commands, settings) over rolling hills
+// of -21 .. 3 units (like the demo terrain) on the 257 x 257 grid, with its curves built. With a
+// water level the low ground is under water.
+void demoProject(vistaglide::Project& pr, double waterLevel = -1000.0);
+
+} // namespace vgtest
