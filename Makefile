@@ -2,8 +2,9 @@
 # install whatever Debian packages are missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo bench format clean
+.PHONY: all deps configure build test demo bench format clean install package
 
 all: build
 
@@ -25,6 +26,16 @@ test: deps
 demo: deps
 	$(MAKE) build
 	demo/run.sh $(BUILD)/bin
+
+# Installs under PREFIX; DESTDIR, when set, is put in front of every path (for staging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, built into $(BUILD)/, and what it holds.
+package: deps
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
+	dpkg-deb -c $(BUILD)/landscape-toolkit_*.deb
 
 bench: build
 	bench/run.sh $(BUILD)

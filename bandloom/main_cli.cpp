@@ -1,8 +1,10 @@
 // Built without Qt: only the command line.
 #include "bandloom/cli.h"
+#include "common/suite_version.h"
 #include <iostream>
 
 int main(int argc, char** argv) {
+    if (common::printVersionIfAsked(argc, argv, "bandloom")) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!bandloom::isCommandLineMode(args)) {
         std::cerr

@@ -1,12 +1,14 @@
 // Reliefbench: the window without arguments, the command line with them.
 #include "cli.h"
 #include "common/qt/qtprompter.h"
+#include "common/suite_version.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    if (common::printVersionIfAsked(argc, argv, "reliefbench")) return 0;
     if (argc > 1) {
         std::vector<std::string> args(argv + 1, argv + argc);
         return reliefbench::runCommandLine(args, std::cout, std::cerr);

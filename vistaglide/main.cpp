@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include "common/suite_version.h"
 
 using namespace vistaglide;
 
@@ -110,6 +111,7 @@ bool loadProject(Project& pr, const std::string& file, CliPrompter& prompter) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (common::printVersionIfAsked(argc, argv, "vistaglide")) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string script, output, project;
     bool haveScript = false, haveOutput = false, length = false, force = false, scriptMode = false;

@@ -1,9 +1,11 @@
 #include "bandloom/cli.h"
 #include "bandloom/ui/mainwindow.h"
+#include "common/suite_version.h"
 #include <QApplication>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    if (common::printVersionIfAsked(argc, argv, "bandloom")) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (bandloom::isCommandLineMode(args)) return bandloom::runCommandLine(args, std::cout, std::cerr);
     QApplication app(argc, argv);

@@ -1,11 +1,11 @@
 // The frame loop shared by counting, script writing, preview and movie runs,
 // and the per-frame motion of the camera.
 #include "common/rounding.h"
+#include "routely/model3d.h"
 #include "routely/numtext.h"
 #include "routely/routely.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace routely {
 
@@ -47,12 +47,6 @@ double wrap360(double deg) {
     deg = std::fmod(deg, 360.0);
     if (deg < 0) deg += 360;
     return deg;
-}
-
-std::string digits4(int n) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d", n);
-    return buf;
 }
 
 } // namespace
@@ -326,7 +320,7 @@ int Routely::RenderAnimation(RenderMode mode, int totalFrames, int width, int he
                 f.speedLabel = std::to_string(common::roundHalfEven(f.speed));
                 f.frameLabel = std::to_string(rs.frameCounter + 1);
                 view->showFrame(f);
-                if (rs.movie && !view->saveFrame(base + digits4(rs.frameCounter + 1) + ".bmp")) {
+                if (rs.movie && !view->saveFrame(frameFileName(base, rs.frameCounter + 1))) {
                     halted = true;
                     break;
                 }

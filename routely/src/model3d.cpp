@@ -1,6 +1,9 @@
 #include "routely/model3d.h"
 
+#include "common/bmp.h"
+#include "routely/dialogs.h"
 #include "routely/numtext.h"
+#include "routely/povexport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,36 +71,51 @@ std::string modelMemoryLabel(const Terrain& t, int step) {
     return format4(bytes / 1048576) + " Mb";
 }
 
-common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb) {
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    const std::size_t stride = (rowBytes + 3) & ~static_cast<std::size_t>(3);
-    const std::size_t image = stride * static_cast<std::size_t>(height);
-    common::ByteWriter w(54 + image);
-    w.text("BM");
-    w.u32(static_cast<std::uint32_t>(image + 54));
-    w.u16(0);
-    w.u16(0);
-    w.u32(54);
-    w.u32(40);
-    w.i32(width);
-    w.i32(height);
-    w.u16(1);
-    w.u16(24);
-    w.u32(0);
-    w.u32(static_cast<std::uint32_t>(image));
-    w.zeros(16);
+namespace {
+
+// Rows bottom-up as read back become the writer's rows top-down.
+common::Image32 frameImage(int width, int height, std::span<const std::uint8_t> rgb) {
+    common::Image32 img(width, height);
     for (int y = 0; y < height; ++y) {
+        std::uint32_t* dst = &img.pixels[static_cast<std::size_t>(height - 1 - y) * width];
         for (int x = 0; x < width; ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-            const bool inside = i + 2 < rgb.size();
-            // Red and blue swap places: the bitmap stores blue first.
-            w.u8(inside ? rgb[i + 2] : 0);
-            w.u8(inside ? rgb[i + 1] : 0);
-            w.u8(inside ? rgb[i] : 0);
+            dst[x] = i + 2 < rgb.size() ? common::makeRgb(rgb[i], rgb[i + 1], rgb[i + 2]) : 0xFF000000u;
         }
-        w.zeros(stride - rowBytes);
     }
-    return w.take();
+    return img;
+}
+
+} // namespace
+
+common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb) {
+    return common::encodeBmp24(frameImage(width, height, rgb));
+}
+
+bool writeFrameBitmap(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
+                      std::string* error) {
+    return common::writeBmp24(path, frameImage(width, height, rgb), error);
+}
+
+FrameView frameView(const Vec3& cameraRow, const Vec3& target, double bank, double zoom, double sunHeading,
+                    double sunAltitude, double aspectRatio, const Terrain& t) {
+    FrameView v;
+    v.eye = cameraRow;
+    v.centre = {target.x, t.mapMaxY - target.y, target.z};
+    v.up = upVector(v.eye, v.centre, bank);
+    v.fovy = 2 * std::atan(1 / zoom) * kRadToDeg;
+    v.aspect = -aspectRatio;
+    v.zNear = 0.4;
+    v.zFar = farDistance(t);
+    if (sunAltitude == -180) {
+        v.light = {double(t.mapMaxX / 2), double(t.mapMaxY / 2), 1000, 0};
+        v.sun = false;
+    } else {
+        v.sunPos = sunLightPosition(sunHeading, sunAltitude, t);
+        v.light = {v.sunPos.x, v.sunPos.y, v.sunPos.z, 0};
+        v.sun = true;
+    }
+    return v;
 }
 
 std::string frameFileName(const std::string& base, int frame) {

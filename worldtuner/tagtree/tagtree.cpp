@@ -33,14 +33,14 @@ void checkFailed(const std::string& message) {
     throw Error(checkFailureText(message));
 }
 
-namespace {
-
-std::string propertyError(const char* what, std::string_view path) {
+std::string PropertyErrorText(const char* what, std::string_view path) {
     return std::string(what) + "\"" + std::string(path) +
            "\" not found.  This indicates a bug in this program or a faulty data file.  Please send all "
            "relevant files and a description of what happened to " +
            kReportAddress + ".";
 }
+
+namespace {
 
 std::string blanks(int n) {
     return std::string(static_cast<std::size_t>(std::max(n, 0)), ' ');
@@ -53,7 +53,9 @@ std::string blanks(int n) {
 tTagTree::tTagTree(const std::string& name) {
     tTagTree::SetName(name);
 }
-tTagTree::~tTagTree() = default;
+tTagTree::~tTagTree() {
+    if (PreviewCache) PreviewCache->LayerFreed();
+}
 
 tTagTree* tTagTree::Find(std::string_view path, bool quiet) {
     if (path.empty()) return this;
@@ -101,7 +103,7 @@ tShortsLeaf* tTagTree::FindInts(std::string_view path, bool quiet) {
 
 float tTagTree::GetSingle(std::string_view path, int index) {
     tSinglesLeaf* leaf = FindSingles(path, true);
-    if (!leaf) throw Error(propertyError("Floating point property ", path));
+    if (!leaf) throw Error(PropertyErrorText("Floating point property ", path));
     auto v = leaf->GetSingles();
     if (index < 0 || index >= static_cast<int>(v.size()))
         throw Error("Element " + std::to_string(index) + " of " + std::string(path) + " does not exist.");
@@ -110,7 +112,7 @@ float tTagTree::GetSingle(std::string_view path, int index) {
 
 std::int32_t tTagTree::GetInt(std::string_view path, int index) {
     tShortsLeaf* leaf = FindInts(path, true);
-    if (!leaf) throw Error(propertyError("Integer property ", path));
+    if (!leaf) throw Error(PropertyErrorText("Integer property ", path));
     auto v = leaf->GetInts();
     if (index < 0 || index >= static_cast<int>(v.size()))
         throw Error("Element " + std::to_string(index) + " of " + std::string(path) + " does not exist.");
@@ -119,7 +121,7 @@ std::int32_t tTagTree::GetInt(std::string_view path, int index) {
 
 std::string tTagTree::GetText(std::string_view path) {
     tTagLeaf* leaf = FindLeaf(path, true);
-    if (!leaf) throw Error(propertyError("Property ", path));
+    if (!leaf) throw Error(PropertyErrorText("Property ", path));
     return leaf->GetData();
 }
 
@@ -128,7 +130,7 @@ void tTagTree::SetOrCreate(std::string_view path, const std::string& bytes, Leaf
         leaf->SetData(bytes);
         return;
     }
-    if (!create) throw Error(propertyError("Property ", path));
+    if (!create) throw Error(PropertyErrorText("Property ", path));
     auto dot = path.rfind('.');
     std::string_view branchPath = dot == std::string_view::npos ? std::string_view() : path.substr(0, dot);
     std::string_view name = dot == std::string_view::npos ? path : path.substr(dot + 1);

@@ -15,6 +15,16 @@ namespace wt {
 
 class tTagBranch;
 class tTagLeaf;
+
+// What a preview keeps for a surface layer. The layer tells it when it is
+// freed, so that the preview never reaches back into a freed layer.
+class tPreviewCacheLink {
+  public:
+    virtual void LayerFreed() = 0;
+
+  protected:
+    ~tPreviewCacheLink() = default;
+};
 class tSinglesLeaf;
 class tShortsLeaf;
 
@@ -35,7 +45,7 @@ class tTagTree {
     std::int32_t Length = 0; // from the file; -1 for a made root; 0 when made in memory
     tTagTree* Next = nullptr;
     tTagBranch* Parent = nullptr;
-    void* PreviewCache = nullptr; // owned by the preview renderer
+    tPreviewCacheLink* PreviewCache = nullptr; // owned by the preview renderer
     bool Padded = true;
     bool HasLengthField = true;
 
@@ -212,6 +222,10 @@ bool IsInside(const tTagTree* node, const tTagBranch* branch);
 std::string UniqueName(const tTagTree* node);
 std::string UniquePath(const tTagTree* node);
 std::string DisplayPath(const tTagTree* node);
+
+// The text of a missing-property error: what + "\"" + path + "\" not found. ...",
+// as GetSingle ("Floating point property "), GetInt and GetText raise it.
+std::string PropertyErrorText(const char* what, std::string_view path);
 
 // The description of a tag from its name and display path.
 std::string DescriptionOf(const std::string& name, const std::string& path);

@@ -47,7 +47,12 @@ tTerraMap::tTerraMap(tMapTree* tree) : Tree(tree) {
             SetHeight(a, b, h);
         }
     }
-    if (MaxHeight == MinHeight) MaxHeight = static_cast<float>(MinHeight + 0.00001);
+    if (MaxHeight == MinHeight) {
+        MaxHeight = static_cast<float>(MinHeight + 0.00001);
+        // Far from 0 a float cannot hold that step: take the next float up,
+        // so that height ranges never divide by zero.
+        if (MaxHeight == MinHeight) MaxHeight = std::nextafter(MinHeight, HUGE_VALF);
+    }
 }
 
 void tTerraMap::SetHeight(int a, int b, float h) {

@@ -5,6 +5,7 @@
 #include "routely/curves.h"
 #include "routely/terrain.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,9 +28,26 @@ inline bool facesViewer(const Triangle& tr, const Vec3& eye) {
     return tr.normal.x * eye.x + tr.normal.y * eye.y + tr.normal.z * eye.z > tr.d;
 }
 
+// What one frame of the 3-D view looks at: the camera (its y already a
+// picture row) looking at the target (y north, turned into a row here) with
+// the camera's bank (radians), the perspective of its zoom and the light.
+struct FrameView {
+    Vec3 eye, centre, up;
+    double fovy = 0, aspect = 0, zNear = 0, zFar = 0; // degrees; aspect negative (rows mirrored)
+    std::array<double, 4> light{};                    // light 0's position, w = 0: a direction
+    bool sun = false;                                 // draw the sun sphere at sunPos
+    Vec3 sunPos;
+};
+// sunAltitude -180 means no sun movement: the default light direction.
+FrameView frameView(const Vec3& cameraRow, const Vec3& target, double bank, double zoom, double sunHeading,
+                    double sunAltitude, double aspectRatio, const Terrain& t);
+
 // A 24-bit bitmap of a frame read back from the 3-D view: `rgb` holds
 // width x height pixels as R, G, B bytes, rows bottom-up without padding.
 common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb);
+// The same written to a file (atomically); errors name the file.
+bool writeFrameBitmap(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
+                      std::string* error = nullptr);
 // base + four-digit frame number + ".bmp".
 std::string frameFileName(const std::string& base, int frame);
 

@@ -1,0 +1,199 @@
+// The 3-D view on a real X display (llvmpipe under Xvfb): frames of a
+// flight, and a movie of bitmaps read back from the view.
+#include "fixtures.h"
+#include "ui/animform.h"
+#include "ui/oglwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <set>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace routely;
+
+namespace {
+
+bool haveGL() {
+    static const bool ok = probeOpenGL() == GLProbe::Ok;
+    return ok;
+}
+
+// Hills around a valley whose floor lies under the water.
+int hills(int x, int y) {
+    return static_cast<int>(6000 * std::sin(x / 12.0) * std::cos(y / 15.0) + 4000);
+}
+
+struct Flight {
+    suitetest::TempDir dir;
+    common::ScriptedPrompter prompter;
+    Routely r{prompter};
+    Flight() {
+        suitetest::writeBytes(dir.file("hills.ter"), fixtures::terrainFile(129, 129, 512, 0, hills));
+        EXPECT_TRUE(r.loadTerrain(dir.file("hills.ter")));
+        r.change_water_level(30);
+        for (auto [x, y] : {std::pair{10, 20}, {60, 40}, {110, 90}}) {
+            r.addcampoint(x, y);
+            r.cam[r.camCount].height = 110;
+            r.cam[r.camCount].speed = 300;
+        }
+        r.UpdateCurves();
+    }
+};
+
+struct Colours {
+    int sky = 0, water = 0, ground = 0;
+};
+
+// Pixels of an RGB read-back by kind.
+Colours classify(const std::vector<std::uint8_t>& rgb) {
+    Colours c;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (std::abs(r - 128) <= 1 && std::abs(g - 204) <= 1 && b == 255)
+            ++c.sky;
+        else if (std::abs(r - 25) <= 2 && std::abs(g - 25) <= 2 && std::abs(b - 153) <= 2)
+            ++c.water;
+        else if (r > 20 && std::abs(r - g) < 40 && std::abs(r - b) < 60 && b < 250)
+            ++c.ground;
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(GL, FramesOfAFlightShowSkyLitTerrainAndWater) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    Flight f;
+    OGLWindow w;
+    w.rebuildModel(f.r.terrain, 3, f.r.waterLevel);
+    EXPECT_EQ(w.view()->triangleCount(), 2u * 42 * 42);
+    w.setDrawingSize(320, 240);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.view()->ready());
+
+    // The frames the preview would show, from the frame loop itself.
+    struct Collect : AnimationView {
+        Routely* r;
+        std::vector<FrameInfo> frames;
+        void beginPass(bool, bool) override {}
+        void waitStep() override { r->tick(); }
+        void showFrame(const FrameInfo& fi) override {
+            frames.push_back(fi);
+            if (frames.size() >= 40) r->PlayState = -2;
+        }
+        bool saveFrame(const std::string&) override { return true; }
+        void endRun(bool) override {}
+    } collect;
+    collect.r = &f.r;
+    f.r.view = &collect;
+    f.r.RenderAnimation(RenderMode::Preview, 40);
+    ASSERT_GE(collect.frames.size(), 20u);
+
+    auto draw = [&](const FrameInfo& fi) {
+        GLFrame g;
+        g.camera = {fi.camera.x, f.r.terrain.mapMaxY - fi.camera.y, fi.camera.z};
+        g.target = fi.target;
+        g.bank = fi.bank;
+        g.zoom = fi.zoom;
+        g.aspect = 320.0 / 240;
+        w.view()->drawFrame(g);
+        std::vector<std::uint8_t> rgb;
+        EXPECT_TRUE(w.view()->readFrame(rgb));
+        EXPECT_EQ(rgb.size(), 320u * 240 * 3);
+        return rgb;
+    };
+    const auto first = draw(collect.frames[0]);
+    const Colours c = classify(first);
+    EXPECT_GT(c.sky, 320 * 10) << "sky";
+    EXPECT_GT(c.water, 100) << "water";
+    EXPECT_GT(c.ground, 320 * 20) << "terrain";
+    EXPECT_GT(w.view()->lastDrawn(), 0u);
+    EXPECT_LT(w.view()->lastDrawn(), w.view()->triangleCount()); // back faces left out
+    const auto later = draw(collect.frames[15]);
+    EXPECT_NE(first, later);
+    // The same frame drawn again gives the same picture.
+    EXPECT_EQ(draw(collect.frames[0]), first);
+    // Terrain faces are shaded by the light: not all ground pixels alike.
+    std::set<int> shades;
+    for (std::size_t i = 0; i + 2 < first.size(); i += 3)
+        if (std::abs(first[i] - first[i + 1]) < 40 && first[i + 2] < 250) shades.insert(first[i]);
+    EXPECT_GT(shades.size(), 5u);
+    EXPECT_FALSE(w.view()->canHold(100000, 100));
+    EXPECT_TRUE(w.view()->canHold(640, 480));
+}
+
+// A flight with the orientation window and the 3-D view of a movie run.
+struct MovieRun : Flight {
+    QWidget main;
+    OGLWindow w;
+    animform form{r};
+    MovieRun(int width, int height) {
+        r.options.framesPerSecond = 200;
+        main.show();
+        w.rebuildModel(r.terrain, 3, r.waterLevel);
+        w.setDrawingSize(width, height);
+        form.mainWindow = &main;
+        form.ogl = &w;
+        form.setOpenGL(true);
+        r.view = &form;
+    }
+};
+
+TEST(GL, MovieWritesFramesThatAnotherReaderOpens) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    MovieRun f(320, 240);
+    OGLWindow& w = f.w;
+    const std::string base = f.dir.file("frames/frame");
+    std::filesystem::create_directories(f.dir.dir() / "frames");
+    const int made = f.r.makeMovie(320, 240, base);
+    ASSERT_GT(made, 10);
+    EXPECT_FALSE(w.isVisible());
+    for (int i = 1; i <= made; ++i) {
+        const std::string path = frameFileName(base, i);
+        ASSERT_EQ(std::filesystem::file_size(path), 230454u) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(frameFileName(base, made + 1)));
+    QImage one(QString::fromStdString(frameFileName(base, 1)));
+    QImage last(QString::fromStdString(frameFileName(base, made)));
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(one.size(), QSize(320, 240));
+    EXPECT_NE(one, last);
+    // Sky at the top, in the clear colour.
+    const QColor top = one.pixelColor(160, 2);
+    EXPECT_NEAR(top.red(), 128, 1);
+    EXPECT_NEAR(top.green(), 204, 1);
+    EXPECT_EQ(top.blue(), 255);
+}
+
+TEST(GL, AMovieStoppedHalfwayKeepsTheFramesWritten) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    MovieRun f(160, 120);
+    const std::string base = f.dir.file("stop");
+    QTimer halt;
+    QObject::connect(&halt, &QTimer::timeout, [&] {
+        if (std::filesystem::exists(frameFileName(base, 3))) f.r.PlayState = -2;
+    });
+    halt.start(1);
+    const int made = f.r.makeMovie(160, 120, base);
+    EXPECT_GE(made, 3);
+    for (int i = 1; i <= made; ++i)
+        EXPECT_EQ(std::filesystem::file_size(frameFileName(base, i)), 54u + 160 * 120 * 3);
+    EXPECT_FALSE(std::filesystem::exists(frameFileName(base, made + 1)));
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Without a display these tests skip instead of failing to start.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

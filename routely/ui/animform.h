@@ -1,0 +1,67 @@
+// The orientation window of a preview or movie run: heading, elevation,
+// speed and frame labels, the pitch and bank dials, play, pause, go to
+// frame, halt, and the frame slider. It is the window side of the frame loop.
+#pragma once
+#include "routely/preview2d.h"
+#include "routely/routely.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace routely {
+
+class OGLWindow;
+
+class animform : public QWidget, public AnimationView {
+    Q_OBJECT
+  public:
+    explicit animform(Routely& r, QWidget* parent = nullptr);
+
+    // What the main window lends the preview.
+    QWidget* mainWindow = nullptr;
+    QWidget* mapWindow = nullptr;
+    OGLWindow* ogl = nullptr; // null while OpenGL is off
+    // Draws the camera over the map; null clears the preview overlay.
+    std::function<void(const CameraOverlay*)> drawOverlay;
+    std::function<void()> coordinateWindows;
+
+    // With OpenGL the "3-D View" box is offered.
+    void setOpenGL(bool on);
+    // "&Preview Animation" clears the labels and puts the slider at 1.
+    void resetForPreview();
+    QTimer* timer() const { return timer_; } // Timer1: the preview timer
+    QScrollBar* frameSlider() const { return slider_; }
+
+    // AnimationView
+    void beginPass(bool autoPlay, bool movie) override;
+    void waitStep() override;
+    void showFrame(const FrameInfo& frame) override;
+    bool saveFrame(const std::string& path) override;
+    void endRun(bool movie) override;
+
+  private:
+    void play();
+    void pause();
+    void goTo();
+    void sliderMoved(int value);
+    void show3D(bool on);
+    void drawDials(double pitch, double bank, bool lines);
+    void setTimerRunning(bool on);
+    Routely& r_;
+    QLabel *heading_, *elevation_, *speed_, *frame_;
+    QLabel *pitchDial_, *bankDial_;
+    QPushButton *play_, *pause_, *halt_, *goto_;
+    QCheckBox* view3d_;
+    QScrollBar* slider_;
+    QTimer* timer_;
+    bool settingSlider_ = false;
+};
+
+} // namespace routely

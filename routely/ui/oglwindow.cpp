@@ -1,0 +1,300 @@
+#include "ui/oglwindow.h"
+
+#include "routely/dialogs.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QVBoxLayout>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace routely {
+
+using common::Icon;
+
+QSurfaceFormat viewFormat() {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setVersion(2, 1);
+    f.setRedBufferSize(8);
+    f.setGreenBufferSize(8);
+    f.setBlueBufferSize(8);
+    f.setDepthBufferSize(24);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    return f;
+}
+
+GLProbe probeOpenGL() {
+    if (!QGuiApplication::instance()) return GLProbe::NoLibrary;
+    // Platforms without windows on a display cannot show the view.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal" || platform == "linuxfb" || platform == "vnc")
+        return GLProbe::NoLibrary;
+    QOffscreenSurface surface;
+    surface.setFormat(viewFormat());
+    surface.create();
+    if (!surface.isValid()) return GLProbe::NoLibrary;
+    {
+        // The library itself: any context that can clear.
+        QOpenGLContext plain;
+        if (!plain.create() || !plain.makeCurrent(&surface)) return GLProbe::NoLibrary;
+        QOpenGLFunctions* gl = plain.functions();
+        while (gl->glGetError() != GL_NO_ERROR) {
+        }
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        const bool cleared = gl->glGetError() == GL_NO_ERROR;
+        plain.doneCurrent();
+        if (!cleared) return GLProbe::NoLibrary;
+    }
+    QOpenGLContext ctx;
+    ctx.setFormat(viewFormat());
+    if (!ctx.create()) return GLProbe::InitFailed;
+    const QSurfaceFormat got = ctx.format();
+    auto narrow = [](int bits) { return bits >= 0 && bits < 8; };
+    if (narrow(got.redBufferSize()) || narrow(got.greenBufferSize()) || narrow(got.blueBufferSize()))
+        return GLProbe::PixelFormatFailed;
+    if (got.profile() == QSurfaceFormat::CoreProfile) return GLProbe::InitFailed;
+    if (!ctx.makeCurrent(&surface)) return GLProbe::InitFailed;
+    ctx.doneCurrent();
+    return GLProbe::Ok;
+}
+
+bool PreOpenGLInit(GLProbe probe, common::Prompter& prompter) {
+    switch (probe) {
+    case GLProbe::Ok:
+        return true;
+    case GLProbe::NoLibrary:
+        return false;
+    case GLProbe::PixelFormatFailed:
+        prompter.message("Routely Error",
+                         "InitPixelFormat failed! OpenGL can't be initialized on your system. Using "
+                         "non-OpenGL version of Routely...",
+                         Icon::Error);
+        return false;
+    case GLProbe::InitFailed:
+        prompter.message("Routely Error",
+                         "OpenGL init failed! OpenGL can't be initialized on your system. Using non-OpenGL "
+                         "version of Routely...",
+                         Icon::Error);
+        return false;
+    }
+    return false;
+}
+
+// ---- GLView
+
+GLView::GLView(QWidget* parent) : QOpenGLWidget(parent) {
+    setFormat(viewFormat());
+    // Frames are drawn when the frame loop asks; a repaint shows the last
+    // one without drawing it again.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+}
+
+GLView::~GLView() {
+    if (quadric_ && current()) {
+        gluDeleteQuadric(static_cast<GLUquadric*>(quadric_));
+        doneCurrent();
+    }
+}
+
+void GLView::setTerrain(const Terrain* terrain, float waterLevel) {
+    terrain_ = terrain;
+    water_ = waterLevel;
+}
+
+void GLView::setModel(std::vector<Triangle> model) {
+    model_ = std::move(model);
+    vertices_.resize(model_.size() * 9);
+    normals_.resize(model_.size() * 9);
+    for (std::size_t i = 0; i < model_.size(); ++i) {
+        const Triangle& t = model_[i];
+        for (int k = 0; k < 3; ++k) {
+            float* v = &vertices_[i * 9 + k * 3];
+            float* n = &normals_[i * 9 + k * 3];
+            v[0] = static_cast<float>(t.v[k].x), v[1] = static_cast<float>(t.v[k].y);
+            v[2] = static_cast<float>(t.v[k].z);
+            n[0] = static_cast<float>(t.normal.x), n[1] = static_cast<float>(t.normal.y);
+            n[2] = static_cast<float>(t.normal.z);
+        }
+    }
+    indices_.clear();
+    indices_.reserve(model_.size() * 3);
+}
+
+bool GLView::current() {
+    if (!context() || !context()->isValid()) return false;
+    makeCurrent();
+    // Without its framebuffer object the widget has nothing to draw into.
+    if (QOpenGLContext::currentContext() != context() || defaultFramebufferObject() == 0) {
+        doneCurrent();
+        return false;
+    }
+    return true;
+}
+
+void GLView::initializeGL() {
+    ready_ = context() && context()->isValid();
+    if (!ready_) return;
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+    const GLfloat specular[] = {0, 0, 0, 0}, ambient[] = {0.1f, 0.1f, 0.15f, 0}, diffuse[] = {1, 1, 0.9f, 0};
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glShadeModel(GL_FLAT);
+    glClearColor(0.5f, 0.8f, 1.0f, 0.0f);
+    auto* q = gluNewQuadric();
+    gluQuadricDrawStyle(q, GLU_FILL);
+    gluQuadricOrientation(q, GLU_OUTSIDE);
+    gluQuadricNormals(q, GLU_NONE);
+    quadric_ = q;
+}
+
+void GLView::paintGL() {
+    if (!fresh_) render();
+    fresh_ = false;
+}
+
+void GLView::drawFrame(const GLFrame& f) {
+    frame_ = f;
+    haveFrame_ = true;
+    if (!ready_ || !current()) {
+        update();
+        return;
+    }
+    render();
+    glFinish();
+    doneCurrent();
+    fresh_ = true;
+    update();
+}
+
+void GLView::render() {
+    const qreal dpr = devicePixelRatioF();
+    glViewport(0, 0, static_cast<GLsizei>(width() * dpr), static_cast<GLsizei>(height() * dpr));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawn_ = 0;
+    if (!haveFrame_ || !terrain_ || terrain_->empty()) return;
+    const Terrain& t = *terrain_;
+    const FrameView v = frameView(frame_.camera, frame_.target, frame_.bank, frame_.zoom, frame_.sunHeading,
+                                  frame_.sunAltitude, frame_.aspect, t);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(v.fovy, v.aspect, v.zNear, v.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(v.eye.x, v.eye.y, v.eye.z, v.centre.x, v.centre.y, v.centre.z, v.up.x, v.up.y, v.up.z);
+
+    const GLfloat light[] = {static_cast<GLfloat>(v.light[0]), static_cast<GLfloat>(v.light[1]),
+                             static_cast<GLfloat>(v.light[2]), static_cast<GLfloat>(v.light[3])};
+    if (v.sun && quadric_) {
+        glDisable(GL_LIGHTING);
+        glColor3f(1, 0.9f, 0);
+        glPushMatrix();
+        glTranslated(v.sunPos.x, v.sunPos.y, v.sunPos.z);
+        gluSphere(static_cast<GLUquadric*>(quadric_), 50, 9, 9);
+        glPopMatrix();
+        glEnable(GL_LIGHTING);
+    }
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+
+    if (water_ != kNoWater) {
+        glDisable(GL_LIGHTING);
+        glColor3f(0.1f, 0.1f, 0.6f);
+        const double mx = t.mapMaxX, my = t.mapMaxY, z = water_;
+        glBegin(GL_QUADS);
+        glVertex3d(0, 0, z);
+        glVertex3d(mx, 0, z);
+        glVertex3d(mx, my, z);
+        glVertex3d(0, my, z);
+        glEnd();
+        glEnable(GL_LIGHTING);
+    }
+
+    // Triangles whose back faces the camera are left out here, so the
+    // library never sees them.
+    glColor3f(0.75f, 0.73f, 0.7f);
+    indices_.clear();
+    for (std::size_t i = 0; i < model_.size(); ++i) {
+        if (!facesViewer(model_[i], v.eye)) continue;
+        const auto b = static_cast<unsigned>(i * 3);
+        indices_.push_back(b);
+        indices_.push_back(b + 1);
+        indices_.push_back(b + 2);
+    }
+    drawn_ = indices_.size() / 3;
+    if (indices_.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
+    glNormalPointer(GL_FLOAT, 0, normals_.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+bool GLView::readFrame(std::vector<std::uint8_t>& rgb) {
+    if (!ready_) return false;
+    const qreal dpr = devicePixelRatioF();
+    const int w = static_cast<int>(width() * dpr), h = static_cast<int>(height() * dpr);
+    rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
+    if (!current()) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    doneCurrent();
+    return ok;
+}
+
+bool GLView::canHold(int width, int height) {
+    if (width < 1 || height < 1) return false;
+    if (!ready_ || !current()) return false;
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    GLint tex = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &tex);
+    doneCurrent();
+    return width <= dims[0] && height <= dims[1] && width <= tex && height <= tex;
+}
+
+// ---- OGLWindow
+
+OGLWindow::OGLWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new GLView(this)) {
+    setObjectName("OGLWindow");
+    setWindowTitle("3-D View");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setDrawingSize(250, viewHeight(250, 1.3333));
+}
+
+void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel) {
+    view_->setTerrain(&t, waterLevel);
+    view_->setModel(buildTerrainModel(t, step));
+}
+
+void OGLWindow::setDrawingSize(int width, int height) {
+    view_->setFixedSize(width, height);
+}
+
+bool OGLWindow::saveFrame(const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> rgb;
+    if (!view_->readFrame(rgb)) {
+        if (error) *error = "The 3-D view could not read back the frame for \"" + path + "\".";
+        return false;
+    }
+    const qreal dpr = view_->devicePixelRatioF();
+    return writeFrameBitmap(path, static_cast<int>(view_->width() * dpr), static_cast<int>(view_->height() * dpr),
+                            rgb, error);
+}
+
+} // namespace routely

@@ -1,0 +1,100 @@
+// The "3-D View" window: the terrain model drawn from the camera's point of
+// view with the water plane, the sun and its light, and the frames read back
+// for the movie sequence.
+#pragma once
+#include "common/prompter.h"
+#include "routely/model3d.h"
+#include "routely/terrain.h"
+
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace routely {
+
+// What the start-up probe found.
+enum class GLProbe {
+    Ok,
+    NoLibrary,         // no OpenGL on this platform: off without a message
+    PixelFormatFailed, // no RGB colour of 24 bits with a depth buffer
+    InitFailed,        // the rendering context cannot be created or made current
+};
+
+// The context the view asks for: a compatibility profile (the fixed
+// pipeline and GLU), RGBA with 24 colour bits and a depth buffer.
+QSurfaceFormat viewFormat();
+// Creates a context of that format on an offscreen surface and clears it.
+GLProbe probeOpenGL();
+// Shows the message that belongs to a failed probe; true when OpenGL is on.
+bool PreOpenGLInit(GLProbe probe, common::Prompter& prompter);
+
+// One frame as the frame loop hands it over: the camera's y is already a
+// picture row, the target's y is north.
+struct GLFrame {
+    Vec3 camera, target;
+    double bank = 0, zoom = 1.414;
+    double sunHeading = 0, sunAltitude = -180;
+    double aspect = 1.3333;
+};
+
+// The drawing surface of the window.
+class GLView : public QOpenGLWidget {
+    Q_OBJECT
+  public:
+    explicit GLView(QWidget* parent = nullptr);
+    ~GLView() override;
+
+    void setTerrain(const Terrain* terrain, float waterLevel);
+    void setWaterLevel(float level) { water_ = level; }
+    void setModel(std::vector<Triangle> model);
+    std::size_t triangleCount() const { return model_.size(); }
+    // Draws a frame now; it stays in the view until the next one.
+    void drawFrame(const GLFrame& f);
+    // The frame last drawn: width x height RGB pixels, rows bottom-up.
+    bool readFrame(std::vector<std::uint8_t>& rgb);
+    // Whether a frame of this size fits the graphics library's limits.
+    bool canHold(int width, int height);
+    // Triangles drawn in the last frame (those facing the camera).
+    std::size_t lastDrawn() const { return drawn_; }
+    bool ready() const { return ready_; }
+
+  protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+  private:
+    void render();
+    bool current(); // makes the context current with the widget's framebuffer
+    const Terrain* terrain_ = nullptr;
+    float water_ = kNoWater;
+    std::vector<Triangle> model_;
+    std::vector<float> vertices_, normals_; // three vertices per triangle
+    std::vector<unsigned> indices_;
+    GLFrame frame_;
+    bool haveFrame_ = false, fresh_ = false, ready_ = false;
+    std::size_t drawn_ = 0;
+    void* quadric_ = nullptr;
+};
+
+class OGLWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit OGLWindow(QWidget* parent = nullptr);
+
+    GLView* view() const { return view_; }
+    // "Rebuild Terrain Model": the model with the given step.
+    void rebuildModel(const Terrain& t, int step, float waterLevel);
+    // The drawing is width x height pixels.
+    void setDrawingSize(int width, int height);
+    // Movie: writes the frame last drawn as a 24-bit bitmap.
+    bool saveFrame(const std::string& path, std::string* error);
+
+  private:
+    GLView* view_;
+};
+
+} // namespace routely
