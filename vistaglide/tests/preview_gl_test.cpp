@@ -2,6 +2,7 @@
 // software renderer under `make test`). Skipped when no display answers or
 // it offers no OpenGL.
 #include "fixtures.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/previewform.h"
 
 #include <QApplication>
@@ -192,5 +193,6 @@ int main(int argc, char** argv) {
             qputenv("QT_QPA_PLATFORM", "xcb");
         }
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     return RUN_ALL_TESTS();
 }

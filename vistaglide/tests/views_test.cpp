@@ -1,6 +1,7 @@
 // The parameter graph windows and the preview window's controls, driven
 // through their real controls on the offscreen platform.
 #include "fixtures.h"
+#include "common/qt/fontpolicy.h"
 #include "ui/paramform.h"
 #include "ui/previewform.h"
 
@@ -366,5 +367,6 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 #include "ui/previewform.h"
-#include "ui/viewfonts.h"
+#include "common/qt/fontpolicy.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -278,7 +278,7 @@ void TParamForm::renderGraph() {
             p.drawRect(r);
     }
     // The range: max at the top left corner, min at the bottom left, on white.
-    p.setFont(viewFont("MS Sans Serif", 11));
+    p.setFont(common::layoutFont("MS Sans Serif", 11));
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(Qt::white);
     p.setPen(Qt::black);
@@ -295,7 +295,7 @@ void TParamForm::UpdatePreviewGraph(double q) {
     QPainter p(&stripImage_);
     p.setPen(Qt::black);
     p.drawLine(3, 5, w - 3, 5);
-    const QFont font = viewFont("Small Fonts", 9);
+    const QFont font = common::layoutFont("Small Fonts", 9);
     p.setFont(font);
     const QFontMetrics fm(font);
     const StripPicture strip = LayoutStrip(picture_.layout, q);
