@@ -5,6 +5,7 @@
 #include "common/progress.h"
 #include "model/project.h"
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,9 +59,52 @@ struct SkyCap {
     }
 };
 
+// The terrain for drawing, cut into square blocks of at most kBlockQuads x
+// kBlockQuads quads: each block holds its own vertices (normal and position
+// interleaved, three floats each, rows of the block one after the other)
+// and its bounding box, so that a frame draws only the blocks in view.
+// Neighbouring blocks share their border vertices.
+inline constexpr int kBlockQuads = 32;
+struct TerrainBlock {
+    int j0 = 0, i0 = 0;     // first vertex of the block in the vertex grid
+    int cols = 0, rows = 0; // vertices of the block along x and y
+    std::size_t first = 0;  // offset of its first float in TerrainBlocks::data
+    int shape = 0;          // its triangle list in TerrainBlocks::shapes
+    float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
+};
+struct BlockShape {
+    int cols = 0, rows = 0;
+    // Two triangles per quad, counter-clockwise seen from above; the last
+    // vertex of both is the quad's (j + 1, i) corner, as in a quad strip.
+    std::vector<std::uint16_t> indices;
+};
+struct TerrainBlocks {
+    int polySize = 1;
+    int cols = 0, rows = 0; // the whole vertex grid, as in TerrainMesh
+    std::vector<float> data;
+    std::vector<TerrainBlock> blocks;
+    std::vector<BlockShape> shapes;
+    // Normal and position of vertex (j, i), from the block that holds it.
+    std::array<float, 6> at(int j, int i) const;
+};
+// The same vertices and normals as ComputeTerrainMesh, written straight
+// into blocks. Progress 0..100 by rows of vertices; false (and no blocks)
+// when stopped.
+bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress);
+
+// The planes of a view frustum from a clip matrix (projection x model-view,
+// column-major as OpenGL keeps it), each as a, b, c, d with the inside
+// where a x + b y + c z + d >= 0.
+struct FrustumPlanes {
+    double p[6][4] = {};
+};
+FrustumPlanes PlanesFromClipMatrix(const double clip[16]);
+// False only when the box lies wholly outside one of the planes.
+bool BoxInFrustum(const FrustumPlanes& planes, const float min[3], const float max[3]);
+
 // Everything one model build produces.
 struct PreviewModel {
-    TerrainMesh terrain;
+    TerrainBlocks terrain;
     double waterWidth = 0;  // the water rectangle runs from (0, 0) to
     double waterHeight = 0; // (waterWidth, waterHeight) at z = 0
     SkyCap sky;

@@ -108,10 +108,10 @@ TEST_F(PreviewGL, PositionsBankAndPolySizeChangeTheFrame) {
     QTest::keyClick(preview->PolySizeEdit, Qt::Key_Down); // 4 -> 3
     QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
     ASSERT_TRUE(preview->hasModel());
-    const TerrainMesh& m = preview->model()->terrain;
+    const TerrainBlocks& m = preview->model()->terrain;
     EXPECT_EQ(m.cols, 86);
     EXPECT_EQ(m.rows, 86);
-    EXPECT_EQ(m.vertex(85, 85)[0], 255.0f);
+    EXPECT_EQ(m.at(85, 85)[3], 255.0f);
 
     preview->SetPosition(0);
     const QImage q0 = frame();

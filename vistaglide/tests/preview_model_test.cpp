@@ -4,6 +4,7 @@
 #include "workers/workers.h"
 #include <atomic>
 #include <cmath>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace vistaglide;
@@ -132,6 +133,87 @@ TEST(PreviewModel, SkyCapAndWater) {
         EXPECT_TRUE(std::isfinite(c));
 }
 
+TEST(PreviewModel, BlocksHoldTheSameVerticesAndNormals) {
+    Project pr;
+    bumpyTerrain(pr);
+    // Grids that fill the blocks exactly and grids that leave partial blocks.
+    for (const auto& [w, h, p] : {std::tuple{257, 257, 1}, std::tuple{257, 257, 3}, std::tuple{70, 40, 1},
+                                  std::tuple{65, 33, 2}, std::tuple{2, 2, 1}}) {
+        pr.MapWidth = static_cast<std::uint16_t>(w);
+        pr.MapHeight = static_cast<std::uint16_t>(h);
+        pr.Heights.resize(w, h);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                pr.Heights.ref(x, y) = 0.05 * x * x - 0.3 * y + 0.01 * x * y;
+        TerrainMesh mesh;
+        TerrainBlocks blocks;
+        ASSERT_TRUE(ComputeTerrainMesh(pr, p, mesh, {}));
+        ASSERT_TRUE(ComputeTerrainBlocks(pr, p, blocks, {}));
+        ASSERT_EQ(blocks.cols, mesh.cols);
+        ASSERT_EQ(blocks.rows, mesh.rows);
+        for (int i = 0; i < mesh.rows; ++i)
+            for (int j = 0; j < mesh.cols; ++j) {
+                const auto b = blocks.at(j, i);
+                const auto n = mesh.normal(j, i), v = mesh.vertex(j, i);
+                ASSERT_EQ((std::array<float, 6>{n[0], n[1], n[2], v[0], v[1], v[2]}), b) << j << "," << i;
+            }
+        // Every quad is drawn once, and every box holds its block.
+        std::size_t triangles = 0;
+        for (const TerrainBlock& b : blocks.blocks) {
+            const BlockShape& s = blocks.shapes[static_cast<std::size_t>(b.shape)];
+            EXPECT_EQ(s.cols, b.cols);
+            EXPECT_EQ(s.rows, b.rows);
+            EXPECT_LE(b.cols, kBlockQuads + 1);
+            triangles += s.indices.size() / 3;
+            for (int i = 0; i < b.rows; ++i)
+                for (int j = 0; j < b.cols; ++j) {
+                    const auto v = blocks.at(b.j0 + j, b.i0 + i);
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_GE(v[3 + c], b.min[c]);
+                        EXPECT_LE(v[3 + c], b.max[c]);
+                    }
+                }
+        }
+        EXPECT_EQ(triangles, static_cast<std::size_t>(mesh.cols - 1) * (mesh.rows - 1) * 2) << w << "x" << h;
+    }
+}
+
+TEST(PreviewModel, TrianglesFaceUpAndEndOnTheStripsCorner) {
+    Project pr;
+    TerrainBlocks blocks;
+    ASSERT_TRUE(ComputeTerrainBlocks(pr, 4, blocks, {}));
+    const TerrainBlock& b = blocks.blocks[0];
+    const auto& idx = blocks.shapes[0].indices;
+    auto pos = [&](std::uint16_t k) {
+        const std::size_t at = b.first + k * 6u + 3;
+        return std::array<float, 2>{blocks.data[at], blocks.data[at + 1]};
+    };
+    for (std::size_t t = 0; t < idx.size(); t += 3) {
+        const auto a = pos(idx[t]), c = pos(idx[t + 1]), d = pos(idx[t + 2]);
+        // Counter-clockwise seen from above.
+        EXPECT_GT((c[0] - a[0]) * (d[1] - a[1]) - (c[1] - a[1]) * (d[0] - a[0]), 0) << t;
+        // The last vertex is the quad's lower right corner (flat shading
+        // takes its normal from there, as a quad strip does).
+        const auto first = pos(idx[t - t % 6]);
+        EXPECT_EQ(d[0], first[0] + 4);
+        EXPECT_EQ(d[1], first[1] - 4);
+    }
+}
+
+TEST(PreviewModel, FrustumKeepsTheBoxesInView) {
+    // An orthographic-like clip matrix: the unit cube around the origin.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const FrustumPlanes f = PlanesFromClipMatrix(identity);
+    const float in[3] = {-0.5f, -0.5f, -0.5f}, inMax[3] = {0.5f, 0.5f, 0.5f};
+    const float across[3] = {0.9f, -3, -3}, acrossMax[3] = {5, 3, 3};
+    const float out[3] = {1.5f, -0.5f, -0.5f}, outMax[3] = {2, 0.5f, 0.5f};
+    const float behind[3] = {-0.5f, -0.5f, -4}, behindMax[3] = {0.5f, 0.5f, -1.1f};
+    EXPECT_TRUE(BoxInFrustum(f, in, inMax));
+    EXPECT_TRUE(BoxInFrustum(f, across, acrossMax));
+    EXPECT_FALSE(BoxInFrustum(f, out, outMax));
+    EXPECT_FALSE(BoxInFrustum(f, behind, behindMax));
+}
+
 TEST(PreviewModel, WorkerReportsStagesAndLeavesNoModelWhenStopped) {
     Project pr;
     bumpyTerrain(pr);
@@ -144,11 +226,13 @@ TEST(PreviewModel, WorkerReportsStagesAndLeavesNoModelWhenStopped) {
         common::Progress progress;
         progress.report = [&](int v) { reports.push_back(v); };
         w.run(progress);
-        EXPECT_EQ(labels, (std::vector<std::string>{"Creating Water and Sky...", "Calculating Normals..."}));
+        EXPECT_EQ(labels, (std::vector<std::string>{"Creating Water and Sky...", "Calculating Normals...",
+                                                    "Constructing Model..."}));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.front(), 0);
         EXPECT_EQ(reports.back(), 100);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_LE(reports.size(), 102u); // only when the percentage changes
         auto model = w.takeModel();
         ASSERT_TRUE(model);
         EXPECT_EQ(model->terrain.cols, 65);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QSlider>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
+#include <malloc.h>
 #include <GL/glu.h>
 
 namespace vistaglide::ui {
@@ -48,6 +50,21 @@ void material(float r, float g, float b, float a) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, c);
 }
 
+// A software OpenGL (Mesa's llvmpipe) allocates its memory for binning the
+// triangles anew for every frame. Keeping freed memory in the process
+// instead of handing it back spares refaulting megabytes of fresh pages per
+// frame, which otherwise costs more than drawing.
+void keepFreedMemory() {
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    static const bool once = [] {
+        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
 } // namespace
 
 // What one frame draws, taken from the project when the frame is asked
@@ -61,10 +78,12 @@ struct PreviewFrame {
     double waterLevel = 0;
 };
 
-// The OpenGL view. Display lists: base + 0 the terrain, base + 1 the water
-// plane, base + 2 the sky cap. They are compiled here on the user-interface
-// thread from the arrays that the model worker computed, so the context
-// never changes threads.
+// The OpenGL view. The terrain is drawn block by block, only the blocks in
+// view: from buffer objects where the context has them (one upload of the
+// worker's arrays), else from one display list per block. The water plane
+// (list base + 0) and the sky cap (list base + 1) are display lists. All of
+// it is made here on the user-interface thread from the arrays that the
+// model worker computed, so the context never changes threads.
 class PreviewGLView : public QOpenGLWidget {
   public:
     explicit PreviewGLView(QWidget* parent) : QOpenGLWidget(parent) {
@@ -89,11 +108,14 @@ class PreviewGLView : public QOpenGLWidget {
         }
     }
     void setFrame(const PreviewFrame& f) { frame_ = f; }
-    bool listsReady() const { return base_ != 0; }
+    // Terrain blocks drawn by the last frame.
+    int blocksDrawn() const { return blocksDrawn_; }
 
   protected:
     void initializeGL() override {
         base_ = 0;
+        blockBase_ = 0;
+        buffers_[0] = buffers_[1] = 0;
         connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
                 [this] {
                     makeCurrent();
@@ -101,6 +123,9 @@ class PreviewGLView : public QOpenGLWidget {
                     doneCurrent();
                 },
                 Qt::DirectConnection);
+        const QSurfaceFormat fmt = context()->format();
+        canBuffer_ = allowBuffers && (fmt.version() >= qMakePair(1, 5) ||
+                                      context()->hasExtension("GL_ARB_vertex_buffer_object"));
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -119,6 +144,7 @@ class PreviewGLView : public QOpenGLWidget {
 
     void paintGL() override {
         const PreviewFrame& f = frame_;
+        blocksDrawn_ = 0;
         glShadeModel(f.smooth ? GL_SMOOTH : GL_FLAT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -136,49 +162,120 @@ class PreviewGLView : public QOpenGLWidget {
                   0, 1);
         const GLfloat light[4] = {2048, 2048, 2048, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
-        if (base_ == 0) return;
-        glCallList(base_);
+        if (base_ == 0 || !model_) return;
+        drawTerrain();
         glPushMatrix();
         glTranslated(f.skyX, f.skyY, f.skyAlt);
-        glCallList(base_ + 2);
+        glCallList(base_ + 1);
         glPopMatrix();
         glEnable(GL_BLEND);
         glPushMatrix();
         glTranslated(0, 0, f.waterLevel);
-        glCallList(base_ + 1);
+        glCallList(base_);
         glPopMatrix();
         glDisable(GL_BLEND);
     }
 
   private:
+    void drawTerrain() {
+        const TerrainBlocks& tb = model_->terrain;
+        GLdouble proj[16], view[16], clip[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, proj);
+        glGetDoublev(GL_MODELVIEW_MATRIX, view);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += proj[k * 4 + r] * view[c * 4 + k];
+                clip[c * 4 + r] = sum;
+            }
+        const FrustumPlanes planes = PlanesFromClipMatrix(clip);
+        material(1, 1, 1, 1);
+        QOpenGLFunctions* gl = context()->functions();
+        if (buffers_[0] != 0) {
+            gl->glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        }
+        for (std::size_t k = 0; k < tb.blocks.size(); ++k) {
+            const TerrainBlock& b = tb.blocks[k];
+            if (!BoxInFrustum(planes, b.min, b.max)) continue;
+            ++blocksDrawn_;
+            if (buffers_[0] == 0) {
+                glCallList(blockBase_ + static_cast<GLuint>(k));
+                continue;
+            }
+            const BlockShape& shape = tb.shapes[static_cast<std::size_t>(b.shape)];
+            glInterleavedArrays(GL_N3F_V3F, 0, reinterpret_cast<const void*>(b.first * sizeof(float)));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shape.indices.size()), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(shapeOffset_[static_cast<std::size_t>(b.shape)]));
+        }
+        if (buffers_[0] != 0) {
+            gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+
     void freeLists() {
-        if (base_ != 0) glDeleteLists(base_, 3);
+        if (base_ != 0) glDeleteLists(base_, 2);
         base_ = 0;
+        if (blockBase_ != 0) glDeleteLists(blockBase_, blockCount_);
+        blockBase_ = 0;
+        if (buffers_[0] != 0) context()->functions()->glDeleteBuffers(2, buffers_);
+        buffers_[0] = buffers_[1] = 0;
+    }
+
+    void compileTerrain() {
+        const TerrainBlocks& tb = model_->terrain;
+        if (tb.blocks.empty()) return;
+        if (canBuffer_) {
+            QOpenGLFunctions* gl = context()->functions();
+            gl->glGenBuffers(2, buffers_);
+            gl->glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+            gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tb.data.size() * sizeof(float)),
+                             tb.data.data(), GL_STATIC_DRAW);
+            std::size_t total = 0;
+            shapeOffset_.clear();
+            for (const BlockShape& sh : tb.shapes) {
+                shapeOffset_.push_back(total * sizeof(std::uint16_t));
+                total += sh.indices.size();
+            }
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint16_t)),
+                             nullptr, GL_STATIC_DRAW);
+            for (std::size_t k = 0; k < tb.shapes.size(); ++k)
+                gl->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(shapeOffset_[k]),
+                                    static_cast<GLsizeiptr>(tb.shapes[k].indices.size() * sizeof(std::uint16_t)),
+                                    tb.shapes[k].indices.data());
+            gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            return;
+        }
+        blockCount_ = static_cast<GLsizei>(tb.blocks.size());
+        blockBase_ = glGenLists(blockCount_);
+        if (blockBase_ == 0) return;
+        for (std::size_t k = 0; k < tb.blocks.size(); ++k) {
+            const TerrainBlock& b = tb.blocks[k];
+            const BlockShape& shape = tb.shapes[static_cast<std::size_t>(b.shape)];
+            glNewList(blockBase_ + static_cast<GLuint>(k), GL_COMPILE);
+            glInterleavedArrays(GL_N3F_V3F, 0, &tb.data[b.first]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shape.indices.size()), GL_UNSIGNED_SHORT,
+                           shape.indices.data());
+            glEndList();
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
     }
 
     void compile() {
         freeLists();
         if (!model_) return;
-        const GLuint base = glGenLists(3);
+        compileTerrain();
+        const GLuint base = glGenLists(2);
         if (base == 0) return;
-        const TerrainMesh& m = model_->terrain;
-        glNewList(base, GL_COMPILE);
-        material(1, 1, 1, 1);
-        for (int i = 0; i + 1 < m.rows; ++i) {
-            glBegin(GL_QUAD_STRIP);
-            for (int j = 0; j < m.cols; ++j) {
-                const std::size_t a = m.index(j, i + 1), b = m.index(j, i);
-                glNormal3fv(&m.normals[a]);
-                glVertex3fv(&m.vertices[a]);
-                glNormal3fv(&m.normals[b]);
-                glVertex3fv(&m.vertices[b]);
-            }
-            glEnd();
-        }
-        glEndList();
-
         const double w = model_->waterWidth, h = model_->waterHeight;
-        glNewList(base + 1, GL_COMPILE);
+        glNewList(base, GL_COMPILE);
         material(0, 0, 1, 0.75f);
         glBegin(GL_QUADS);
         glNormal3d(0, 0, 1);
@@ -195,7 +292,7 @@ class PreviewGLView : public QOpenGLWidget {
         glEndList();
 
         const SkyCap& sky = model_->sky;
-        glNewList(base + 2, GL_COMPILE);
+        glNewList(base + 1, GL_COMPILE);
         material(0.5f, 0.7f, 1.0f, 1.0f);
         glBegin(GL_QUADS);
         glNormal3d(0, 0, 1);
@@ -213,6 +310,15 @@ class PreviewGLView : public QOpenGLWidget {
     std::shared_ptr<const PreviewModel> model_;
     PreviewFrame frame_;
     GLuint base_ = 0;
+    GLuint blockBase_ = 0;
+    GLsizei blockCount_ = 0;
+    GLuint buffers_[2] = {0, 0};
+    std::vector<std::size_t> shapeOffset_;
+    bool canBuffer_ = false;
+    int blocksDrawn_ = 0;
+
+  public:
+    static inline bool allowBuffers = true;
 };
 
 bool TPreviewForm::OpenGLAvailable() {
@@ -248,6 +354,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (OpenGLAvailable()) {
+        keepFreedMemory();
         view_ = new PreviewGLView(this);
         layout->addWidget(view_, 1);
     } else {
@@ -432,6 +539,7 @@ void TPreviewForm::startPlaying() {
     showPlayImage(false);
     frameCount_ = 0;
     frameTimeSum_ = 0;
+    framesPlayed_ = 0;
     PreviewTimer->start();
 }
 
@@ -498,6 +606,7 @@ void TPreviewForm::PreviewTimerTimer() {
             stopPlaying(true);
     }
     if (playing()) {
+        ++framesPlayed_;
         ++frameCount_;
         frameTimeSum_ += dt;
         if (frameCount_ >= 10) {
@@ -523,6 +632,14 @@ void TPreviewForm::BuildModel() {
         }
         self->Refresh(false);
     });
+}
+
+void TPreviewForm::AllowBufferObjects(bool allow) {
+    PreviewGLView::allowBuffers = allow;
+}
+
+int TPreviewForm::blocksDrawn() const {
+    return view_ ? view_->blocksDrawn() : 0;
 }
 
 QImage TPreviewForm::grabFrame() {

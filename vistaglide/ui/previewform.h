@@ -32,6 +32,9 @@ class TPreviewForm : public QWidget {
     // Whether this display gives an OpenGL context with the fixed-function
     // pipeline (probed once).
     static bool OpenGLAvailable();
+    // Whether views made from now on may keep the terrain in buffer objects
+    // (where the context has them) instead of display lists.
+    static void AllowBufferObjects(bool allow);
 
     QWidget* widget() { return this; }
     // Draws one frame; with updateControls also moves the track bar and the
@@ -56,6 +59,10 @@ class TPreviewForm : public QWidget {
     const PreviewView& lastView() const { return lastView_; }
     // Frames per second shown by the last caption update (0 before).
     double lastFps() const { return lastFps_; }
+    // Terrain blocks that the last frame drew (the others were out of view).
+    int blocksDrawn() const;
+    // Frames drawn since playback last started.
+    int framesPlayed() const { return framesPlayed_; }
 
     // Button handlers.
     void RewindButtonClick();
@@ -109,6 +116,7 @@ class TPreviewForm : public QWidget {
     int frameCount_ = 0;
     double frameTimeSum_ = 0;
     double lastFps_ = 0;
+    int framesPlayed_ = 0;
 };
 
 } // namespace vistaglide::ui

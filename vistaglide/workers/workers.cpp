@@ -207,10 +207,12 @@ void TCreateModel::run(const common::Progress& progress) {
         return;
     }
     setLabel("Calculating Normals...");
-    if (!ComputeTerrainMesh(pr_, pr_.PolySize, model->terrain, progress)) {
+    if (!ComputeTerrainBlocks(pr_, pr_.PolySize, model->terrain, progress)) {
         stopped_ = true;
         return;
     }
+    // The blocks are ready for drawing: the window only hands them to OpenGL.
+    setLabel("Constructing Model...");
     model_ = std::move(model);
 }
 
