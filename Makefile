@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo bench format clean install package
+.PHONY: all deps configure build test demo screenshots bench format clean install package
 
 all: build
 
@@ -26,6 +26,11 @@ test: deps
 demo: deps
 	$(MAKE) build
 	demo/run.sh $(BUILD)/bin
+
+# Pictures of the windows on the demo project (demo-out/screenshots/).
+screenshots: deps
+	$(MAKE) build
+	demo/screenshots.sh $(BUILD)/bin
 
 # Installs under PREFIX; DESTDIR, when set, is put in front of every path (for staging).
 install: build

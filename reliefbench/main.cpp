@@ -1,5 +1,6 @@
 // Reliefbench: the window without arguments, the command line with them.
 #include "cli.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/suite_version.h"
 #include "ui/tform1.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Reliefbench");
+    common::applyFontPolicy(app);
     common::QtPrompter prompter(nullptr);
     TForm1 form(prompter);
     prompter.setParent(&form);

@@ -6,6 +6,9 @@
 #include "io/script.h"
 #include "model/timing.h"
 #include "workers/workers.h"
+#ifdef VISTAGLIDE_WINDOWS
+#include "ui/app.h"
+#endif
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,8 +23,8 @@ using namespace vistaglide;
 namespace {
 
 const char* kUsage = "Usage:\n"
-                     "  vistaglide PROJECT.tap\n"
-                     "      open the project in the window\n"
+                     "  vistaglide [PROJECT.tap]\n"
+                     "      open the windows, with the project when one is given\n"
                      "  vistaglide --script OUT.tgs --output BASE [--force] PROJECT.tap\n"
                      "      write the project's Terragen animation script; BASE is the name Terragen\n"
                      "      gives the rendered bitmaps (without the frame number and .bmp). Without\n"
@@ -137,17 +140,20 @@ int main(int argc, char** argv) {
             return usageError("more than one project file given");
         }
     }
+    if (!length && !scriptMode && !force) {
+#ifdef VISTAGLIDE_WINDOWS
+        return vistaglide::ui::RunWindows(argc, argv, args);
+#else
+        std::cerr << "vistaglide: built without its windows; use --script or --length to work on a project "
+                     "from the command line\n";
+        return 1;
+#endif
+    }
     if (project.empty()) return usageError("no project file given");
     if (length && scriptMode) return usageError("--length cannot be combined with --script or --output");
     if (force && !scriptMode) return usageError("--force goes with --script");
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-
-    if (!length && !scriptMode) {
-        std::cerr << "vistaglide: the window is not built yet; use --script or --length to work on \""
-                  << project << "\" from the command line\n";
-        return 1;
-    }
 
     CliPrompter prompter(force);
     Project pr;

@@ -3,11 +3,18 @@
 #include "common/bmp.h"
 #include "common/fileio.h"
 #include "common/ini.h"
+#include "common/qt/fontpolicy.h"
 #include "common/testing/files.h"
+#include "common/testing/textroom.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -67,7 +74,7 @@ TEST_F(WindowTest, StartsWithGermanCaptionsAndTwoColours) {
     EXPECT_EQ(w.windowTitle(), "Bandloom 2.0");
     EXPECT_EQ(w.lblHeight->text(), "Höhe:");
     EXPECT_EQ(w.cmdClBlend->text(), "Überblenden - Farbe 1 => Farbe 2");
-    EXPECT_EQ(w.mProgramm->title(), "Programm");
+    EXPECT_EQ(w.mProgramm->title(), "&Programm");
     EXPECT_EQ(w.PageControl1->tabText(1), "Farbstreuung");
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
     EXPECT_EQ(w.listCol->currentText(), "2");
@@ -210,12 +217,12 @@ TEST_F(WindowTest, LanguagesFromTheMenu) {
     ASSERT_EQ(w.languages().size(), 2u);
     QAction* mm1 = w.findChild<QAction*>("MM1");
     ASSERT_NE(mm1, nullptr);
-    EXPECT_EQ(mm1->text(), "English");
+    EXPECT_EQ(mm1->text(), "&English");
     mm1->trigger();
     EXPECT_TRUE(mm1->isChecked());
     EXPECT_FALSE(w.findChild<QAction*>("MM0")->isChecked());
     EXPECT_EQ(w.lblHeight->text(), "Height:");
-    EXPECT_EQ(w.mExit->text(), "Exit");
+    EXPECT_EQ(w.mExit->text(), "E&xit");
     EXPECT_EQ(w.text(65), "Cancel");
     w.spinHeight->setValue(150);
     w.cmdGenerateGradient->click();
@@ -252,6 +259,8 @@ TEST_F(WindowTest, ShortLanguageFileEndsTheProgram) {
 
 TEST_F(WindowTest, NoLanguageFilesKeepsTheBuiltInTexts) {
     fs::remove_all(dir / "language");
+    // An installed copy of the suite lends its language files to every program folder.
+    if (!LanguageFolder(dir.string()).empty()) GTEST_SKIP() << "language files installed in " << LanguageFolder(dir.string());
     TfrmMain& w = open();
     EXPECT_FALSE(w.closedAtStart());
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"No language files found!"}));
@@ -370,10 +379,165 @@ TEST_F(WindowTest, StrataFilesAndClipboard) {
     EXPECT_EQ(w.engine().strata(), before);
 }
 
+namespace {
+// The access letter of a menu text, or 0 when it has none.
+QChar accessLetter(const QString& t) {
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] != '&') return t[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Every item of the menu and its sub-menus has an access letter, none twice
+// in one menu.
+void expectAccessLetters(const QMenu* menu) {
+    QString seen;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QChar c = accessLetter(a->text());
+        EXPECT_FALSE(c.isNull()) << a->text().toStdString();
+        EXPECT_FALSE(seen.contains(c)) << a->text().toStdString();
+        seen += c;
+        if (a->menu()) expectAccessLetters(a->menu());
+    }
+}
+
+const char* const kLanguages[] = {"MM0", "MM1"}; // Deutsch, English
+} // namespace
+
+TEST_F(WindowTest, EveryTextFitsItsControlInBothLanguages) {
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        TfrmMain& w = open();
+        w.findChild<QAction*>(language)->trigger();
+        w.show();
+        // The widest status line: the longest height and width.
+        w.spinHeight->setValue(10000);
+        w.spinWidth->setValue(100);
+        w.cmdGenerateGradient->click();
+        QApplication::processEvents();
+        EXPECT_EQ(w.statusPanel0->text(), w.text(1) + " 10000 - " + w.text(2) + " 100");
+        EXPECT_EQ(suitetest::clippedTexts(w), std::vector<std::string>{});
+
+        // The dialogs, each as its menu item fills it.
+        std::vector<std::string> clipped;
+        w.runSlider = [&](TOKBottomDlg& d) {
+            d.show();
+            for (const std::string& c : suitetest::clippedTexts(d))
+                clipped.push_back(c);
+            d.hide();
+            return -1.0;
+        };
+        w.mAddStripes->trigger();
+        w.mSmooth->trigger();
+        w.mGamma->trigger();
+        for (QDialog* d : std::initializer_list<QDialog*>{w.frmOptions, w.frmInfo}) {
+            QTimer::singleShot(0, [&, d] {
+                for (const std::string& c : suitetest::clippedTexts(*d))
+                    clipped.push_back(c);
+                d->reject();
+            });
+            (d == w.frmOptions ? w.mOptionsMenu : w.mInfo)->trigger();
+        }
+        EXPECT_EQ(clipped, std::vector<std::string>{});
+        w.close();
+    }
+}
+
+TEST_F(WindowTest, MenusHaveAccessLettersAndOpenFromTheKeyboard) {
+    TfrmMain& w = open();
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        w.findChild<QAction*>(language)->trigger();
+        QString bar;
+        for (QAction* top : w.menuBar()->actions()) {
+            const QChar c = accessLetter(top->text());
+            EXPECT_FALSE(c.isNull()) << top->text().toStdString();
+            EXPECT_FALSE(bar.contains(c)) << top->text().toStdString();
+            bar += c;
+            expectAccessLetters(top->menu());
+        }
+    }
+    // The shortcuts stay.
+    EXPECT_EQ(w.mCopytoClipboard->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(w.mUndo->shortcut(), QKeySequence(QKeySequence::Undo));
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(w.menuBar()->activeAction(), w.mProgramm->menuAction());
+    QTest::keyClick(w.mProgramm, Qt::Key_Escape);
+    QTest::keyClick(w.mProgramm, Qt::Key_Escape);
+    // Alt with the Edit menu's letter (English: "&Edit").
+    QTest::keyClick(&w, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(w.menuBar()->activeAction(), w.mEdit->menuAction());
+    QTest::keyClick(w.mEdit, Qt::Key_Escape);
+}
+
+TEST_F(WindowTest, RememberedPositionOffTheScreensGivesACentredWindow) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+
+    writeState("[settings]\r\nleft=50\r\ntop=60\r\n");
+    EXPECT_EQ(open().pos(), QPoint(50, 60));
+
+    const QPoint offScreen[] = {{5000, -300}, {-700, 40}, {40, area.bottom() - 5}};
+    for (QPoint p : offScreen) {
+        writeState("[settings]\r\nleft=" + std::to_string(p.x()) + "\r\ntop=" + std::to_string(p.y()) + "\r\n");
+        TfrmMain& w = open();
+        SCOPED_TRACE(std::to_string(p.x()) + "," + std::to_string(p.y()));
+        EXPECT_TRUE(area.contains(QRect(w.pos(), QSize(w.width(), 20))));
+        EXPECT_LE(std::abs(w.pos().x() + w.width() / 2 - area.center().x()), 8);
+        EXPECT_LE(std::abs(w.pos().y() + w.height() / 2 - area.center().y()), 24);
+    }
+}
+
+TEST_F(WindowTest, StrataSavesAskOnceBeforeReplacingAFile) {
+    TfrmMain& w = open();
+    setCount(w, 3);
+    w.cmdRandomColors->click();
+    w.cmdGenerateStrata->click();
+    const std::string original = "not a strata, but the user's file";
+    for (QAction* save : {w.mSaveStrata24, w.mSaveStrata8}) {
+        SCOPED_TRACE(save->objectName().toStdString());
+        common::writeFileAtomic(p("old.bmp"), original);
+        prompter.log.clear();
+        // 8-bit saves first ask about the grey conversion.
+        auto saveAnswering = [&](common::Answer replace) {
+            prompter.answers = {replace};
+            if (save == w.mSaveStrata8) prompter.answers.push_front(common::Answer::Yes);
+            prompter.files = {p("old.bmp")};
+            save->trigger();
+        };
+        saveAnswering(common::Answer::No);
+        std::string kept;
+        ASSERT_TRUE(common::readTextFile(p("old.bmp"), kept));
+        EXPECT_EQ(kept, original);
+        const auto asks = std::count_if(prompter.log.begin(), prompter.log.end(), [&](const auto& r) {
+            return r.kind == "ask" && r.text == w.text(61).toStdString();
+        });
+        EXPECT_EQ(asks, 1);
+
+        saveAnswering(common::Answer::Yes);
+        common::Image32 back;
+        EXPECT_TRUE(common::readBmp(p("old.bmp"), back));
+    }
+    // A new file is written without a question.
+    prompter.log.clear();
+    prompter.files = {p("new")};
+    w.mSaveStrata24->trigger();
+    EXPECT_TRUE(common::fileExists(p("new.bmp")));
+    EXPECT_TRUE(prompter.log.size() == 1 && prompter.log[0].kind == "save");
+}
+
 int main(int argc, char** argv) {
     // The window tests run without a display (also when the test list is read).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

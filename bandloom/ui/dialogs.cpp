@@ -2,6 +2,7 @@
 
 #include "bandloom/strata.h"
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -170,10 +171,7 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent) {
     auto* product = new QLabel("Bandloom Version 2.0", this);
     product->setObjectName("lblProduct");
     product->setGeometry(72, 14, 214, 24);
-    QFont f = product->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    product->setFont(f);
+    product->setFont(common::layoutFont("MS Sans Serif", common::layoutPixelSize(11), true));
     lblInfo = new QLabel(this);
     lblInfo->setObjectName("lblInfo");
     lblInfo->setGeometry(72, 42, 214, 80);
@@ -252,12 +250,10 @@ QPixmap TfrmSplash::picture() {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, 210, 400, 90), QColor(0, 0, 0, 110));
-    QFont f("Sans Serif", 30, QFont::Bold);
-    p.setFont(f);
+    p.setFont(common::layoutFont("Arial", common::layoutPixelSize(30), true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 212, 400, 50), Qt::AlignCenter, "Bandloom 2");
-    QFont g("Sans Serif", 10);
-    p.setFont(g);
+    p.setFont(common::layoutFont("Arial", common::layoutPixelSize(10)));
     p.drawText(QRect(0, 258, 400, 30), Qt::AlignCenter, "strata bitmaps for Terragen");
     return pm;
 }

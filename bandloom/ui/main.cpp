@@ -1,5 +1,6 @@
 #include "bandloom/cli.h"
 #include "bandloom/ui/mainwindow.h"
+#include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
 #include <QApplication>
 #include <iostream>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     if (bandloom::isCommandLineMode(args)) return bandloom::runCommandLine(args, std::cout, std::cerr);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Bandloom 2");
+    common::applyFontPolicy(app);
     TfrmMain::Options options;
     options.args = args;
     TfrmMain window(options);

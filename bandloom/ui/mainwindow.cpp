@@ -2,7 +2,9 @@
 
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
+#include "common/qt/windowplace.h"
 #include "common/rounding.h"
 #include <QAction>
 #include <QActionGroup>
@@ -20,8 +22,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -63,34 +65,34 @@ const char* const kBuiltinTexts[kLanguageTexts] = {
     "Es wurde noch keine Strata erzeugt",
     "Strata erzeugen",
     "Farbverlauf erzeugen",
-    "Programm",
-    "Neue Strata",
-    "Einstellungen laden",
-    "Strata/Bild laden (8/24-Bit BMP)",
-    "Einstellungen speichern",
-    "Strata speichern (24-Bit BMP)",
-    "Strata speichern (8-Bit BMP)",
-    "Beenden",
-    "Bearbeiten",
-    "Rückgängig",
-    "Kopieren",
-    "Einfügen",
-    "Strata",
-    "Farbverlauf",
-    "Zufällige Reihenfolge",
-    "Zufälliger Abstand",
-    "Streifen hinzufügen",
-    "Strata invertieren",
-    "Graustufen (24-Bit)",
-    "Weichzeichnen",
-    "Gamma-Korrektur",
-    "Optionen",
-    "Sprache",
-    "Optionen",
-    "Extras",
-    "Displacement Map Generator",
-    "Hilfe",
-    "Info",
+    "&Programm",
+    "&Neue Strata",
+    "&Einstellungen laden",
+    "Strata/Bild &laden (8/24-Bit BMP)",
+    "Einstellungen &speichern",
+    "Strata speichern (&24-Bit BMP)",
+    "Strata speichern (&8-Bit BMP)",
+    "&Beenden",
+    "&Bearbeiten",
+    "&Rückgängig",
+    "&Kopieren",
+    "&Einfügen",
+    "&Strata",
+    "&Farbverlauf",
+    "Zufällige &Reihenfolge",
+    "Zufälliger &Abstand",
+    "Streifen &hinzufügen",
+    "Strata &invertieren",
+    "&Graustufen (24-Bit)",
+    "&Weichzeichnen",
+    "Gamma-&Korrektur",
+    "&Optionen",
+    "&Sprache",
+    "&Optionen",
+    "&Extras",
+    "&Displacement Map Generator",
+    "&Hilfe",
+    "&Info",
     "Die Zwischenablage enthält kein Bild.",
     "Alle Farben der Palette sind gleich. Bitte wählen Sie mindestens zwei verschiedene Farben.",
     "",
@@ -183,9 +185,13 @@ QAction* action(QMenu* menu, const char* name, const QString& text) {
     return a;
 }
 
-QString plainMenuText(const QString& t) {
-    QString s = t;
-    return s.replace("&", "&&");
+// A language's name as a menu item: its first letter or digit is the access letter.
+QString languageItemText(const QString& name) {
+    QString s = name;
+    s.replace("&", "&&");
+    for (int i = 0; i < s.size(); ++i)
+        if (s[i].isLetterOrNumber()) return s.insert(i, '&');
+    return s;
 }
 } // namespace
 
@@ -200,9 +206,7 @@ TfrmMain::TfrmMain(Options options) : opt_(std::move(options)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(programIcon(32));
-    QFont f("MS Sans Serif", 8);
-    f.setStyleHint(QFont::SansSerif);
-    setFont(f);
+    setFont(common::layoutFont("MS Sans Serif", common::layoutPixelSize(8)));
     if (opt_.prompter) {
         prompter_ = opt_.prompter;
     } else {
@@ -458,7 +462,12 @@ void TfrmMain::buildMenus() {
     mHelp = bar->addMenu(text(53));
     mHelp->setObjectName("mHelp");
     mInfo = action(mHelp, "mInfo", text(54));
-    N1 = action(mHelp, "N1", "?");
+    N1 = action(mHelp, "N1", "&?");
+
+    // F10 opens the first menu; Alt and the access letters reach the others.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setObjectName("F10");
+    connect(f10, &QShortcut::activated, this, [this, bar] { bar->setActiveAction(mProgramm->menuAction()); });
 
     connect(mNew, &QAction::triggered, this, [this] { mNewClick(); });
     connect(mLoadSettings, &QAction::triggered, this, [this] { mLoadSettingsClick(); });
@@ -502,14 +511,8 @@ void TfrmMain::ReadProgramSettings() {
     std::string error;
     const ProgramState st = ReadProgramState(statePath_, &error);
     language_.fileName = st.language;
-    int left = st.left, top = st.top;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        // Keep the window reachable when the screen has become smaller.
-        const QRect r = screen->availableGeometry();
-        left = std::clamp(left, r.left(), std::max(r.left(), r.right() - 100));
-        top = std::clamp(top, r.top(), std::max(r.top(), r.bottom() - 100));
-    }
-    move(left, top);
+    // A position whose title bar is no longer on a screen gives a centred window.
+    move(common::placeWindow(*this, QPoint(st.left, st.top)));
     tbHue->setValue(st.hue);
     tbSaturation->setValue(st.saturation);
     tbLightness->setValue(st.lightness);
@@ -538,7 +541,7 @@ void TfrmMain::FindLanguages() {
     }
     language_.index = -1;
     for (std::size_t i = 0; i < languages_.size(); ++i) {
-        QAction* a = mLanguage->addAction(plainMenuText(qs(languages_[i].name)));
+        QAction* a = mLanguage->addAction(languageItemText(qs(languages_[i].name)));
         a->setObjectName(QString("MM%1").arg(i));
         a->setCheckable(true);
         a->setChecked(false);
@@ -593,34 +596,34 @@ void TfrmMain::LoadLanguage(int index) {
         [this](const QString& t) { lblNoStrata->setText(t); },
         [this](const QString& t) { cmdGenerateStrata->setText(t); },
         [this](const QString& t) { cmdGenerateGradient->setText(t); },
-        [this](const QString& t) { mProgramm->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mNew->setText(plainMenuText(t)); },
-        [this](const QString& t) { mLoadSettings->setText(plainMenuText(t)); },
-        [this](const QString& t) { mLoadFromFile->setText(plainMenuText(t)); },
-        [this](const QString& t) { mSaveSettings->setText(plainMenuText(t)); },
-        [this](const QString& t) { mSaveStrata24->setText(plainMenuText(t)); },
-        [this](const QString& t) { mSaveStrata8->setText(plainMenuText(t)); },
-        [this](const QString& t) { mExit->setText(plainMenuText(t)); },
-        [this](const QString& t) { mEdit->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mUndo->setText(plainMenuText(t)); },
-        [this](const QString& t) { mCopytoClipboard->setText(plainMenuText(t)); },
-        [this](const QString& t) { PastefromClipboard1->setText(plainMenuText(t)); },
-        [this](const QString& t) { mStrata->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mGradient->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mRandomOrder->setText(plainMenuText(t)); },
-        [this](const QString& t) { mRandomDistance->setText(plainMenuText(t)); },
-        [this](const QString& t) { mAddStripes->setText(plainMenuText(t)); },
-        [this](const QString& t) { mInvert->setText(plainMenuText(t)); },
-        [this](const QString& t) { mGrayscale->setText(plainMenuText(t)); },
-        [this](const QString& t) { mSmooth->setText(plainMenuText(t)); },
-        [this](const QString& t) { mGamma->setText(plainMenuText(t)); },
-        [this](const QString& t) { mOptions->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mLanguage->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mOptionsMenu->setText(plainMenuText(t)); },
-        [this](const QString& t) { mExtras->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mDispMapGenerator->setText(plainMenuText(t)); },
-        [this](const QString& t) { mHelp->setTitle(plainMenuText(t)); },
-        [this](const QString& t) { mInfo->setText(plainMenuText(t)); },
+        [this](const QString& t) { mProgramm->setTitle(t); },
+        [this](const QString& t) { mNew->setText(t); },
+        [this](const QString& t) { mLoadSettings->setText(t); },
+        [this](const QString& t) { mLoadFromFile->setText(t); },
+        [this](const QString& t) { mSaveSettings->setText(t); },
+        [this](const QString& t) { mSaveStrata24->setText(t); },
+        [this](const QString& t) { mSaveStrata8->setText(t); },
+        [this](const QString& t) { mExit->setText(t); },
+        [this](const QString& t) { mEdit->setTitle(t); },
+        [this](const QString& t) { mUndo->setText(t); },
+        [this](const QString& t) { mCopytoClipboard->setText(t); },
+        [this](const QString& t) { PastefromClipboard1->setText(t); },
+        [this](const QString& t) { mStrata->setTitle(t); },
+        [this](const QString& t) { mGradient->setTitle(t); },
+        [this](const QString& t) { mRandomOrder->setText(t); },
+        [this](const QString& t) { mRandomDistance->setText(t); },
+        [this](const QString& t) { mAddStripes->setText(t); },
+        [this](const QString& t) { mInvert->setText(t); },
+        [this](const QString& t) { mGrayscale->setText(t); },
+        [this](const QString& t) { mSmooth->setText(t); },
+        [this](const QString& t) { mGamma->setText(t); },
+        [this](const QString& t) { mOptions->setTitle(t); },
+        [this](const QString& t) { mLanguage->setTitle(t); },
+        [this](const QString& t) { mOptionsMenu->setText(t); },
+        [this](const QString& t) { mExtras->setTitle(t); },
+        [this](const QString& t) { mDispMapGenerator->setText(t); },
+        [this](const QString& t) { mHelp->setTitle(t); },
+        [this](const QString& t) { mInfo->setText(t); },
     };
     TextCursor cursor(e);
     for (int i = 0; i < kLanguageTexts; ++i) {
@@ -795,9 +798,7 @@ void TfrmMain::mSaveSettingsClick() {
     auto path = prompter_->saveFile(fileDialog(kSettingsFilter, "bl2"));
     if (!path) return;
     const std::string file = common::withDefaultExt(*path, "bl2");
-    if (common::fileExists(file) && prompter_->ask(kTitle, common::ss(text(61)), common::Buttons::YesNo,
-                                                   common::Icon::Question) != common::Answer::Yes)
-        return;
+    if (!confirmOverwrite(file)) return;
     StrataSettings s;
     s.height = spinHeight->value();
     s.width = spinWidth->value();
@@ -828,6 +829,11 @@ void TfrmMain::mLoadFromFileClick() {
     setStatusLine();
 }
 
+bool TfrmMain::confirmOverwrite(const std::string& file) {
+    return !common::fileExists(file) || prompter_->ask(kTitle, common::ss(text(61)), common::Buttons::YesNo,
+                                                       common::Icon::Question) == common::Answer::Yes;
+}
+
 bool TfrmMain::HasStrata() {
     if (engine_->StrataHeight() >= 1) return true;
     showError(common::ss(text(62)));
@@ -838,8 +844,10 @@ void TfrmMain::mSaveStrata24Click() {
     if (!HasStrata()) return;
     const auto path = prompter_->saveFile(fileDialog(kStrataFilter, "bmp"));
     if (!path) return;
+    const std::string file = common::withDefaultExt(*path, "bmp");
+    if (!confirmOverwrite(file)) return;
     std::string error;
-    if (!engine_->SaveStrata24(common::withDefaultExt(*path, "bmp"), &error)) showError(error);
+    if (!engine_->SaveStrata24(file, &error)) showError(error);
 }
 
 void TfrmMain::mSaveStrata8Click() {
@@ -849,8 +857,10 @@ void TfrmMain::mSaveStrata8Click() {
         return;
     const auto path = prompter_->saveFile(fileDialog(kStrataFilter, "bmp"));
     if (!path) return;
+    const std::string file = common::withDefaultExt(*path, "bmp");
+    if (!confirmOverwrite(file)) return;
     std::string error;
-    const bool ok = engine_->SaveStrata8(common::withDefaultExt(*path, "bmp"), &error);
+    const bool ok = engine_->SaveStrata8(file, &error);
     RedrawPreview();
     if (!ok) showError(error);
 }

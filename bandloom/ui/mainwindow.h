@@ -135,6 +135,8 @@ class TfrmMain : public QMainWindow {
   private:
     // False, with the "no strata" message, when there is nothing to save.
     bool HasStrata();
+    // True when the file does not exist or the user agrees to replace it.
+    bool confirmOverwrite(const std::string& file);
     void buildControls();
     void buildMenus();
     void ReadProgramSettings();
@@ -165,5 +167,6 @@ class TfrmMain : public QMainWindow {
 };
 
 // The window's prompter: message boxes titled with the program name, file
-// dialogs that leave the overwrite question to the window.
+// dialogs that leave the overwrite question to the window (asked once, in the
+// window's language, for every save that replaces a file).
 std::unique_ptr<common::Prompter> makeBandloomPrompter(QWidget* parent);

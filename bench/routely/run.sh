@@ -29,3 +29,29 @@ PY
 echo "command line: read a 4097 x 4097 terrain and count the frames of a 200-point flight (3 runs)"
 XDG_CONFIG_HOME="$tmp/cfg" "$build/bin/routely" --terrain "$tmp/big.ter" --path "$tmp/long.cpf" --count | head -2
 /usr/bin/time -f "  %e s wall, %M KiB peak" bash -c "for i in 1 2 3; do XDG_CONFIG_HOME=\"$tmp/cfg\" \"$build/bin/routely\" --terrain \"$tmp/big.ter\" --path \"$tmp/long.cpf\" --count >/dev/null; done"
+
+# The 3-D view under an X display (Xvfb with Mesa's llvmpipe when none is
+# open): movie frames per second at 320 x 240 over the demo terrain with the
+# sample flight, and preview frames per second over a 1025 x 1025 terrain,
+# both with the model at step 3. Targets: 15 movie and 25 preview frames per
+# second. The machine may be shared: the processor time per frame tells what
+# a frame costs apart from waiting for a processor.
+if [ -x "$build/bin/routely_gl_bench" ]; then
+  root="$(cd "$(dirname "$0")/../.." && pwd)"
+  "$build/bin/bitrelief" "$root/samples/hills.bmp" "$tmp/hills.ter" >/dev/null
+  python3 - "$tmp" <<'PY'
+import math, struct, sys
+n = 1025
+with open(sys.argv[1] + '/big1025.ter', 'wb') as f:
+    f.write(b'TERRAGENTERRAIN SIZE' + struct.pack('<hH', n - 1, 0) + b'XPTS' + struct.pack('<HH', n, 0)
+            + b'YPTS' + struct.pack('<HH', n, 0) + b'ALTW' + struct.pack('<hh', 256, 0))
+    for y in range(n):
+        f.write(struct.pack('<%dh' % n, *[int(8000 * math.sin(x / 40.0) * math.cos(y / 55.0)) for x in range(n)]))
+    f.write(b'\0\0EOF ')
+PY
+  run=()
+  [ -n "${DISPLAY:-}" ] || run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  export QT_QPA_PLATFORM=xcb
+  "${run[@]}" "$build/bin/routely_gl_bench" movie "$tmp/hills.ter" "$root/samples/routely/flight.cpf" "$tmp/frames" 2>/dev/null
+  "${run[@]}" "$build/bin/routely_gl_bench" preview "$tmp/big1025.ter" 200 2>/dev/null
+fi

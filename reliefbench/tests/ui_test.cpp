@@ -1,6 +1,8 @@
 #include "common/testing/files.h"
 // The window driven through its real controls (offscreen).
 #include "common/prompter.h"
+#include "common/qt/fontpolicy.h"
+#include "common/testing/textroom.h"
 #include "files.h"
 #include "testutil.h"
 #include "ui/tform1.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -130,6 +133,21 @@ TEST(Window, LayoutCaptionsAndHints) {
         pc1->setCurrentIndex(2);
         w.form.grab().save(QString(shot) + "/reliefbench-stretch.png");
     }
+}
+
+TEST(Window, EveryTextFitsItsControl) {
+    Window w;
+    w.form.show();
+    // The widest readouts.
+    w.get<QSlider>("TrackBar2")->setValue(100);
+    w.get<QSlider>("TrackBar3")->setValue(32);
+    w.get<QSlider>("TrackBar1")->setValue(65535);
+    QApplication::processEvents();
+    EXPECT_EQ(suitetest::clippedTexts(w.form), std::vector<std::string>{});
+    // All five filter tabs side by side in the 321-pixel row.
+    const QTabBar* tabs = w.get<QTabWidget>("PageControl1")->tabBar();
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_LT(tabs->tabRect(4).right(), 321) << tabs->tabText(4).toStdString();
 }
 
 TEST(Window, SlidersShowTheirValues) {
@@ -320,6 +338,7 @@ int main(int argc, char** argv) {
     // Test discovery runs this without the test environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

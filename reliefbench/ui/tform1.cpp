@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "files.h"
@@ -119,10 +120,7 @@ TForm1::TForm1(common::Prompter& prompter, QWidget* parent)
       prompter_(prompter) {
     setObjectName("Form1");
     setWindowTitle("The Reliefbench");
-    // The dialog font of the classic desktop, or the nearest of its metric twins.
-    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                                                 "Nimbus Sans", "Arial", "Helvetica"});
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(common::layoutFont("MS Sans Serif", common::layoutPixelSize(8)));
     setFixedSize(590, 397);
     settings_ = new SliderSettings(*this);
     buildControls();
@@ -209,14 +207,26 @@ ImageView* TForm1::makePreview(QWidget* page, PreviewId id, const QString& name,
     return v;
 }
 
+namespace {
+// Tabs as narrow as their texts allow: a thin frame, the given side padding.
+QString compactTabs(int padding) {
+    return QString("QTabBar::tab { padding: 2px %1px; border: 1px solid palette(mid); border-bottom: none;"
+                   " background: palette(button); }"
+                   " QTabBar::tab:selected { background: palette(window); }")
+        .arg(padding);
+}
+} // namespace
+
 void TForm1::buildControls() {
     // Filter tabs and release notes.
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(0, 0, 321, 377);
-    PageControl1->setUsesScrollButtons(false);
+    // The five tabs fit the row side by side; with a wider fallback font the
+    // row scrolls instead of cutting the last one.
+    PageControl1->setUsesScrollButtons(true);
     PageControl1->tabBar()->setExpanding(false);
-    PageControl1->setStyleSheet("QTabBar::tab { padding: 2px 3px; }");
+    PageControl1->setStyleSheet(compactTabs(1));
 
     auto filterPage = [this](const QString& title) {
         auto* page = new QWidget;
@@ -322,7 +332,7 @@ void TForm1::buildControls() {
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName("PageControl2");
     PageControl2->setGeometry(328, 264, 257, 89);
-    PageControl2->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
+    PageControl2->setStyleSheet(compactTabs(6));
     auto* load = new QWidget;
     PageControl2->addTab(load, "Load");
     makeButton(load, 1, "*.TER", "Load Terragen Terrain file", 4, 1, true, &TForm1::LoadTerClick);

@@ -88,6 +88,50 @@ common::Image32 frameImage(int width, int height, std::span<const std::uint8_t> 
 
 } // namespace
 
+Frustum viewFrustum(const FrameView& v) {
+    // The matrices the graphics library builds from the same values: a
+    // perspective and a look from the eye to the centre.
+    const double fy = 1 / std::tan(v.fovy * kDegToRad / 2);
+    const double n = v.zNear, f = v.zFar;
+    const double P[4][4] = {{fy / v.aspect, 0, 0, 0},
+                            {0, fy, 0, 0},
+                            {0, 0, (f + n) / (n - f), 2 * f * n / (n - f)},
+                            {0, 0, -1, 0}};
+    auto norm = [](Vec3 a) {
+        const double l = std::sqrt(dot(a, a));
+        return l > 0 ? Vec3{a.x / l, a.y / l, a.z / l} : a;
+    };
+    const Vec3 fw = norm(sub(v.centre, v.eye));
+    const Vec3 side = norm(cross(fw, norm(v.up)));
+    const Vec3 up = cross(side, fw);
+    const Vec3 rows[3] = {side, up, {-fw.x, -fw.y, -fw.z}};
+    double M[4][4] = {};
+    for (int i = 0; i < 3; ++i) {
+        M[i][0] = rows[i].x, M[i][1] = rows[i].y, M[i][2] = rows[i].z;
+        M[i][3] = -dot(rows[i], v.eye);
+    }
+    M[3][3] = 1;
+    double C[4][4] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                C[i][j] += P[i][k] * M[k][j];
+    Frustum out;
+    const int axis[6] = {0, 0, 1, 1, 2, 2};
+    const double sign[6] = {1, -1, 1, -1, 1, -1};
+    for (int p = 0; p < 6; ++p) {
+        std::array<double, 4> pl;
+        for (int j = 0; j < 4; ++j)
+            pl[j] = C[3][j] + sign[p] * C[axis[p]][j];
+        const double l = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
+        if (l > 0)
+            for (double& x : pl)
+                x /= l;
+        out[p] = pl;
+    }
+    return out;
+}
+
 common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb) {
     return common::encodeBmp24(frameImage(width, height, rgb));
 }

@@ -88,3 +88,21 @@ TEST(FrameView, FrameBitmapGoesThroughTheCommonWriter) {
     EXPECT_FALSE(writeFrameBitmap(dir.file("missing/frame0001.bmp"), 4, 3, rgb, &error));
     EXPECT_NE(error.find("frame0001.bmp"), std::string::npos);
 }
+
+TEST(FrameView, TheViewVolumeDropsOnlyTrianglesWhollyOutside) {
+    fixtures::Engine e(65, 65);
+    // At (10, row 44, height 5) looking east (+x), 90 degrees wide.
+    const FrameView v = frameView({10, 44, 5}, {30, 20, 5}, 0, 1, 0, -180, 1, e.r.terrain);
+    const Frustum f = viewFrustum(v);
+    auto tri = [](Vec3 a, Vec3 b, Vec3 c) {
+        Triangle t;
+        t.v[0] = a, t.v[1] = b, t.v[2] = c;
+        return t;
+    };
+    EXPECT_FALSE(outsideFrustum(f, tri({20, 44, 5}, {21, 44, 5}, {20, 45, 5})));  // ahead
+    EXPECT_TRUE(outsideFrustum(f, tri({0, 44, 5}, {1, 44, 5}, {0, 45, 5})));      // behind
+    EXPECT_TRUE(outsideFrustum(f, tri({12, 60, 5}, {13, 60, 5}, {12, 61, 5})));   // far to the side
+    EXPECT_FALSE(outsideFrustum(f, tri({20, 30, 5}, {20, 60, 5}, {21, 60, 5})));  // across the view
+    EXPECT_TRUE(outsideFrustum(f, tri({20, 44, 50}, {21, 44, 50}, {20, 45, 50}))); // far above
+    EXPECT_FALSE(outsideFrustum(f, tri({5, 44, 5}, {40, 44, 5}, {5, 45, 5})));     // from behind to ahead
+}

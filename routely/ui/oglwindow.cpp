@@ -109,21 +109,19 @@ void GLView::setTerrain(const Terrain* terrain, float waterLevel) {
 
 void GLView::setModel(std::vector<Triangle> model) {
     model_ = std::move(model);
-    vertices_.resize(model_.size() * 9);
-    normals_.resize(model_.size() * 9);
+    // Normal and position of every corner, as the interleaved arrays take them.
+    corners_.resize(model_.size() * 18);
     for (std::size_t i = 0; i < model_.size(); ++i) {
         const Triangle& t = model_[i];
         for (int k = 0; k < 3; ++k) {
-            float* v = &vertices_[i * 9 + k * 3];
-            float* n = &normals_[i * 9 + k * 3];
-            v[0] = static_cast<float>(t.v[k].x), v[1] = static_cast<float>(t.v[k].y);
-            v[2] = static_cast<float>(t.v[k].z);
-            n[0] = static_cast<float>(t.normal.x), n[1] = static_cast<float>(t.normal.y);
-            n[2] = static_cast<float>(t.normal.z);
+            float* c = &corners_[i * 18 + k * 6];
+            c[0] = static_cast<float>(t.normal.x), c[1] = static_cast<float>(t.normal.y);
+            c[2] = static_cast<float>(t.normal.z);
+            c[3] = static_cast<float>(t.v[k].x), c[4] = static_cast<float>(t.v[k].y);
+            c[5] = static_cast<float>(t.v[k].z);
         }
     }
-    indices_.clear();
-    indices_.reserve(model_.size() * 3);
+    stream_.clear();
 }
 
 bool GLView::current() {
@@ -220,23 +218,19 @@ void GLView::render() {
     }
 
     // Triangles whose back faces the camera are left out here, so the
-    // library never sees them.
+    // library never sees them; so are those wholly outside the view.
     glColor3f(0.75f, 0.73f, 0.7f);
-    indices_.clear();
+    const Frustum frustum = viewFrustum(v);
+    stream_.clear();
     for (std::size_t i = 0; i < model_.size(); ++i) {
-        if (!facesViewer(model_[i], v.eye)) continue;
-        const auto b = static_cast<unsigned>(i * 3);
-        indices_.push_back(b);
-        indices_.push_back(b + 1);
-        indices_.push_back(b + 2);
+        const Triangle& tr = model_[i];
+        if (!facesViewer(tr, v.eye) || outsideFrustum(frustum, tr)) continue;
+        stream_.insert(stream_.end(), corners_.begin() + i * 18, corners_.begin() + i * 18 + 18);
     }
-    drawn_ = indices_.size() / 3;
-    if (indices_.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
-    glNormalPointer(GL_FLOAT, 0, normals_.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    drawn_ = stream_.size() / 18;
+    if (stream_.empty()) return;
+    glInterleavedArrays(GL_N3F_V3F, 0, stream_.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(drawn_ * 3));
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

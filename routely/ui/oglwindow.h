@@ -58,7 +58,7 @@ class GLView : public QOpenGLWidget {
     bool readFrame(std::vector<std::uint8_t>& rgb);
     // Whether a frame of this size fits the graphics library's limits.
     bool canHold(int width, int height);
-    // Triangles drawn in the last frame (those facing the camera).
+    // Triangles drawn in the last frame (those facing the camera in the view).
     std::size_t lastDrawn() const { return drawn_; }
     bool ready() const { return ready_; }
 
@@ -72,8 +72,8 @@ class GLView : public QOpenGLWidget {
     const Terrain* terrain_ = nullptr;
     float water_ = kNoWater;
     std::vector<Triangle> model_;
-    std::vector<float> vertices_, normals_; // three vertices per triangle
-    std::vector<unsigned> indices_;
+    std::vector<float> corners_; // normal and position of three corners per triangle
+    std::vector<float> stream_;  // the corners drawn in a frame
     GLFrame frame_;
     bool haveFrame_ = false, fresh_ = false, ready_ = false;
     std::size_t drawn_ = 0;

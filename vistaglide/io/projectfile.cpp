@@ -133,6 +133,21 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
     return scale;
 }
 
+std::string ProjectTerrainPath(const std::string& terrain, const std::string& projectFile) {
+    if (terrain.empty()) return {};
+    if (common::fileExists(terrain)) return terrain;
+    // A relative name that is not found from the working folder is looked
+    // up beside the project file.
+    if (terrain[0] != common::kPathSeparator) {
+        const auto slash = projectFile.find_last_of(common::kPathSeparator);
+        if (slash != std::string::npos) {
+            const std::string beside = common::joinPath(projectFile.substr(0, slash), terrain);
+            if (common::fileExists(beside)) return beside;
+        }
+    }
+    return {};
+}
+
 LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* prompter,
                        const common::Progress& progress) {
     LoadResult r;
@@ -144,17 +159,8 @@ LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* p
     if (!ini.load(file, &r.error)) return r;
     r.ok = true;
     r.scaleIndex = ReadProject(pr, ini);
-    std::string terrain = pr.CurrentTerrain;
-    // A relative name that is not found from the working folder is looked
-    // up beside the project file.
-    if (!terrain.empty() && terrain[0] != common::kPathSeparator && !common::fileExists(terrain)) {
-        const auto slash = file.find_last_of(common::kPathSeparator);
-        if (slash != std::string::npos) {
-            const std::string beside = common::joinPath(file.substr(0, slash), terrain);
-            if (common::fileExists(beside)) terrain = beside;
-        }
-    }
-    if (!terrain.empty() && common::fileExists(terrain)) {
+    const std::string terrain = ProjectTerrainPath(pr.CurrentTerrain, file);
+    if (!terrain.empty()) {
         r.terrainFound = true;
         ImportResult imp = ImportTerrainFile(pr, terrain, progress);
         r.terrainImported = imp.ok;

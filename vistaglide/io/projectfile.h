@@ -26,6 +26,11 @@ bool SaveProject(const Project& pr, const std::string& file, std::string* error 
 // map scale menu index to check, if any.
 std::optional<int> ReadProject(Project& pr, const common::IniFile& ini);
 
+// The terrain file a loaded project names, as it is found: the name as it
+// stands, or a relative name beside the project file; empty when neither
+// exists.
+std::string ProjectTerrainPath(const std::string& terrain, const std::string& projectFile);
+
 struct LoadResult {
     bool ok = false;   // the file could be read
     std::string error; // when not ok

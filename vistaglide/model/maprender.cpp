@@ -226,17 +226,26 @@ void DrawOverlays(common::Image32& img, const Project& pr, int editedPath) {
     }
 }
 
-common::Image32 RedrawMapImage(const Project& pr, int editedPath) {
-    common::Image32 img = pr.MapBitmap;
-    const int w = MapPixelWidth(pr), h = MapPixelHeight(pr);
-    if (img.width != w) {
-        common::Image32 sized(w, h);
-        for (int y = 0; y < std::min(h, img.height); ++y)
-            for (int x = 0; x < std::min(w, img.width); ++x)
-                sized.at(x, y) = img.at(x, y);
-        img = std::move(sized);
+void RedrawMapInto(common::Image32& img, const Project& pr, int editedPath) {
+    const common::Image32& src = pr.MapBitmap;
+    const int w = std::max(MapPixelWidth(pr), 0), h = std::max(MapPixelHeight(pr), 0);
+    if (img.width != w || img.height != h) img = common::Image32(w, h);
+    const int cw = std::min(w, src.width), ch = std::min(h, src.height);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* dst = img.pixels.data() + static_cast<std::size_t>(y) * w;
+        if (y < ch) {
+            std::copy_n(src.pixels.data() + static_cast<std::size_t>(y) * src.width, cw, dst);
+            std::fill(dst + cw, dst + w, 0xFF000000u);
+        } else {
+            std::fill(dst, dst + w, 0xFF000000u);
+        }
     }
     DrawOverlays(img, pr, editedPath);
+}
+
+common::Image32 RedrawMapImage(const Project& pr, int editedPath) {
+    common::Image32 img;
+    RedrawMapInto(img, pr, editedPath);
     return img;
 }
 

@@ -52,6 +52,9 @@ bool HitTest(Project& pr, int path, int mx, int my);
 // Copies MapBitmap and draws the curves and points over it. The curves
 // must be built. `editedPath` is the path chosen in the map window.
 common::Image32 RedrawMapImage(const Project& pr, int editedPath);
+// The same into a picture that is kept between redraws: it is resized only
+// when the map's size changed, so a redraw allocates nothing.
+void RedrawMapInto(common::Image32& img, const Project& pr, int editedPath);
 void DrawOverlays(common::Image32& img, const Project& pr, int editedPath);
 
 // Caption text for the mouse at a grid position, or empty off the terrain.

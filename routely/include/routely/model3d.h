@@ -42,6 +42,24 @@ struct FrameView {
 FrameView frameView(const Vec3& cameraRow, const Vec3& target, double bank, double zoom, double sunHeading,
                     double sunAltitude, double aspectRatio, const Terrain& t);
 
+// The six planes of the frame's view volume (the perspective and the look
+// from the eye that the frame uses), each a, b, c, d with a x + b y + c z + d
+// >= 0 inside and (a, b, c) of unit length.
+using Frustum = std::array<std::array<double, 4>, 6>;
+Frustum viewFrustum(const FrameView& v);
+// True when all three corners lie outside one plane: the triangle cannot be
+// seen. Triangles only touching the volume stay.
+inline bool outsideFrustum(const Frustum& f, const Triangle& t) {
+    constexpr double kMargin = 1e-3;
+    for (const auto& p : f) {
+        int out = 0;
+        for (const Vec3& v : t.v)
+            out += p[0] * v.x + p[1] * v.y + p[2] * v.z + p[3] < -kMargin;
+        if (out == 3) return true;
+    }
+    return false;
+}
+
 // A 24-bit bitmap of a frame read back from the 3-D view: `rgb` holds
 // width x height pixels as R, G, B bytes, rows bottom-up without padding.
 common::Bytes encodeFrameBitmap(int width, int height, std::span<const std::uint8_t> rgb);

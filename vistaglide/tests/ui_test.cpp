@@ -1,0 +1,580 @@
+// The windows driven through their real controls (offscreen).
+#include "common/prompter.h"
+#include "common/testing/files.h"
+#include "common/testing/terrainbuilder.h"
+#include "fixtures.h"
+#include "io/terrainimport.h"
+#include "model/splines.h"
+#include "ui/session.h"
+#include "ui/taboutform.h"
+#include "ui/tcontrolform.h"
+#include "ui/tmainform.h"
+#include "ui/tmapform.h"
+#include "ui/tokbottomdlg.h"
+#include "ui/tprogressform.h"
+#include "ui/ttimeform.h"
+
+#include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace vistaglide;
+using namespace vistaglide::ui;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "vistaglide_ui_tests";
+char* argv[] = {arg0, nullptr};
+QApplication& app() {
+    static QApplication* a = [] {
+        auto* created = new QApplication(argc, argv);
+        common::applyFontPolicy(*created);
+        return created;
+    }();
+    return *a;
+}
+
+// A worker that runs until it is asked to stop.
+class EndlessWorker : public Worker {
+  public:
+    WorkerKind kind() const override { return WorkerKind::RecalculatePath; }
+    void run(const common::Progress& progress) override {
+        int i = 0;
+        while (!progress.stopRequested()) {
+            progress(i++ % 100);
+            setLabel("Iteration " + std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+struct VistaglideWindows : ::testing::Test {
+    suitetest::TempDir dir{"vistaglide-ui"};
+    common::ScriptedPrompter prompter;
+    std::unique_ptr<Session> s;
+
+    void SetUp() override {
+        app();
+        suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=0\r\n");
+        s = std::make_unique<Session>(prompter, dir.file("Vistaglide.ini"), QString());
+        s->createWindows();
+        s->start({});
+        waitIdle();
+    }
+    void TearDown() override {
+        prompter.defaultAnswer = common::Answer::Yes;
+        s.reset();
+    }
+
+    Project& pr() { return s->pr; }
+    void waitIdle() {
+        QElapsedTimer t;
+        t.start();
+        while (s->runner.running() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(s->runner.running());
+    }
+    bool allEnabled() {
+        return s->main->isEnabled() && s->map->isEnabled() && s->control->isEnabled() &&
+               s->timeline->isEnabled();
+    }
+    bool allDisabled() {
+        return !s->main->isEnabled() && !s->map->isEnabled() && !s->control->isEnabled() &&
+               !s->timeline->isEnabled();
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
+        QApplication::sendEvent(w, &e);
+    }
+    // Moves the pointer, past the window's move throttle.
+    static void moveTo(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
+                       Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::qWait(25);
+        mouse(w, QEvent::MouseMove, at, Qt::NoButton, buttons, mods);
+    }
+    static void click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+        mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    // Screen position of a grid position at the map's 1x scale.
+    QPoint mapPos(double x, double y) {
+        return {static_cast<int>(x), static_cast<int>(pr().MapHeight - 1 - y)};
+    }
+    void enter(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    std::vector<int> selected(int path = kCameraPath) {
+        std::vector<int> v;
+        for (int k = 0; k < pr().PointCount(path); ++k)
+            if (pr().Paths[path].Points[k].Selected) v.push_back(k);
+        return v;
+    }
+    void cameraLine(int n, double x0, double step, double y) {
+        for (int k = 0; k < n; ++k)
+            vgtest::addPoint(pr(), kCameraPath, {x0 + k * step, y, 10, 5});
+        s->RedrawMap(true);
+    }
+    bool said(const std::string& text) {
+        auto t = prompter.texts();
+        return std::find(t.begin(), t.end(), text) != t.end();
+    }
+};
+
+TEST_F(VistaglideWindows, PointsLaidWithTheAddToolAndTheMapShowsThem) {
+    QWidget* view = s->map->view();
+    ASSERT_EQ(s->map->tool(), TMapForm::AddTool);
+    click(view, mapPos(40, 100));
+    click(view, mapPos(80, 120));
+    ASSERT_EQ(pr().PointCount(kCameraPath), 2);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColX], 80);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColY], 120);
+    // The first point is drawn filled lime, the last white.
+    const auto& pic = s->map->picture();
+    const QPoint a = mapPos(40, 100), b = mapPos(80, 120);
+    EXPECT_EQ(pic.at(a.x(), a.y()) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pic.at(b.x(), b.y()) & 0xFFFFFF, 0xFFFFFFu);
+    // The caption reads out the terrain under the pointer.
+    moveTo(view, mapPos(12, 34));
+    EXPECT_EQ(s->map->windowTitle(), "(x, y, z) = 12, 34, 0.000");
+}
+
+TEST_F(VistaglideWindows, DragMovesTheWholeSelectionAndStopsAtTheTerrainEdge) {
+    cameraLine(3, 200, 20, 100); // x 200, 220, 240
+    QTest::keyClick(s->map, Qt::Key_F3);
+    ASSERT_EQ(s->map->tool(), TMapForm::MoveTool);
+    EXPECT_TRUE(s->map->MoveButton->isChecked());
+    s->map->SelectAllClick();
+    QWidget* view = s->map->view();
+    // Ctrl keeps the selection on the press, so the drag moves all points.
+    const QPoint start = mapPos(220, 100);
+    moveTo(view, start);
+    mouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    moveTo(view, start + QPoint(2, 0), Qt::LeftButton); // within 3 grid steps: no drag yet
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColX], 200);
+    moveTo(view, start + QPoint(10, -5), Qt::LeftButton);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColX], 210);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColY], 105);
+    moveTo(view, start + QPoint(100, -5), Qt::LeftButton); // far past the east edge
+    mouse(view, QEvent::MouseButtonRelease, start + QPoint(100, -5), Qt::LeftButton, Qt::NoButton);
+    const auto& pts = pr().Paths[kCameraPath].Points;
+    EXPECT_EQ(pts[2].Values[kColX], 256);
+    EXPECT_EQ(pts[1].Values[kColX], 236);
+    EXPECT_EQ(pts[0].Values[kColX], 216);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(pr().TimelineStale);
+    // All three selected hold different X: the box stays empty; Y is shared.
+    EXPECT_EQ(s->main->XEdit->text(), "");
+    EXPECT_EQ(s->main->YEdit->text(), "105.000");
+}
+
+TEST_F(VistaglideWindows, ShiftClickSelectsTheRunBetweenTwoPoints) {
+    cameraLine(5, 20, 30, 50);
+    QTest::keyClick(s->map, Qt::Key_F4);
+    QWidget* view = s->map->view();
+    moveTo(view, mapPos(110, 50));
+    click(view, mapPos(110, 50)); // point 3
+    EXPECT_EQ(selected(), std::vector<int>{3});
+    moveTo(view, mapPos(50, 50));
+    click(view, mapPos(50, 50), Qt::ShiftModifier); // point 1
+    EXPECT_EQ(selected(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s->main->YEdit->text(), "50.000");
+}
+
+TEST_F(VistaglideWindows, InvalidPointEntriesAreRefusedAndChangeNothing) {
+    cameraLine(2, 10, 10, 10);
+    pr().Paths[kCameraPath].Points[1].Selected = true;
+    s->UpdateEdits();
+    ASSERT_EQ(s->main->XEdit->text(), "20.000");
+    for (const char* bad : {"abc", "300", "/=0"}) {
+        prompter.log.clear();
+        enter(s->main->XEdit, bad);
+        EXPECT_TRUE(said("Invalid Entry")) << bad;
+        EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColX], 20) << bad;
+        EXPECT_EQ(s->main->XEdit->text(), "20.000") << bad;
+    }
+    prompter.log.clear();
+    enter(s->main->VEdit, "*=-1");
+    EXPECT_TRUE(said("Invalid Entry"));
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColVelocity], 5);
+    // A valid operation applies to the selection and the boxes follow.
+    prompter.log.clear();
+    enter(s->main->XEdit, "+=5");
+    EXPECT_TRUE(prompter.log.empty());
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColX], 25);
+    EXPECT_EQ(s->main->XEdit->text(), "25.000");
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColX], 10);
+}
+
+TEST_F(VistaglideWindows, FramesPerSecondEntries) {
+    s->main->ControlButton->click();
+    ASSERT_TRUE(s->control->isVisible());
+    QLineEdit* fps = s->control->FPSEdit;
+    EXPECT_EQ(fps->text(), "25.000");
+    pr().TimelineStale = false;
+    enter(fps, "-30");
+    EXPECT_DOUBLE_EQ(pr().FrameRate, 1.0 / 30);
+    EXPECT_EQ(fps->text(), "30.000");
+    EXPECT_TRUE(pr().TimelineStale);
+    enter(fps, "0");
+    EXPECT_DOUBLE_EQ(pr().FrameRate, 0.04);
+    EXPECT_EQ(fps->text(), "25.000");
+    // An unparsable entry keeps the rate and still makes the timeline stale.
+    pr().TimelineStale = false;
+    enter(fps, "fast");
+    EXPECT_TRUE(said("Invalid Entry"));
+    EXPECT_DOUBLE_EQ(pr().FrameRate, 0.04);
+    EXPECT_TRUE(pr().TimelineStale);
+    // Hiding the panel releases the main window's button.
+    s->control->hide();
+    EXPECT_FALSE(s->main->ControlButton->isChecked());
+}
+
+TEST_F(VistaglideWindows, TheSameWaterLevelTwiceRendersTheMapOnce) {
+    s->map->WaterLevelClick();
+    ASSERT_TRUE(s->control->isVisible());
+    ASSERT_EQ(s->control->PageControl->currentIndex(), TControlForm::MiscPage);
+    const int before = s->runner.starts();
+    enter(s->control->WaterLevelEdit, "10");
+    waitIdle();
+    EXPECT_EQ(s->runner.starts(), before + 1);
+    EXPECT_EQ(pr().WaterLevel, 10);
+    // The flat terrain lies below the water now: the map is blue.
+    EXPECT_EQ(s->map->picture().at(5, 5) & 0xFFFF00, 0x202000u);
+    enter(s->control->WaterLevelEdit, "10.000");
+    waitIdle();
+    EXPECT_EQ(s->runner.starts(), before + 1);
+    EXPECT_EQ(s->control->WaterLevelEdit->text(), "10.000");
+}
+
+TEST_F(VistaglideWindows, TimelineDragRefusedPastANeighbourAndRelativeEntries) {
+    cameraLine(4, 20, 40, 100);
+    s->main->TimeLineButton->click();
+    TTimeForm* tl = s->timeline;
+    ASSERT_TRUE(tl->isVisible());
+    EXPECT_FALSE(tl->Strip->isEnabled());
+    tl->CalcButton->click();
+    waitIdle();
+    ASSERT_FALSE(pr().TimelineStale);
+    EXPECT_TRUE(tl->Strip->isEnabled());
+    const std::vector<std::int32_t> frames = pr().Frames;
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(tl->TotalFramesEdit->text(), QString::number(pr().TotalFrames));
+    // Drag point 2's mark past point 3's: refused as a whole.
+    const QPoint p2(tl->MarkX(frames[2]), 35), p3(tl->MarkX(frames[3]), 35);
+    moveTo(tl->Strip, p2);
+    mouse(tl->Strip, QEvent::MouseButtonPress, p2, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(selected(), std::vector<int>{2});
+    moveTo(tl->Strip, p3 + QPoint(10, 0), Qt::LeftButton);
+    mouse(tl->Strip, QEvent::MouseButtonRelease, p3 + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(pr().Frames, frames);
+    // A small drag moves it.
+    moveTo(tl->Strip, p2);
+    mouse(tl->Strip, QEvent::MouseButtonPress, p2, Qt::LeftButton, Qt::LeftButton);
+    moveTo(tl->Strip, p2 + QPoint(-20, 0), Qt::LeftButton);
+    mouse(tl->Strip, QEvent::MouseButtonRelease, p2 + QPoint(-20, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_LT(pr().Frames[2], frames[2]);
+    EXPECT_GT(pr().Frames[2], frames[1]);
+    EXPECT_EQ(tl->FrameEdit->text(), QString::number(pr().Frames[2]));
+    // "+=10" on point 1 moves it and every later mark by 10 frames.
+    tl->UndoButton->click();
+    ASSERT_EQ(pr().Frames, frames);
+    const std::int32_t total = pr().TotalFrames;
+    moveTo(tl->Strip, QPoint(tl->MarkX(frames[1]), 35));
+    click(tl->Strip, QPoint(tl->MarkX(frames[1]), 35));
+    ASSERT_EQ(selected(), std::vector<int>{1});
+    enter(tl->FrameEdit, "+=10");
+    EXPECT_EQ(pr().Frames, (std::vector<std::int32_t>{0, frames[1] + 10, frames[2] + 10, frames[3] + 10}));
+    EXPECT_EQ(pr().TotalFrames, total + 10);
+    EXPECT_EQ(tl->TotalFramesEdit->text(), QString::number(total + 10));
+    // An absolute entry beyond the next mark is refused with its message.
+    enter(tl->FrameEdit, QString::number(pr().Frames[2] + 1));
+    EXPECT_TRUE(said("Invalid Entry - Cannot move point 1 beyond point 2"));
+    // Any point edit makes the timeline stale and disables its controls.
+    enter(s->main->ZEdit, "+=1");
+    EXPECT_TRUE(pr().TimelineStale);
+    EXPECT_FALSE(tl->FrameEdit->isEnabled());
+    EXPECT_FALSE(tl->RecalcGroup->isEnabled());
+    EXPECT_TRUE(tl->CalcButton->isEnabled());
+}
+
+TEST_F(VistaglideWindows, CancelTwiceStopsTheWorkerOnceAndTheWindowsComeBack) {
+    bool doneRan = false;
+    s->RunWorker(std::make_unique<EndlessWorker>(), [&](Worker&) { doneRan = true; });
+    EXPECT_TRUE(allDisabled());
+    ASSERT_TRUE(s->progress->isVisible());
+    EXPECT_EQ(s->progress->windowTitle(), "Recalculating Path...");
+    // Progress and labels reach the dialog while the worker runs.
+    QElapsedTimer t;
+    t.start();
+    while (s->progress->ProgressLabel->text().isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(s->progress->ProgressLabel->text().startsWith("Iteration "));
+    EXPECT_TRUE(s->progress->CancelButton->isEnabled());
+    s->progress->CancelButton->click();
+    s->progress->CancelButton->click();
+    waitIdle();
+    EXPECT_EQ(s->runner.stopRequests(), 1);
+    EXPECT_TRUE(doneRan);
+    EXPECT_FALSE(s->progress->isVisible());
+    EXPECT_TRUE(allEnabled());
+}
+
+TEST_F(VistaglideWindows, AFailingScriptWriteLeavesEveryWindowEnabled) {
+    cameraLine(3, 20, 40, 100);
+    s->main->CreateScriptButton->click();
+    TOKBottomDlg* dlg = s->scriptDlg;
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(allDisabled());
+    EXPECT_TRUE(dlg->isEnabled());
+    // A folder that exists but cannot hold files.
+    dlg->FileNameEdit->setText("/proc/vistaglide-ui-test.tgs");
+    dlg->OutputEdit->setText(common::qs(dir.file("frame")));
+    dlg->OKBtn->click();
+    waitIdle();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(allEnabled());
+    EXPECT_FALSE(prompter.log.empty());
+    EXPECT_EQ(prompter.log.back().kind, "message");
+    // A good location writes the script.
+    s->main->CreateScriptButton->click();
+    dlg->FileNameEdit->setText(common::qs(dir.file("out.tgs")));
+    dlg->OKBtn->click();
+    waitIdle();
+    EXPECT_TRUE(allEnabled());
+    EXPECT_NE(suitetest::readText(dir.file("out.tgs")).find(";framenum,0"), std::string::npos);
+    EXPECT_EQ(pr().ScriptLocation, dir.file("out.tgs"));
+}
+
+TEST_F(VistaglideWindows, ExitQuestionAnsweredNoKeepsTheWindow) {
+    prompter.answers = {common::Answer::No};
+    EXPECT_FALSE(s->main->close());
+    EXPECT_TRUE(s->main->isVisible());
+    EXPECT_TRUE(said("Are you sure you want to exit? Any unsaved data will be lost!"));
+    prompter.answers = {common::Answer::Yes};
+    EXPECT_TRUE(s->main->close());
+    EXPECT_FALSE(s->map->isVisible());
+}
+
+TEST_F(VistaglideWindows, ClosingWhileAWorkerRunsStopsItFirst) {
+    bool doneRan = false;
+    s->RunWorker(std::make_unique<EndlessWorker>(), [&](Worker&) { doneRan = true; });
+    ASSERT_TRUE(s->runner.running());
+    prompter.answers = {common::Answer::Yes};
+    EXPECT_TRUE(s->main->close());
+    EXPECT_FALSE(s->runner.running());
+    EXPECT_TRUE(doneRan);
+    EXPECT_EQ(s->runner.stopRequests(), 1);
+}
+
+TEST_F(VistaglideWindows, TerrainsDroppedOnTheMap) {
+    auto drop = [&](const std::string& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(common::qs(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->map, &enter);
+        QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->map, &e);
+        waitIdle();
+    };
+    // A broken file is refused with its message; the old heights stay.
+    suitetest::writeText(dir.file("broken.ter"), "NOT A TERRAIN FILE AT ALL");
+    drop(dir.file("broken.ter"));
+    EXPECT_TRUE(said(kMsgNotTerrain));
+    EXPECT_EQ(pr().MapWidth, 257);
+    EXPECT_TRUE(allEnabled());
+    // Another extension (also in capitals) is ignored.
+    const int starts = s->runner.starts();
+    std::vector<std::int16_t> elev(65 * 65);
+    for (std::size_t i = 0; i < elev.size(); ++i)
+        elev[i] = static_cast<std::int16_t>(i % 65 * 100);
+    const auto bytes =
+        suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, elev).eof().bytes();
+    suitetest::writeBytes(dir.file("small.TER"), bytes);
+    drop(dir.file("small.TER"));
+    EXPECT_EQ(s->runner.starts(), starts);
+    // A terrain is imported and the map takes its size.
+    suitetest::writeBytes(dir.file("small.ter"), bytes);
+    drop(dir.file("small.ter"));
+    EXPECT_EQ(pr().MapWidth, 65);
+    EXPECT_EQ(pr().CurrentTerrain, dir.file("small.ter"));
+    EXPECT_EQ(s->map->picture().width, 65);
+    EXPECT_GT(pr().MaxHeight, pr().MinHeight);
+    EXPECT_TRUE(allEnabled());
+    EXPECT_EQ(s->main->StatusText(), "");
+}
+
+TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
+    cameraLine(3, 20, 40, 100);
+    vgtest::addPoint(pr(), kTargetPath, {100, 100, 5});
+    s->map->JoinButton->click();
+    ASSERT_TRUE(pr().Paths[kCameraPath].Joined);
+    EXPECT_EQ(s->map->JoinButton->toolTip(), "Unjoin the ends of the path");
+    // The scale chosen in the map's menu shows in the main window's menu too.
+    s->map->ScaleItems[4]->trigger();
+    waitIdle();
+    EXPECT_EQ(pr().MapZoom, 8);
+    EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
+    EXPECT_EQ(s->map->picture().width, 32);
+    const std::string file = dir.file("p.tap");
+    prompter.files = {file};
+    s->main->SaveButton->click();
+    ASSERT_TRUE(common::qs(suitetest::readText(file)).contains("MapZoom=8"));
+    // Saving over it asks first; No keeps the file.
+    suitetest::writeText(file, "kept");
+    prompter.files = {file};
+    prompter.answers = {common::Answer::No};
+    s->main->SaveButton->click();
+    EXPECT_EQ(suitetest::readText(file), "kept");
+    prompter.files = {file};
+    s->main->SaveButton->click();
+
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    waitIdle();
+    EXPECT_TRUE(said("This will erase all current project data. Continue?"));
+    EXPECT_EQ(pr().PointCount(kCameraPath), 0);
+    EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
+    EXPECT_TRUE(s->map->ScaleItems[1]->isChecked());
+    EXPECT_FALSE(s->map->JoinButton->isChecked());
+
+    prompter.files = {file};
+    s->main->OpenButton->click();
+    waitIdle();
+    EXPECT_TRUE(said("Terrain file has been moved or renamed and so will not be loaded"));
+    EXPECT_EQ(pr().PointCount(kCameraPath), 3);
+    EXPECT_EQ(pr().PointCount(kTargetPath), 1);
+    EXPECT_TRUE(s->map->JoinButton->isChecked());
+    EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
+    EXPECT_TRUE(s->map->ScaleItems[4]->isChecked());
+    EXPECT_EQ(s->map->picture().width, 32);
+    EXPECT_TRUE(allEnabled());
+}
+
+TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
+    cameraLine(2, 20, 40, 100);
+    const std::string lower = dir.file("a.tap"), upper = dir.file("b.TAP");
+    prompter.files = {lower};
+    s->main->SaveButton->click();
+    suitetest::writeText(upper, suitetest::readText(lower));
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    s->start({upper});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 0);
+    s->start({lower});
+    waitIdle();
+    EXPECT_EQ(pr().PointCount(kCameraPath), 2);
+}
+
+TEST_F(VistaglideWindows, CustomCommandsEditedOnTheControlPanel) {
+    cameraLine(2, 20, 40, 100);
+    s->main->ControlButton->click();
+    TControlForm* c = s->control;
+    c->PageControl->setCurrentIndex(TControlForm::CustomPage);
+    c->CAddButton->click();
+    ASSERT_EQ(c->CommandBox->count(), 1);
+    EXPECT_EQ(c->CommandBox->item(0)->text(), "NewCommand");
+    c->CommandBox->setCurrentRow(0);
+    c->CommandBoxClick();
+    enter(c->CCNameEdit, "Zoom");
+    enter(c->CCCommEdit, "zoom");
+    EXPECT_EQ(c->CommandBox->item(0)->text(), "Zoom");
+    c->PAddButton->click();
+    EXPECT_EQ(pr().ParamTotal, 1);
+    ASSERT_EQ(c->ParamBox->count(), 1);
+    c->ParamBox->setCurrentRow(0);
+    c->ParamBoxClick();
+    enter(c->CPNameEdit, "Factor");
+    enter(c->CPDefaultEdit, "x");
+    EXPECT_TRUE(said("Invalid Entry"));
+    enter(c->CPDefaultEdit, "1.5");
+    EXPECT_EQ(c->CPDefaultEdit->text(), "1.500");
+    EXPECT_EQ(pr().Commands[0].ParamList[0].Default, 1.5);
+    // The main window lists the parameter; every camera point has its column.
+    ASSERT_EQ(s->main->ParamBox->count(), 1);
+    EXPECT_EQ(s->main->ParamBox->itemText(0), "Zoom (Factor)");
+    for (const auto& p : pr().Paths[kCameraPath].Points)
+        EXPECT_EQ(p.Values.size(), 5u);
+    s->map->SelectAllClick();
+    enter(s->main->PEdit, "2");
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kFirstParamColumn], 2);
+    s->main->UsedCheckBox->click();
+    EXPECT_TRUE(pr().Commands[0].Used);
+    // The target path has no parameters: its boxes are disabled.
+    s->map->PathBox->setCurrentIndex(1);
+    EXPECT_FALSE(s->main->PEdit->isEnabled());
+    EXPECT_FALSE(s->main->VEdit->isEnabled());
+    s->map->PathBox->setCurrentIndex(0);
+    // The store is written only on request, and read back by Restore.
+    c->SaveINIButton->click();
+    EXPECT_NE(suitetest::readText(dir.file("Vistaglide.ini")).find("ScriptName=zoom"), std::string::npos);
+    c->CommandBox->setCurrentRow(0);
+    prompter.answers = {common::Answer::Yes};
+    c->CDelButton->click();
+    EXPECT_EQ(pr().ParamTotal, 0);
+    EXPECT_EQ(s->main->ParamBox->count(), 0);
+    prompter.answers = {common::Answer::Yes};
+    c->RestoreINIButton->click();
+    EXPECT_EQ(pr().CommandCount(), 1);
+    EXPECT_EQ(s->main->ParamBox->itemText(0), "Zoom (Factor)");
+}
+
+TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
+    std::vector<QUrl> opened;
+    s->openUrl = [&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    };
+    // Without the pages beside the program the user is told where they were looked for.
+    s->main->HelpClick();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(prompter.log.empty());
+    Session withHelp(prompter, dir.file("Vistaglide.ini"), QString(SUITE_BIN_DIR_DEFAULT));
+    withHelp.openUrl = s->openUrl;
+    withHelp.ShowHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("vistaglide-help/index.html"));
+    // The about box disables the other windows until "Ok".
+    s->about->ShowAbout();
+    EXPECT_TRUE(allDisabled());
+    EXPECT_EQ(s->about->VersionLabel->text(), "v2.1.4 Beta");
+    s->about->OkButton->click();
+    EXPECT_TRUE(allEnabled());
+    // Animation length.
+    prompter.log.clear();
+    s->main->CalcLengthClick();
+    EXPECT_TRUE(said("Not enough control points to calculate length"));
+    cameraLine(2, 20, 100, 100);
+    s->main->CalcLengthClick();
+    waitIdle();
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_TRUE(common::qs(prompter.log.back().text).startsWith("Animation length is "));
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "ui/session.h"
+
+#include "common/fileio.h"
+#include "common/qt/qtprompter.h"
+#include "io/commandstore.h"
+#include "io/projectfile.h"
+#include "model/maprender.h"
+#include "model/splines.h"
+#include "ui/taboutform.h"
+#include "ui/tcontrolform.h"
+#include "ui/tmainform.h"
+#include "ui/tmapform.h"
+#include "ui/tokbottomdlg.h"
+#include "ui/tprogressform.h"
+#include "ui/ttimeform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vistaglide::ui {
+
+Session::Session(common::Prompter& p, std::string store, QString progDir)
+    : prompter(p), storePath(std::move(store)), programDir(std::move(progDir)) {
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    runner.onProgress = [this](WorkerKind kind, int v) {
+        if (progress) progress->WorkerProgress(kind, v);
+    };
+    runner.onLabel = [this](WorkerKind kind, const std::string& text) {
+        if (progress) progress->WorkerLabel(kind, common::qs(text));
+    };
+    pr.onTimelineStale = [this] {
+        if (timeline) timeline->TimelineStaleChanged();
+    };
+}
+
+Session::~Session() {
+    // Workers end before anything they use is freed.
+    runner.stopAllAndWait();
+    pr.onTimelineStale = nullptr;
+    delete timeline;
+    delete about;
+    delete progress;
+    delete scriptDlg;
+    delete control;
+    delete map;
+    delete main;
+}
+
+void Session::createWindows() {
+    // Main window creation: defaults, the command list from the store, the
+    // parameter list and an empty 257 x 257 map.
+    ResetProject(pr, true, storePath, &prompter);
+    main = new TMainForm(*this);
+    map = new TMapForm(*this);
+    control = new TControlForm(*this);
+    scriptDlg = new TOKBottomDlg(*this);
+    progress = new TProgressForm(*this);
+    about = new TAboutForm(*this);
+    timeline = new TTimeForm(*this);
+    // Hiding the control panel or the timeline releases its toggle button.
+    control->installEventFilter(main);
+    timeline->installEventFilter(main);
+    main->UpdateParamBox();
+}
+
+void Session::attachPreview(PreviewWindow* p) {
+    preview = p;
+    if (main) main->PreviewAttached();
+}
+
+void Session::attachGraphs(GraphWindows* g) {
+    graphs = g;
+    if (main) main->GraphsAttached();
+}
+
+void Session::start(const std::vector<std::string>& args) {
+    if (const QScreen* sc = QGuiApplication::primaryScreen())
+        main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
+    main->show();
+    if (graphs) graphs->CreateGraph();
+    map->ShowBesideMain();
+    UpdateEdits();
+    if (args.size() == 1) {
+        const std::string& a = args[0];
+        // The extension is compared with its case.
+        if (a.size() > 4 && a.compare(a.size() - 4, 4, ".tap") == 0 && common::fileExists(a)) LoadProject(a);
+    }
+}
+
+void Session::EnableForms(bool enable) {
+    formsEnabled_ = enable;
+    for (QWidget* w : std::initializer_list<QWidget*>{main, map, control, timeline})
+        if (w) w->setEnabled(enable);
+    if (preview && preview->widget()) preview->widget()->setEnabled(enable);
+    if (graphs) graphs->SetEnabled(enable);
+}
+
+int Session::editedPath() const {
+    return map ? map->editedPath() : kCameraPath;
+}
+
+void Session::UpdateEdits() {
+    if (main) main->UpdateEdits(editedPath());
+}
+
+void Session::UpdateParamBox() {
+    if (main) main->UpdateParamBox();
+    if (graphs) graphs->ParamListChanged();
+}
+
+void Session::RedrawMap(bool rebuildCurves) {
+    if (rebuildCurves) BuildCurves(pr);
+    if (map) map->RedrawMap();
+    if (graphs) graphs->RefreshAll();
+    if (timeline && timeline->isVisible()) timeline->RedrawStrip();
+}
+
+void Session::RenderMap(std::function<void()> then) {
+    SetStatus("Scaling Image...");
+    RunWorker(std::make_unique<TScaleBitmap>(pr), [this, then](Worker&) {
+        SetStatus({});
+        RedrawMap(false);
+        if (then) then();
+    });
+}
+
+void Session::ImportTerrain(const std::string& file) {
+    pr.CurrentTerrain = file;
+    SetStatus("Loading File...");
+    RunWorker(std::make_unique<TTerrainImport>(pr, file), [this](Worker& w) {
+        const auto& r = static_cast<TTerrainImport&>(w).result();
+        SetStatus({});
+        if (!r.ok && !r.message.empty()) prompter.message("Vistaglide", r.message, common::Icon::Error);
+        RenderMap([this] { RedrawMap(true); });
+    });
+}
+
+void Session::LoadProject(const std::string& file) {
+    common::IniFile ini;
+    std::string error;
+    if (!ini.load(file, &error)) {
+        prompter.message("Vistaglide", error, common::Icon::Error);
+        return;
+    }
+    const std::optional<int> scale = ReadProject(pr, ini);
+    scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
+    CheckScale(scale);
+    UpdateParamBox();
+    if (control) control->CommandsReplaced();
+    map->ShowJoined();
+    UpdateEdits();
+    if (timeline) timeline->TimelineStaleChanged();
+    const std::string terrain = ProjectTerrainPath(pr.CurrentTerrain, file);
+    if (!terrain.empty()) {
+        RunWorker(std::make_unique<TTerrainImport>(pr, terrain), [this](Worker& w) {
+            const auto& r = static_cast<TTerrainImport&>(w).result();
+            if (!r.ok && !r.message.empty()) prompter.message("Vistaglide", r.message, common::Icon::Error);
+            RenderMap([this] { RedrawMap(true); });
+            if (previewShowing()) preview->BuildModel();
+        });
+    } else {
+        prompter.message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
+        RenderMap([this] { RedrawMap(true); });
+    }
+}
+
+void Session::CheckScale(std::optional<int> index) {
+    if (main) main->SetScaleChecked(index);
+    if (map) map->SetScaleChecked(index);
+}
+
+void Session::ChooseScale(int index) {
+    if (index < 0 || index > 4) return;
+    const std::optional<int> now = ScaleIndexForZoom(pr.MapZoom);
+    CheckScale(index);
+    if (now && *now == index && pr.MapZoom == kMapScales[index].mapZoom) return;
+    SetMapScale(pr, index);
+    RenderMap();
+}
+
+void Session::SetStatus(const QString& text) {
+    if (main) main->SetStatusText(text);
+}
+
+bool Session::previewShowing() const {
+    return preview && preview->widget() && preview->widget()->isVisible();
+}
+
+void Session::PreviewRefresh(bool updateControls) {
+    if (previewShowing()) preview->Refresh(updateControls);
+}
+
+void Session::RunWorker(std::unique_ptr<Worker> worker, std::function<void(Worker&)> done) {
+    const WorkerKind kind = worker->kind();
+    EnableForms(false);
+    progress->ShowFor(kind);
+    runner.start(std::move(worker), [this, done](Worker& w, const std::string& error) {
+        // Another worker may still run (the map rendering beside the model
+        // building after a project load): the first to end closes the dialog.
+        progress->CloseDialog();
+        EnableForms(true);
+        if (!error.empty()) prompter.message("Vistaglide", error, common::Icon::Error);
+        if (done) done(w);
+    });
+}
+
+QString Session::helpDir() const {
+    // Beside the program in the build, under share/ when installed.
+    const QString beside = QDir(programDir).filePath("vistaglide-help");
+    const QString installed = QDir(programDir).filePath("../share/vistaglide/help");
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    return beside;
+}
+
+void Session::ShowHelp(const QString& page) {
+    const QString file = QDir(helpDir()).filePath(page);
+    if (!QFileInfo::exists(file)) {
+        prompter.message("Vistaglide", "The help pages were not found in " + common::ss(helpDir()),
+                         common::Icon::Warning);
+        return;
+    }
+    if (openUrl) openUrl(QUrl::fromLocalFile(file));
+}
+
+} // namespace vistaglide::ui

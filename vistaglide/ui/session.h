@@ -1,0 +1,104 @@
+// One running Vistaglide: the project, the windows created at start-up and
+// the operations that several windows share (enabling the windows, redrawing
+// and rendering the map, importing a terrain, loading a project, running a
+// worker behind the progress dialog).
+#pragma once
+#include "common/prompter.h"
+#include "model/project.h"
+#include "ui/extrawindows.h"
+#include "ui/workerrunner.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vistaglide::ui {
+class TMainForm;
+class TMapForm;
+class TControlForm;
+class TOKBottomDlg;
+class TProgressForm;
+class TAboutForm;
+class TTimeForm;
+
+class Session : public QObject {
+    Q_OBJECT
+  public:
+    // `storePath` is the command store (Vistaglide.ini); `programDir` the
+    // folder of the program, where the help pages are looked for.
+    Session(common::Prompter& prompter, std::string storePath, QString programDir = {});
+    ~Session() override;
+
+    Project pr;
+    common::Prompter& prompter;
+    const std::string storePath;
+    const QString programDir;
+    WorkerRunner runner;
+
+    // The windows, created by createWindows() in start-up order.
+    TMainForm* main = nullptr;
+    TMapForm* map = nullptr;
+    TControlForm* control = nullptr;
+    TOKBottomDlg* scriptDlg = nullptr;
+    TProgressForm* progress = nullptr;
+    TAboutForm* about = nullptr;
+    TTimeForm* timeline = nullptr;
+    // Attached by the program when built with them; null otherwise.
+    PreviewWindow* preview = nullptr;
+    GraphWindows* graphs = nullptr;
+
+    // Opens a web or help page (the desktop's handler; tests replace it).
+    std::function<bool(const QUrl&)> openUrl;
+
+    void createWindows();
+    void attachPreview(PreviewWindow* p);
+    void attachGraphs(GraphWindows* g);
+    // Main window showing: size, first graph window, map window, edit
+    // boxes, and a ".tap" argument loaded.
+    void start(const std::vector<std::string>& args);
+
+    // Enables or disables every window of the program except the progress
+    // dialog and the script dialog.
+    void EnableForms(bool enable);
+    bool formsEnabled() const { return formsEnabled_; }
+    // The path chosen in the map window.
+    int editedPath() const;
+    // The point edit boxes of the main window from the selection.
+    void UpdateEdits();
+    // Fills the main window's parameter list (and the graph windows').
+    void UpdateParamBox();
+    // The map picture with its overlays, then the graph windows and the
+    // timeline strip.
+    void RedrawMap(bool rebuildCurves);
+    // Renders the shaded map on a worker, then redraws it.
+    void RenderMap(std::function<void()> then = {});
+    void ImportTerrain(const std::string& file);
+    void LoadProject(const std::string& file);
+    // Checks the scale items of the main window's and the map's menus.
+    void CheckScale(std::optional<int> index);
+    // Sets a map scale from either menu; renders the map when it changed.
+    void ChooseScale(int index);
+    void SetStatus(const QString& text);
+
+    bool previewShowing() const;
+    void PreviewRefresh(bool updateControls);
+
+    // Runs a worker behind the progress dialog with every window disabled.
+    // `done` runs on the user-interface thread when it ends, after the
+    // dialog closed and the windows were enabled again; a worker that ended
+    // by an exception has its message shown first.
+    void RunWorker(std::unique_ptr<Worker> worker, std::function<void(Worker&)> done = {});
+
+    // Opens one of the help pages shipped beside the program.
+    void ShowHelp(const QString& page = "index.html");
+    QString helpDir() const;
+
+  private:
+    bool formsEnabled_ = true;
+};
+
+} // namespace vistaglide::ui
