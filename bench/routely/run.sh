@@ -6,6 +6,26 @@
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 "$build/bin/routely_bench" --benchmark_min_time=0.2
+
+# The map window's drawing: medians of 7 runs each, and the targets (the
+# 50% map of a 4097 x 4097 terrain with a 200-point path in at most 50 ms
+# and within 3x of a plain pass over every point; a drag step on a
+# 1025 x 1025 map in at most 16 ms). Processor time is judged: on a loaded
+# machine the wall clock also counts the other programs' turns.
+echo "map drawing (medians of 7 runs)"
+"$build/bin/routely_map_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=0.3 --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+runs = {b["run_name"]: b for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"}
+def ms(name, key):
+    return runs[name][key]
+draw, plain, drag = "BM_DrawMapHalfView4097", "BM_PlainPass4097", "BM_DragStep1025"
+for n in (draw, plain, drag):
+    print("  %-26s %8.2f ms processor  %8.2f ms wall" % (n, ms(n, "cpu_time"), ms(n, "real_time")))
+ratio = ms(draw, "cpu_time") / ms(plain, "cpu_time")
+ok = ms(draw, "cpu_time") <= 50 and ratio <= 3 and ms(drag, "cpu_time") <= 16
+print("  map / plain pass: %.2fx; targets (50 ms, 3x, 16 ms): %s" % (ratio, "met" if ok else "NOT met"))
+'
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 python3 - "$tmp" <<'PY'

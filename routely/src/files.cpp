@@ -79,8 +79,8 @@ std::string addDefaultExtension(const std::string& path, const std::string& ext)
     return name.find('.') == std::string::npos ? path + ext : path;
 }
 
-bool Routely::saveScript(const std::string& path, const std::string& base) {
-    if (!canrender()) return false;
+bool Routely::saveScript(const std::string& path, const std::string& base, bool checked) {
+    if (!checked && !canrender()) return false;
     std::string s;
     s += "; This Terragen script created by the Routely, v3.23" + br;
     s += "; Routely home: https://routely.example.org/" + br + br;

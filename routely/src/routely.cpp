@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/rounding.h"
+#include "routely/mapview.h"
 #include "routely/numtext.h"
 
 #include <algorithm>
@@ -40,15 +41,12 @@ Routely::Routely(common::Prompter& prompter)
 // ---------------------------------------------------------------- terrain
 
 bool Routely::loadTerrain(const std::string& path, const common::Progress& progress) {
-    terrainLoaded = false;
     animating = true;
     Terrain t;
     const bool ok = ReadFile(path, t, *prompter_, progress);
     animating = false;
-    if (!ok) {
-        terrain = Terrain{};
-        return false;
-    }
+    // A file that cannot be read leaves the terrain and the paths as they were.
+    if (!ok) return false;
     terrain = std::move(t);
     terrainLoaded = true;
     change_water_level(kNoWater);
@@ -288,6 +286,7 @@ void Routely::editSpeed(const std::string& text) {
 void Routely::editAbsHeight(const std::string& text) {
     if (!terrainLoaded) return;
     editHeight_ = static_cast<float>(boxNumber(text));
+    fields.absHeight = text; // the box keeps what was typed
     fields.relHeight = format4(editHeight_ - groundAt(editX_, editY_, false));
     savedata();
 }
@@ -295,6 +294,7 @@ void Routely::editAbsHeight(const std::string& text) {
 void Routely::editRelHeight(const std::string& text) {
     if (!terrainLoaded) return;
     editHeight_ = static_cast<float>(boxNumber(text) + groundAt(editX_, editY_, false));
+    fields.relHeight = text;
     fields.absHeight = format4(editHeight_);
     savedata();
 }
@@ -308,7 +308,11 @@ void Routely::editZoom(const std::string& text) {
 }
 
 void Routely::savedata() {
-    if (selected < 1 || selected > editedCount()) return;
+    if (storeEdit()) UpdateCurves();
+}
+
+bool Routely::storeEdit() {
+    if (selected < 1 || selected > editedCount()) return false;
     PathPoint& p = editedPath()[selected];
     p.x = editX_;
     p.y = editY_;
@@ -318,7 +322,7 @@ void Routely::savedata() {
         p.speed = static_cast<short>(editSpeed_);
         p.zoom = editZoom_;
     }
-    UpdateCurves();
+    return true;
 }
 
 void Routely::setUseLookAt(bool on) {
@@ -437,6 +441,84 @@ void Routely::setClouds(bool on) {
 void Routely::setSun(bool on) {
     sun.moves = on;
     if (!on) sun.startHeading = sun.startAltitude = sun.endHeading = sun.endAltitude = "0";
+}
+
+// ---------------------------------------------------------------- map and height graph
+
+int Routely::nearestPoint(int x, int y) const {
+    const auto& pts = editLookAt ? look : cam;
+    const int n = editLookAt ? lookCount : camCount;
+    int best = 0;
+    std::int64_t bestDistance = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::int64_t d = common::roundHalfEven(std::hypot(pts[i].x - x, pts[i].y - y));
+        if (best == 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void Routely::moveSelectedTo(int x, int y) {
+    if (selected < 1 || selected > editedCount()) return;
+    x = std::clamp(x, 0, terrain.mapMaxX);
+    y = std::clamp(y, 0, terrain.mapMaxY);
+    editX_ = x;
+    editY_ = y;
+    const float ground = groundAt(x, y, false);
+    if (options.movingKeepsAboveTerrain)
+        editHeight_ = static_cast<float>(boxNumber(fields.relHeight) + ground);
+    else
+        fields.relHeight = plainTextSingle(editHeight_ - ground);
+    storeEdit();
+    selectPoint(selected); // shows the point again and updates the curves
+}
+
+void Routely::mapRelease(int x, int y, bool rightButton) {
+    if (!terrainLoaded || animating) return;
+    x = std::clamp(x, 0, terrain.mapMaxX);
+    y = std::clamp(y, 0, terrain.mapMaxY);
+    if (addMode && rightButton) addMode = false;
+    if (addMode) {
+        if (editLookAt)
+            addtrackpoint(x, y);
+        else
+            addcampoint(x, y);
+        // The point list is rebuilt, which blanks the point boxes.
+        ClearPointFields();
+    } else if (editedCount() > 0) {
+        // Both end with the curves updated.
+        if (rightButton || selected == 0)
+            selectPoint(nearestPoint(x, y));
+        else
+            moveSelectedTo(x, y);
+        return;
+    }
+    UpdateCurves();
+}
+
+bool Routely::nudgeSelected(int dx, int dy) {
+    if (!terrainLoaded || animating || selected < 1 || selected > editedCount()) return false;
+    const PathPoint& p = editedPath()[selected];
+    const int x = std::clamp(static_cast<int>(common::roundHalfEven(p.x)) + dx, 0, terrain.mapMaxX);
+    const int y = std::clamp(static_cast<int>(common::roundHalfEven(p.y)) + dy, 0, terrain.mapMaxY);
+    editX_ = x;
+    editY_ = y;
+    storeEdit();
+    selectPoint(selected);
+    return true;
+}
+
+bool Routely::heightGraphKey(bool up, bool big) {
+    if (!terrainLoaded || animating || selected < 1 || selected > editedCount()) return false;
+    const GraphExtent ext = heightGraphExtent(*this);
+    if (!ext.valid()) return false;
+    const double step = (ext.top - ext.bottom) / (big ? 25 : 100);
+    editHeight_ = static_cast<float>(editHeight_ + (up ? step : -step));
+    storeHeightFields(editHeight_, editX_, editY_);
+    savedata();
+    return true;
 }
 
 // ---------------------------------------------------------------- calculator

@@ -78,11 +78,20 @@ ScreenPos GridToScreen(const Project& pr, double x, double y) {
     return {static_cast<int>(x * pr.MapDiv), static_cast<int>((pr.MapHeight - y - 1) * pr.MapDiv)};
 }
 
+namespace {
+// A map side in pixels; 0 for a scale that gives no usable picture (a
+// damaged project's MapDiv), so no absurd picture is ever allocated.
+int mapSide(double points, double div) {
+    const double v = points * div;
+    return std::isfinite(v) && v >= 0 && v <= 65536 ? static_cast<int>(v) : 0;
+}
+} // namespace
+
 int MapPixelWidth(const Project& pr) {
-    return static_cast<int>(pr.MapWidth * pr.MapDiv);
+    return mapSide(pr.MapWidth, pr.MapDiv);
 }
 int MapPixelHeight(const Project& pr) {
-    return static_cast<int>(pr.MapHeight * pr.MapDiv);
+    return mapSide(pr.MapHeight, pr.MapDiv);
 }
 
 bool HitTest(Project& pr, int path, int mx, int my) {
@@ -228,7 +237,8 @@ void DrawOverlays(common::Image32& img, const Project& pr, int editedPath) {
 
 void RedrawMapInto(common::Image32& img, const Project& pr, int editedPath) {
     const common::Image32& src = pr.MapBitmap;
-    const int w = std::max(MapPixelWidth(pr), 0), h = std::max(MapPixelHeight(pr), 0);
+    int w = MapPixelWidth(pr), h = MapPixelHeight(pr);
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > (1ull << 28)) w = h = 0;
     if (img.width != w || img.height != h) img = common::Image32(w, h);
     const int cw = std::min(w, src.width), ch = std::min(h, src.height);
     for (int y = 0; y < h; ++y) {

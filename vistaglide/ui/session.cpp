@@ -176,7 +176,9 @@ void Session::ChooseScale(int index) {
     if (index < 0 || index > 4) return;
     const std::optional<int> now = ScaleIndexForZoom(pr.MapZoom);
     CheckScale(index);
-    if (now && *now == index && pr.MapZoom == kMapScales[index].mapZoom) return;
+    if (now && *now == index && pr.MapZoom == kMapScales[index].mapZoom &&
+        pr.MapDiv == kMapScales[index].mapDiv)
+        return;
     SetMapScale(pr, index);
     RenderMap();
 }

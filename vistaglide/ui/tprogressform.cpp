@@ -50,7 +50,8 @@ void TProgressForm::ShowFor(WorkerKind kind) {
     // the frame, so it is done after show()).
     if (!wasVisible)
         if (const QScreen* sc = QGuiApplication::primaryScreen())
-            move(sc->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+            move(sc->availableGeometry().center() -
+                 QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     raise();
 }
 

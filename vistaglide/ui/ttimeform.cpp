@@ -210,6 +210,10 @@ int TTimeForm::MarkX(std::int32_t frame) const {
 
 void TTimeForm::RedrawStrip() {
     Project& pr = s_.pr;
+    // The timing workers rewrite the marks: the strip keeps its picture
+    // until they end.
+    if (s_.runner.running(WorkerKind::CalcPathLength) || s_.runner.running(WorkerKind::RecalculatePath))
+        return;
     if (s_.editedPath() == kTargetPath) {
         MarkTimelineStale(pr);
         return;

@@ -93,6 +93,19 @@ void WorkerRunner::finish(Job* j) {
     if (jobs_.empty()) emit allDone();
 }
 
+bool WorkerRunner::running(WorkerKind kind) const {
+    for (const auto& j : jobs_)
+        if (j->kind == kind) return true;
+    return false;
+}
+
+bool WorkerRunner::callOnUiThread(const std::function<bool()>& f) {
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        this, [&answer, &f] { answer = f(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
 void WorkerRunner::cancel() {
     if (current_ == WorkerKind::None) return;
     for (auto& j : jobs_)

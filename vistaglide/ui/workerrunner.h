@@ -33,6 +33,11 @@ class WorkerRunner : public QObject {
     WorkerKind currentKind() const { return current_; }
     void setCurrentKind(WorkerKind k) { current_ = k; }
     bool running() const { return !jobs_.empty(); }
+    // Whether a worker of this kind runs.
+    bool running(WorkerKind kind) const;
+    // Runs `f` on the user-interface thread and waits for its answer; for a
+    // worker that must ask the user something.
+    bool callOnUiThread(const std::function<bool()>& f);
     // Asks every running worker to stop and waits (serving their hand-offs)
     // until all have ended and their completion handlers have run.
     void stopAllAndWait();

@@ -150,6 +150,24 @@ class Routely {
     bool newPath();
     bool canrender();
 
+    // ---- map and height graph
+    // A mouse button released over the map at grid position (x, y), y north:
+    // adds a point, selects the nearest one or moves the selected one,
+    // depending on the click mode and the button.
+    void mapRelease(int x, int y, bool rightButton);
+    // The point of the edited path nearest to (x, y); the lower index wins
+    // on equal (rounded) distance. 0 when the path is empty.
+    int nearestPoint(int x, int y) const;
+    // Moves the selected point, keeping its height above the terrain when
+    // the options ask for that.
+    void moveSelectedTo(int x, int y);
+    // Arrow keys: moves the selected point by (dx, dy), kept in the grid;
+    // the height stays.
+    bool nudgeSelected(int dx, int dy);
+    // Up and Down in the height graph: 1/100 (1/25 when big) of the graph's
+    // height range.
+    bool heightGraphKey(bool up, bool big);
+
     // ---- curves
     CurveTable camTable, lookTable;
     std::vector<double> camSeg, lookSeg;
@@ -193,8 +211,9 @@ class Routely {
 
     // ---- files
     // Writes the Terragen script (counting run, then the frames). The base
-    // is the folder and base name of the rendered pictures.
-    bool saveScript(const std::string& path, const std::string& base);
+    // is the folder and base name of the rendered pictures. `checked`: the
+    // caller has already asked canrender.
+    bool saveScript(const std::string& path, const std::string& base, bool checked = false);
     std::string cpfText() const;
     bool saveCpf(const std::string& path);
     bool loadCpf(const std::string& path);
@@ -215,6 +234,8 @@ class Routely {
     void vehicleFrame(RunState& rs, FrameInfo& f);
     std::string frameBlock(const FrameInfo& f, int k) const;
     void storeHeightFields(double height, int x, int y);
+    // savedata without the curve update; false when nothing is selected.
+    bool storeEdit();
     int editX_, editY_, editBank_, editSpeed_;
     float editHeight_ = 0, editZoom_ = 1.414f;
     std::string* scriptOut_ = nullptr;

@@ -1,0 +1,556 @@
+// The main window, the map and the height graph driven through their real
+// controls (offscreen).
+#include "common/prompter.h"
+#include "common/testing/files.h"
+#include "fixtures.h"
+#include "heightform.h"
+#include "liteform.h"
+#include "mainform.h"
+#include "mapform.h"
+#include "routely/mapview.h"
+#include "routely/numtext.h"
+#include "routely/preview2d.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace routely;
+using common::Answer;
+
+namespace {
+
+bool logged(const common::ScriptedPrompter& p, const std::string& text) {
+    for (const auto& r : p.log)
+        if (r.text == text) return true;
+    return false;
+}
+
+// A main window with a terrain of w x h points loaded (elevation at scale
+// 64, i.e. height = elevation / 1024).
+struct Window {
+    suitetest::TempDir dir{"routely-ui"};
+    common::ScriptedPrompter prompter;
+    MainForm form{prompter};
+    Routely& r = form.engine();
+
+    explicit Window(int w = 65, int h = 65, const std::function<int(int, int)>& elevation = nullptr,
+                    bool load = true) {
+        if (!load) return;
+        suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(w, h, 64, 0, elevation));
+        EXPECT_TRUE(form.ReadTerrain(dir.file("t.ter")));
+    }
+    template <class T> T* get(const char* name) {
+        T* c = form.findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QWidget* picture() { return form.mapForm()->imagebox(); }
+    // The picture pixel of grid position (x, y), y north.
+    QPoint pixelOf(int x, int y) {
+        const MapGeometry g = form.mapForm()->mapGeometry();
+        return QPoint(static_cast<int>(std::lround(g.pixelX(x))), static_cast<int>(std::lround(g.pixelOfY(y))));
+    }
+    void click(int x, int y, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseClick(picture(), b, Qt::NoModifier, pixelOf(x, y));
+    }
+    QStringList listLines() {
+        QStringList out;
+        auto* l = get<QListWidget>("pointlist");
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+    // Types into a point data box and leaves it.
+    void enter(const char* box, const QString& text) {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* e = get<QLineEdit>(box);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        get<QListWidget>("pointlist")->setFocus();
+    }
+};
+
+class RoutelyWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // The options file of the tests' own: none, so the defaults hold.
+        static suitetest::TempDir config{"routely-ui-config"};
+        setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(RoutelyWindow, StartsEmptyWithItsCommandsAndHooks) {
+    Window w(0, 0, nullptr, false);
+    EXPECT_EQ(w.form.windowTitle(), "Routely");
+    EXPECT_EQ(w.form.statusText(), "No Terrain Loaded");
+    EXPECT_EQ(w.get<QLabel>("VersionLabel")->text(), QString("3.23") + QChar(0x00DF));
+    EXPECT_EQ(w.get<QPushButton>("Command3")->text(), "&Water level: -1000");
+    EXPECT_FALSE(w.get<QRadioButton>("Option4")->isEnabled());
+    EXPECT_TRUE(w.get<QRadioButton>("Option2")->isChecked());
+    EXPECT_EQ(w.form.minimumSize(), w.form.maximumSize());
+
+    struct Item {
+        const char* name;
+        const char* caption;
+        const char* key;
+        bool enabled;
+    } items[] = {
+        {"mnuNewPath", "&New Path", "Ctrl+N", true},
+        {"mnuOpenTerrain", "&Open Terrain File", "Ctrl+O", true},
+        {"mnuOpenPath", "Open Camera &Path File", "Ctrl+P", true},
+        {"mnuSaveScript", "&Save Terragen Script", "Ctrl+S", true},
+        {"mnuSavePath", "Sa&ve Camera Path File", "Ctrl+V", true},
+        {"mnuSavePov", "Save POV S&cene", "", true},
+        {"mnuMovie", "&Make Movie Sequence", "", false},
+        {"mnuExit", "E&xit", "Ctrl+X", true},
+        {"mnu2x", "&2x Map View", "", true},
+        {"mnu50", "&50% Map View", "", true},
+        {"mnuCoordinate", "&Coordinate Windows", "Ctrl+C", true},
+        {"mnuOverlay", "Ove&rlay Paths", "Ctrl+R", true},
+        {"mnuHeightGraph", "&Height Graph", "Ctrl+H", true},
+        {"mnuWaterLevel", "&Water Level", "Ctrl+W", true},
+        {"mnuVisualization", "&Visualization Options", "", false},
+        {"mnuRelief", "&3-D Relief Map", "", true},
+        {"mnuLighting", "3-&D Lighting Control", "", true},
+        {"mnuClouds", "&Cloud Movement", "", false},
+        {"mnuSun", "&Sun Movement", "", false},
+        {"mnuVehicle", "&Vehicle Cam", "", false},
+        {"mnuOptions", "&General Options", "Ctrl+G", false},
+        {"mnuGlobalChange", "Global Change &Menu", "Ctrl+M", false},
+        {"mnuFrames", "Compute Number of &Frames", "Ctrl+F", true},
+        {"mnuFov", "&FOV Calculator", "", false},
+        {"mnuStatistics", "Terrain &Statistics", "", true},
+        {"mnuHelp", "&Help", "F1", false},
+        {"mnuAbout", "&About", "Ctrl+A", false},
+    };
+    for (const Item& i : items) {
+        QAction* a = w.form.action(i.name);
+        ASSERT_NE(a, nullptr) << i.name;
+        EXPECT_EQ(a->text(), i.caption);
+        EXPECT_EQ(a->shortcut(), QKeySequence(i.key)) << i.name;
+        EXPECT_EQ(a->isEnabled(), i.enabled) << i.name;
+    }
+    EXPECT_TRUE(w.form.action("mnuOverlay")->isChecked());
+    EXPECT_TRUE(w.form.action("mnuRelief")->isChecked());
+
+    // Commands of the dialog windows come alive when a handler is attached.
+    auto* preview = w.get<QPushButton>("Command2");
+    EXPECT_FALSE(preview->isEnabled());
+    int previews = 0;
+    w.form.attachCommand(MainForm::Command::PreviewAnimation, [&] { ++previews; });
+    EXPECT_TRUE(preview->isEnabled());
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_EQ(previews, 1);
+
+    // Commands that need a terrain say so.
+    w.form.action("mnuLighting")->trigger();
+    w.form.action("mnuStatistics")->trigger();
+    w.form.action("mnuWaterLevel")->trigger();
+    EXPECT_EQ(w.prompter.texts(), (std::vector<std::string>{"No image loaded.", "No terrain loaded.",
+                                                            "Load a terrain map before changing the water level."}));
+}
+
+TEST_F(RoutelyWindow, AddModeClickAddsAPointAtTheGridPositionInEveryView) {
+    struct Case {
+        const char* menu; // nullptr: normal view
+        MapView view;
+    } cases[] = {{nullptr, MapView::Normal}, {"mnu2x", MapView::Double}, {"mnu50", MapView::Half}};
+    for (const Case& c : cases) {
+        Window w;
+        if (c.menu) w.form.action(c.menu)->trigger();
+        ASSERT_EQ(w.form.mapForm()->view(), c.view);
+        w.click(20, 30);
+        w.click(41, 7);
+        ASSERT_EQ(w.r.camCount, 2) << c.menu;
+        EXPECT_EQ(w.r.cam[1].x, 20);
+        EXPECT_EQ(w.r.cam[1].y, 30);
+        EXPECT_EQ(w.r.cam[2].x, 41);
+        EXPECT_EQ(w.r.cam[2].y, 7);
+        EXPECT_EQ(w.listLines(), (QStringList{"Starting Point", "Ending Point"}));
+        // The new points are drawn where they were clicked: start green, end red.
+        const QPoint p = w.pixelOf(20, 30);
+        EXPECT_EQ(w.form.mapForm()->picture().at(p.x(), p.y()), mapcolour::kStart) << c.menu;
+    }
+}
+
+TEST_F(RoutelyWindow, ChangeModeMovesWithTheLeftButtonAndSelectsWithTheRight) {
+    // Ground rises to the east: height = x / 4.
+    Window w(65, 65, [](int x, int) { return x * 256; });
+    w.click(10, 10);
+    w.click(30, 30);
+    w.click(50, 10);
+    QTest::mouseClick(w.get<QRadioButton>("Option1"), Qt::LeftButton);
+    ASSERT_FALSE(w.r.addMode);
+
+    w.click(29, 32, Qt::RightButton); // nearest is point 2
+    EXPECT_EQ(w.r.selected, 2);
+    EXPECT_EQ(w.get<QListWidget>("pointlist")->currentRow(), 1);
+    EXPECT_EQ(w.get<QLineEdit>("Text1")->text(), "30");
+    EXPECT_EQ(w.get<QLineEdit>("Text7")->text(), "5.0"); // the default height above the ground
+
+    w.click(40, 20); // moves point 2, keeping 5 above the ground
+    EXPECT_EQ(w.r.cam[2].x, 40);
+    EXPECT_EQ(w.r.cam[2].y, 20);
+    EXPECT_DOUBLE_EQ(w.r.cam[2].height, 40 / 4.0 + 5);
+    EXPECT_EQ(w.get<QLineEdit>("Text1")->text(), "40");
+    EXPECT_EQ(w.r.camCount, 3);
+
+    // A right click in add mode switches to change mode and selects.
+    QTest::mouseClick(w.get<QRadioButton>("Option2"), Qt::LeftButton);
+    EXPECT_EQ(w.r.selected, 0);
+    w.click(49, 12, Qt::RightButton);
+    EXPECT_TRUE(w.get<QRadioButton>("Option1")->isChecked());
+    EXPECT_EQ(w.r.selected, 3);
+    EXPECT_EQ(w.r.camCount, 3);
+}
+
+TEST_F(RoutelyWindow, ArrowKeysStepTheSelectedPointAndStopAtTheEdge) {
+    Window w;
+    w.click(2, 62);
+    w.get<QListWidget>("pointlist")->setCurrentRow(0);
+    ASSERT_EQ(w.r.selected, 1);
+    const double height = w.r.cam[1].height;
+    QWidget* pic = w.picture();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int x, y;
+    } steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, 3, 62},  {Qt::Key_Left, Qt::ShiftModifier, 0, 62},
+        {Qt::Key_Left, Qt::NoModifier, 0, 62},   {Qt::Key_Up, Qt::NoModifier, 0, 63},
+        {Qt::Key_Up, Qt::ControlModifier, 0, 64}, {Qt::Key_Down, Qt::AltModifier, 0, 59},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(pic, s.key, s.mods);
+        EXPECT_EQ(w.r.cam[1].x, s.x) << s.key;
+        EXPECT_EQ(w.r.cam[1].y, s.y) << s.key;
+    }
+    EXPECT_EQ(w.r.cam[1].height, height);
+    EXPECT_EQ(w.get<QLineEdit>("Text2")->text(), "59");
+
+    // Delete on the map asks as the button does.
+    w.prompter.answers = {Answer::No};
+    QTest::keyClick(pic, Qt::Key_Delete);
+    EXPECT_EQ(w.r.camCount, 1);
+    EXPECT_TRUE(logged(w.prompter, "Are you sure?"));
+}
+
+TEST_F(RoutelyWindow, UntickingTheLookAtPathAsksAndNoKeepsThePoints) {
+    Window w;
+    auto* useLookAt = w.get<QCheckBox>("Check1");
+    QTest::mouseClick(useLookAt, Qt::LeftButton);
+    ASSERT_TRUE(w.get<QRadioButton>("Option4")->isEnabled());
+    QTest::mouseClick(w.get<QRadioButton>("Option4"), Qt::LeftButton);
+    w.click(5, 5);
+    w.click(9, 9);
+    ASSERT_EQ(w.r.lookCount, 2);
+    EXPECT_EQ(w.listLines(), (QStringList{"Starting Point", "Ending Point"}));
+
+    w.prompter.answers = {Answer::No};
+    QTest::mouseClick(useLookAt, Qt::LeftButton);
+    EXPECT_TRUE(logged(w.prompter, "This will delete your current Lookat path. Continue?"));
+    EXPECT_TRUE(useLookAt->isChecked());
+    EXPECT_EQ(w.r.lookCount, 2);
+
+    w.prompter.answers = {Answer::Yes};
+    QTest::mouseClick(useLookAt, Qt::LeftButton);
+    EXPECT_FALSE(useLookAt->isChecked());
+    EXPECT_EQ(w.r.lookCount, 0);
+    EXPECT_TRUE(w.get<QRadioButton>("Option3")->isChecked());
+    EXPECT_FALSE(w.get<QRadioButton>("Option4")->isEnabled());
+}
+
+TEST_F(RoutelyWindow, LoopingIsRefusedWithOneCameraPointAndBlocksEditingWithMore) {
+    Window w;
+    w.click(10, 10);
+    auto* looping = w.get<QCheckBox>("Check3");
+    QTest::mouseClick(looping, Qt::LeftButton);
+    EXPECT_FALSE(looping->isChecked());
+    EXPECT_FALSE(w.r.isLooping);
+    EXPECT_TRUE(logged(w.prompter, "Can't create a looping animation with only one camera point!"));
+
+    w.click(20, 20);
+    QTest::mouseClick(looping, Qt::LeftButton);
+    EXPECT_TRUE(looping->isChecked());
+    EXPECT_FALSE(w.get<QPushButton>("Command4")->isEnabled());
+    EXPECT_FALSE(w.get<QPushButton>("Command1")->isEnabled());
+    EXPECT_FALSE(w.get<QRadioButton>("Option2")->isEnabled());
+    EXPECT_TRUE(w.get<QRadioButton>("Option1")->isChecked());
+}
+
+TEST_F(RoutelyWindow, PointDataBoxesReadACommaAsTheDecimalSeparator) {
+    Window w;
+    w.click(10, 10);
+    w.click(20, 20);
+    w.get<QListWidget>("pointlist")->setCurrentRow(1);
+    ASSERT_EQ(w.r.selected, 2);
+
+    w.enter("Text6", "12,5");
+    EXPECT_DOUBLE_EQ(w.r.cam[2].height, 12.5);
+    EXPECT_EQ(w.get<QLineEdit>("Text6")->text(), "12,5"); // kept as typed
+    EXPECT_EQ(w.get<QLineEdit>("Text7")->text(), "12.5"); // flat ground at 0
+    w.enter("Text7", "3,25");
+    EXPECT_DOUBLE_EQ(w.r.cam[2].height, 3.25);
+    EXPECT_EQ(w.get<QLineEdit>("Text6")->text(), "3.25");
+
+    w.enter("Text5", "2,25");
+    EXPECT_FLOAT_EQ(w.r.cam[2].zoom, 2.25f);
+    EXPECT_EQ(w.get<QLineEdit>("Text5")->text(), "2.25");
+
+    w.enter("Text5", "60"); // out of range: the old zoom stays
+    EXPECT_FLOAT_EQ(w.r.cam[2].zoom, 2.25f);
+    EXPECT_EQ(w.get<QLineEdit>("Text5")->text(), "2.25");
+
+    w.enter("Text1", "99"); // beyond the grid: the old x stays
+    EXPECT_EQ(w.r.cam[2].x, 20);
+    EXPECT_EQ(w.get<QLineEdit>("Text1")->text(), "20");
+    w.enter("Text1", "33");
+    EXPECT_EQ(w.r.cam[2].x, 33);
+
+    w.enter("Text4", "-4"); // speeds stay above 0
+    EXPECT_EQ(w.r.cam[2].speed, 50);
+}
+
+TEST_F(RoutelyWindow, InsertAndDeleteAskTheirQuestions) {
+    Window w;
+    w.click(10, 10);
+    w.click(30, 30);
+    w.click(50, 10);
+    w.prompter.inputs = {std::string("3")};
+    QTest::mouseClick(w.get<QPushButton>("Command4"), Qt::LeftButton);
+    EXPECT_TRUE(logged(w.prompter, "Invalid number."));
+    EXPECT_EQ(w.r.camCount, 3);
+
+    w.prompter.inputs = {std::string("1")};
+    QTest::mouseClick(w.get<QPushButton>("Command4"), Qt::LeftButton);
+    ASSERT_EQ(w.r.camCount, 4);
+    EXPECT_EQ(w.r.cam[2].x, 20);
+    EXPECT_EQ(w.r.cam[2].y, 20);
+    EXPECT_EQ(w.listLines(),
+              (QStringList{"Starting Point", "Camera Point #2", "Camera Point #3", "Ending Point"}));
+
+    QTest::mouseClick(w.get<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_TRUE(logged(w.prompter, "No point selected."));
+    w.get<QListWidget>("pointlist")->setCurrentRow(1);
+    w.prompter.answers = {Answer::Yes};
+    QTest::keyClick(w.get<QListWidget>("pointlist"), Qt::Key_Delete);
+    EXPECT_EQ(w.r.camCount, 3);
+    EXPECT_EQ(w.r.cam[2].x, 30);
+}
+
+TEST_F(RoutelyWindow, GlobalChangeMessagesGoThroughThePrompter) {
+    Window w;
+    w.click(10, 10);
+    w.click(30, 30);
+    // The global change dialog attaches itself to the menu item; its
+    // operations report through the window's prompter.
+    w.form.attachCommand(MainForm::Command::GlobalChange, [&] {
+        w.form.engine().universalSpeedChange("-100", true);
+        w.form.engine().universalSpeedChange("abc", true);
+        w.form.refresh();
+    });
+    QAction* item = w.form.action("mnuGlobalChange");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(w.r.cam[1].speed, 1);
+    EXPECT_EQ(w.r.cam[2].speed, 1);
+    EXPECT_TRUE(logged(w.prompter, "Finished processing."));
+    EXPECT_TRUE(logged(w.prompter, "Please enter a valid number first."));
+}
+
+TEST_F(RoutelyWindow, HeightGraphClickSelectsAPointAndKeysSetItsHeight) {
+    Window w;
+    w.click(10, 10);
+    w.click(20, 20);
+    w.click(30, 10);
+    w.form.action("mnuHeightGraph")->trigger();
+    heightform* g = w.form.heightForm();
+    ASSERT_TRUE(g->isVisible());
+    QWidget* pic = g->picture();
+    // Three points at R = 10 span 20 samples: sample 16 is nearer to point
+    // 3, sample 15 (half way) still belongs to point 2.
+    QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, QPoint(pic->width() * 4 / 5 + 1, 5));
+    EXPECT_EQ(w.r.selected, 3);
+    QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, QPoint(pic->width() * 3 / 4, 5));
+    EXPECT_EQ(w.r.selected, 2);
+    QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, QPoint(pic->width() / 2, 5));
+    EXPECT_EQ(w.r.selected, 2);
+    EXPECT_EQ(w.get<QListWidget>("pointlist")->currentRow(), 1);
+    EXPECT_TRUE(w.get<QRadioButton>("Option1")->isChecked());
+
+    // The graph spans the heights 5 - 10 ... 5 + 10: Up raises by 1/100 of 20.
+    QTest::keyClick(pic, Qt::Key_Up);
+    EXPECT_NEAR(w.r.cam[2].height, 5.2, 1e-6);
+    QTest::keyClick(pic, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_NEAR(w.r.cam[2].height, 5.2 - (5.2 + 10 - (5 - 10)) / 25, 1e-5);
+    EXPECT_EQ(w.get<QLineEdit>("Text6")->text().toStdString(), format4(w.r.cam[2].height));
+
+    QTest::mouseClick(g->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_FALSE(w.form.action("mnuHeightGraph")->isChecked());
+}
+
+TEST_F(RoutelyWindow, TerrainLoadingViewsAndAFailedLoad) {
+    Window w(400, 200);
+    EXPECT_EQ(w.form.mapForm()->view(), MapView::Half);
+    EXPECT_TRUE(w.form.action("mnu50")->isChecked());
+    EXPECT_EQ(w.form.mapForm()->windowTitle(), "Map [400x200] - \"t.ter\"");
+    EXPECT_EQ(w.form.statusText(), "Done.");
+    w.click(100, 100);
+    w.click(200, 150);
+
+    // A broken file: the messages, and everything as it was.
+    suitetest::writeText(w.dir.file("bad.ter"), "TERRAGENTERRAIN XPTS");
+    w.prompter.files = {w.dir.file("bad.ter")};
+    w.form.action("mnuOpenTerrain")->trigger();
+    EXPECT_TRUE(logged(w.prompter, "Opening a terrain file will delete any current path. Continue?"));
+    EXPECT_EQ(w.r.terrain.width(), 400);
+    EXPECT_EQ(w.r.camCount, 2);
+    EXPECT_EQ(w.form.mapForm()->windowTitle(), "Map [400x200] - \"t.ter\"");
+    EXPECT_FALSE(w.form.mapForm()->picture().empty());
+
+    // The water level: asked, and the map repainted in blue below it.
+    w.prompter.inputs = {std::string("0,5")};
+    QTest::mouseClick(w.get<QPushButton>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(w.get<QPushButton>("Command3")->text(), "&Water level: 0.5");
+    const std::uint32_t px = w.form.mapForm()->terrainPicture().at(30, 30);
+    EXPECT_LT(common::redOf(px), common::blueOf(px));
+
+    w.form.action("mnuStatistics")->trigger();
+    EXPECT_EQ(w.prompter.log.back().title, "Terrain Statistics");
+}
+
+TEST_F(RoutelyWindow, PathFilesAndScriptFromTheWindow) {
+    Window w(129, 129, [](int x, int y) { return (x + y) * 32; });
+    w.click(20, 20);
+    w.click(60, 40);
+    w.click(100, 90);
+    w.get<QListWidget>("pointlist")->setCurrentRow(1);
+    w.enter("Text3", "-15");
+
+    w.prompter.files = {w.dir.file("flight")};
+    w.form.action("mnuSavePath")->trigger();
+    const std::string cpf = suitetest::readText(w.dir.file("flight.cpf"));
+    EXPECT_NE(cpf.find("60,40,"), std::string::npos);
+    EXPECT_NE(cpf.find(",50,1.414,-15\r\n"), std::string::npos);
+
+    std::string chosenScript;
+    w.form.chooseImageBase = [&](const std::string& script, bool same) {
+        chosenScript = script;
+        EXPECT_TRUE(same);
+        return std::optional<std::string>(w.dir.file("frame"));
+    };
+    w.prompter.files = {w.dir.file("flight")};
+    w.form.action("mnuSaveScript")->trigger();
+    EXPECT_EQ(chosenScript, w.dir.file("flight.tgs"));
+    const std::string tgs = suitetest::readText(w.dir.file("flight.tgs"));
+    EXPECT_NE(tgs.find("initanim \"" + w.dir.file("frame") + "\", 1"), std::string::npos);
+    EXPECT_NE(tgs.find("FRend"), std::string::npos);
+    EXPECT_EQ(w.form.statusText(), "Done.");
+
+    // New path, then the file back: the version is fine, the points return.
+    w.prompter.answers = {Answer::Yes};
+    w.form.action("mnuNewPath")->trigger();
+    EXPECT_EQ(w.r.camCount, 0);
+    w.prompter.answers = {Answer::Yes};
+    w.prompter.files = {w.dir.file("flight.cpf")};
+    w.form.action("mnuOpenPath")->trigger();
+    EXPECT_EQ(w.r.camCount, 3);
+    EXPECT_EQ(w.listLines(), (QStringList{"Starting Point", "Camera Point #2", "Ending Point"}));
+    EXPECT_FALSE(w.r.animating);
+
+    // A file without the tag line loads and warns; a refused version
+    // question changes nothing.
+    suitetest::writeText(w.dir.file("hand.cpf"), "TotalCameraPoints\n2\nCameraPointsFollow\n1,2,3,50,1.414,0\n"
+                                                 "5,6,7,50,1.414,0\n");
+    w.prompter.answers = {Answer::Yes};
+    w.prompter.files = {w.dir.file("hand.cpf")};
+    w.form.action("mnuOpenPath")->trigger();
+    EXPECT_EQ(w.r.camCount, 2);
+    EXPECT_EQ(w.prompter.log.back().title, "CPF File Error");
+    suitetest::writeText(w.dir.file("old.cpf"), "ROUTELY3FILE\nVersion\n2.5\nTotalCameraPoints\n0\n");
+    w.prompter.answers = {Answer::Yes, Answer::No};
+    w.prompter.files = {w.dir.file("old.cpf")};
+    w.form.action("mnuOpenPath")->trigger();
+    EXPECT_EQ(w.prompter.log.back().title, "Version Difference");
+    EXPECT_EQ(w.r.camCount, 2);
+}
+
+TEST_F(RoutelyWindow, LightingControlAppliesANewDirection) {
+    Window w(65, 65, [](int x, int y) { return (x * x + y * 3) * 4; });
+    const common::Image32 before = w.form.mapForm()->terrainPicture();
+    w.form.runLightingControl = [](liteform& f) {
+        f.show();
+        EXPECT_FALSE(f.applyButton()->isEnabled());
+        QTest::mouseClick(f.findChild<QRadioButton*>("Option1_4"), Qt::LeftButton);
+        QTest::mouseClick(f.findChild<QRadioButton*>("Option2_3"), Qt::LeftButton);
+        EXPECT_TRUE(f.applyButton()->isEnabled());
+        QTest::mouseClick(f.applyButton(), Qt::LeftButton);
+        EXPECT_FALSE(f.applyButton()->isEnabled());
+    };
+    w.form.action("mnuLighting")->trigger();
+    EXPECT_EQ(w.form.mapForm()->light().dx, -3);
+    EXPECT_EQ(w.form.mapForm()->light().dy, 3);
+    EXPECT_NE(w.form.mapForm()->terrainPicture().pixels, before.pixels);
+}
+
+TEST_F(RoutelyWindow, PreviewCameraReplacesThePathsOnTheMap) {
+    Window w;
+    w.click(10, 10);
+    w.click(50, 50);
+    MapForm* map = w.form.mapForm();
+    ASSERT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    CameraOverlay camera;
+    camera.cameraX = 30;
+    camera.cameraRow = 20;
+    map->showCamera(&camera);
+    const QPoint c(static_cast<int>(map->mapGeometry().pixelX(30)), static_cast<int>(map->mapGeometry().pixelY(20)));
+    EXPECT_EQ(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_EQ(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    map->showCamera(nullptr);
+    EXPECT_NE(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+}
+
+TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
+    Window w;
+    w.form.show();
+    ASSERT_TRUE(w.form.mapForm()->isVisible());
+    w.form.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.form.mapForm()->isVisible());
+    w.form.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.form.mapForm()->isVisible());
+
+    w.prompter.answers = {Answer::No};
+    w.form.action("mnuExit")->trigger();
+    EXPECT_TRUE(w.form.isVisible());
+    EXPECT_EQ(w.prompter.log.back().title, "Exit Routely");
+    w.prompter.answers = {Answer::Yes};
+    w.form.close();
+    EXPECT_FALSE(w.form.isVisible());
+    EXPECT_FALSE(w.form.mapForm()->isVisible());
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
