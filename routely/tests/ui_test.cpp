@@ -542,8 +542,11 @@ TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
     w.form.action("mnuExit")->trigger();
     EXPECT_TRUE(w.form.isVisible());
     EXPECT_EQ(w.prompter.log.back().title, "Exit Routely");
+    int exits = 0;
+    QObject::connect(&w.form, &MainForm::exiting, [&] { ++exits; });
     w.prompter.answers = {Answer::Yes};
     w.form.close();
+    EXPECT_EQ(exits, 1);
     EXPECT_FALSE(w.form.isVisible());
     EXPECT_FALSE(w.form.mapForm()->isVisible());
 }

@@ -615,6 +615,7 @@ void MainForm::closeEvent(QCloseEvent* e) {
     e->accept();
     map_->close();
     graph_->close();
+    emit exiting();
 }
 
 void MainForm::changeEvent(QEvent* e) {
