@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace common {
 
@@ -244,6 +245,27 @@ bool readWithGdal(const std::string& path, Heightmap16& out, const HeightmapRead
     int hasNoData = 0;
     const double noDataValue = GDALGetRasterNoDataValue(first, &hasNoData);
 
+    // A small compressed file can describe a picture larger than memory; the
+    // system would rather end the program than refuse the memory, so such a
+    // picture is refused here. Per point: the levels and the samples read.
+    const int sampleBytes = GDALGetDataTypeSizeBytes(type);
+    double perPoint = 2; // the levels
+    if (colour)
+        perPoint += 3.0 * (sampleBytes > 1 ? 3 : 1) + 2; // the channels (16-bit ones twice) and the greys
+    else if (palette)
+        perPoint += 4; // the indexes and the greys
+    else if (type == GDT_Byte || type == GDT_Int16)
+        perPoint += sampleBytes;
+    else if (type != GDT_UInt16)
+        perPoint += 8; // read as double
+    const double needed = perPoint * static_cast<double>(count);
+    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    if (memory > 0 && needed > memory)
+        return fail(error, path,
+                    "the picture (" + formatInt(width) + " x " + formatInt(height) + " points) needs " +
+                        formatInt(static_cast<std::int64_t>(needed / 1048576)) +
+                        " MiB, more than the memory of this computer");
+
     Source src{path, ds, width, height, &progress, error};
     Heightmap16 m;
     m.width = width;
@@ -257,7 +279,8 @@ bool readWithGdal(const std::string& path, Heightmap16& out, const HeightmapRead
                         std::string("colour pictures with ") + typeName(type) + " samples are not supported");
         if (palette && type != GDT_Byte && type != GDT_UInt16)
             return fail(error, path, "palette pictures need 8- or 16-bit indexes");
-        std::vector<std::uint16_t> greys(count);
+        std::vector<std::uint16_t> greys;
+        if (!allocateBuffer(greys, count, path, error)) return false;
         if (colour) {
             std::vector<std::uint8_t> rgb;
             if (!allocateBuffer(rgb, count * 3, path, error)) return false;

@@ -175,6 +175,39 @@ TEST_F(HeightmapFiles, PicturesMadeByGdalAndTheirMappings) {
     EXPECT_NE(error.find(f32), std::string::npos) << error;
 }
 
+// A PNG of nothing but a header: 16-bit colour, width x height.
+common::Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    auto crc = [](const common::Bytes& b, std::size_t from) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = from; i < b.size(); ++i) {
+            c ^= b[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](common::Bytes& b, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            b.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    common::Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const common::Bytes& data) {
+        be32(b, static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = b.size();
+        b.insert(b.end(), type, type + 4);
+        b.insert(b.end(), data.begin(), data.end());
+        be32(b, crc(b, start));
+    };
+    common::Bytes ihdr;
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {16, 2, 0, 0, 0}); // 16 bits, colour, deflate, no filter, no interlace
+    chunk("IHDR", ihdr);
+    chunk("IDAT", {0x78, 0x9C, 0, 0}); // the start of a deflate stream; never reached
+    chunk("IEND", {});
+    return b;
+}
+
 TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
     const std::string good = tmp.file("good.png");
     std::vector<std::uint16_t> ramp(128 * 128);
@@ -188,7 +221,11 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
     ASSERT_TRUE(suitetest::writeBytes(tmp.file("odd.r16"), common::Bytes(2 * 10, 0)));
     ASSERT_TRUE(suitetest::writeBytes(tmp.file("uneven.r16"), common::Bytes(9, 0)));
     std::filesystem::create_directory(tmp.file("folder.png"));
-    for (const char* name : {"truncated.png", "text.png", "missing.png", "odd.r16", "uneven.r16", "folder.png"}) {
+    // A few bytes that claim a picture no memory holds are refused before
+    // anything is allocated.
+    ASSERT_TRUE(suitetest::writeBytes(tmp.file("huge.png"), pngHeaderOnly(1000000, 1000000)));
+    for (const char* name :
+         {"truncated.png", "text.png", "missing.png", "odd.r16", "uneven.r16", "folder.png", "huge.png"}) {
         SCOPED_TRACE(name);
         Heightmap16 got;
         got.width = 7; // untouched on failure
@@ -196,6 +233,9 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
         EXPECT_FALSE(common::readHeightmap(tmp.file(name), got, {}, &error));
         EXPECT_NE(error.find("\"" + tmp.file(name) + "\""), std::string::npos) << error;
         EXPECT_EQ(got.width, 7);
+        if (std::string(name) == "huge.png") {
+            EXPECT_NE(error.find("more than the memory"), std::string::npos) << error;
+        }
     }
 
     // A write that cannot happen leaves what was there.

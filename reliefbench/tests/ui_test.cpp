@@ -144,6 +144,15 @@ TEST(Window, EveryTextFitsItsControl) {
     w.get<QSlider>("TrackBar1")->setValue(65535);
     QApplication::processEvents();
     EXPECT_EQ(suitetest::clippedTexts(w.form), std::vector<std::string>{});
+    // Every hint fits the status panel that shows it.
+    std::vector<std::string> clippedHints;
+    for (QWidget* c : w.form.findChildren<QWidget*>()) {
+        if (c->statusTip().isEmpty()) continue;
+        w.form.Showhint(c->statusTip());
+        for (const std::string& t : suitetest::clippedTexts(*w.get<QWidget>("StatusBar1")))
+            clippedHints.push_back(t);
+    }
+    EXPECT_EQ(clippedHints, std::vector<std::string>{});
     // All five filter tabs side by side in the 321-pixel row.
     const QTabBar* tabs = w.get<QTabWidget>("PageControl1")->tabBar();
     ASSERT_EQ(tabs->count(), 5);

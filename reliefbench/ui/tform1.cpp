@@ -214,11 +214,13 @@ ImageView* TForm1::makePreview(QWidget* page, PreviewId id, const QString& name,
 }
 
 namespace {
-// Tabs as narrow as their texts allow: a thin frame, the given side padding.
+// Tabs as narrow as their texts allow: a thin frame, the given side padding;
+// the chosen tab stands higher than the others.
 QString compactTabs(int padding) {
     return QString("QTabBar::tab { padding: 2px %1px; border: 1px solid palette(mid); border-bottom: none;"
                    " background: palette(button); }"
-                   " QTabBar::tab:selected { background: palette(window); }")
+                   " QTabBar::tab:selected { background: palette(window); }"
+                   " QTabBar::tab:!selected { margin-top: 2px; background: palette(midlight); }")
         .arg(padding);
 }
 } // namespace
@@ -344,14 +346,14 @@ void TForm1::buildControls() {
     makeButton(load, 1, "*.TER", "Load Terragen Terrain file", 4, 1, true, &TForm1::LoadTerClick);
     makeButton(load, 2, "*.BMP", "Load Windows BMP file as height map", 58, 1, true, &TForm1::LoadBMPClick);
     makeButton(load, 3, "*.RAW", "Load RAW file as heightmap", 112, 1, true, &TForm1::LoadRawClick);
-    makeButton(load, 18, "16-bit", "Load a 16-bit PNG, GeoTIFF or 16-bit raw file as heightmap", 166, 1, true,
+    makeButton(load, 18, "16-bit", "Load 16-bit PNG, GeoTIFF or raw heightmap", 166, 1, true,
                &TForm1::LoadHeightmapClick);
     auto* save = new QWidget;
     PageControl2->addTab(save, "Save");
     makeButton(save, 4, "*.TER", "Save Heightmap to Terragen TER file", 4, 1, true, &TForm1::SaveTerClick);
     makeButton(save, 5, "*.BMP", "Save Heightmap to BMP file", 58, 1, true, &TForm1::SaveToBitmap);
     makeButton(save, 6, "*.RAW", "Save Heightmap as RAW file", 112, 1, true, &TForm1::SaveRawClick);
-    makeButton(save, 19, "16-bit", "Save Heightmap as 16-bit PNG, GeoTIFF or 16-bit raw file", 166, 1, true,
+    makeButton(save, 19, "16-bit", "Save Heightmap as 16-bit PNG, GeoTIFF or raw", 166, 1, true,
                &TForm1::SaveHeightmapClick);
     auto* clip = new QWidget;
     PageControl2->addTab(clip, "Clipboard");
