@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
           libgtest-dev libbenchmark-dev xvfb xauth gdal-bin povray imagemagick fonts-liberation2
-          help2man desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file)
+          help2man desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file
+          openbox x11-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
