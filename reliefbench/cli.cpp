@@ -13,7 +13,7 @@ namespace reliefbench {
 namespace {
 
 enum class Kind { Load, Blank, Noise, Pixelize, Stretch, Posterize, Save };
-enum class FileKind { Terrain, Raw, Bitmap };
+enum class FileKind { Terrain, Raw, Bitmap, Png16, GeoTiff, Raw16 };
 
 struct Step {
     Kind kind;
@@ -34,6 +34,16 @@ std::optional<FileKind> fileKindOf(const std::string& path) {
     if (ext == "ter" || ext == "terrain") return FileKind::Terrain;
     if (ext == "raw") return FileKind::Raw;
     if (ext == "bmp") return FileKind::Bitmap;
+    if (auto k = common::heightmapKindOf(path)) {
+        switch (*k) {
+        case common::HeightmapKind::Png16:
+            return FileKind::Png16;
+        case common::HeightmapKind::GeoTiff:
+            return FileKind::GeoTiff;
+        case common::HeightmapKind::Raw16:
+            return FileKind::Raw16;
+        }
+    }
     return std::nullopt;
 }
 
@@ -45,6 +55,12 @@ const char* kindName(FileKind k) {
         return "raw file";
     case FileKind::Bitmap:
         return "bitmap file";
+    case FileKind::Png16:
+        return "PNG file";
+    case FileKind::GeoTiff:
+        return "GeoTIFF file";
+    case FileKind::Raw16:
+        return "16-bit raw file";
     }
     return "";
 }
@@ -71,7 +87,12 @@ std::string usageText() {
            "  --load FILE      load a heightfield; the kind follows the extension (any case):\n"
            "                   .ter or .terrain (Terragen terrain, 257 x 257), .raw (exactly\n"
            "                   66049 bytes, one byte per point, top row first), .bmp (any depth;\n"
-           "                   other sizes are stretched to 257 x 257)\n"
+           "                   other sizes are stretched to 257 x 257), .png (16-bit grayscale;\n"
+           "                   also 8-bit and colour), .tif or .tiff (GeoTIFF), .r16 (16-bit raw:\n"
+           "                   little-endian, square, top row first); 16-bit values are the\n"
+           "                   heights as they are (signed ones + 32768), 8-bit and colour pixels\n"
+           "                   give grey x 256, wider and floating-point values are stretched\n"
+           "                   over 0..65535; other sizes are stretched to 257 x 257\n"
            "  --blank H        set every point to height H (0..65535)\n"
            "  --noise A        add noise of A percent (0..100)\n"
            "  --pixelize V H   copy the top-left point of blocks V rows by H columns (1..32)\n"
@@ -79,7 +100,7 @@ std::string usageText() {
            "  --posterize B    keep the top B bits of every height (1..15)\n"
            "  --save FILE      save the heightfield; the kind follows the extension as for\n"
            "                   --load (a bitmap save keeps only the top 8 bits of every height,\n"
-           "                   also for the steps after it)\n"
+           "                   also for the steps after it; .png, .tif and .r16 keep all 16 bits)\n"
            "  --seed N         seed the noise generator with N (0..4294967295) for repeatable\n"
            "                   runs; without it every noise step is seeded from the clock\n"
            "  --help           show this text\n"
@@ -118,7 +139,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             auto k = fileKindOf(file);
             if (!k)
                 return usageError("cannot tell the kind of " + q(file) +
-                                  ": use .ter, .terrain, .raw or .bmp");
+                                  ": use .ter, .terrain, .raw, .bmp, .png, .tif or .r16");
             steps.push_back({a == "--load" ? Kind::Load : Kind::Save, file, *k});
         } else if (a == "--blank") {
             if (!number(i + 1, 0, 65535, v)) return usageError("--blank needs a height 0..65535");
@@ -166,8 +187,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                     error = std::string(kRawWrongDimensions) + ": " + q(s.file) +
                             " must hold exactly 66049 bytes (257 rows of 257)";
                 ok = r == RawResult::Ok;
-            } else {
+            } else if (s.fileKind == FileKind::Bitmap) {
                 ok = loadBitmapFile(hf, s.file, progress, &error);
+            } else {
+                ok = loadHeightmapFile(hf, s.file, progress, &error);
             }
             if (!ok) {
                 err << "reliefbench: " << error << "\n";
@@ -182,8 +205,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                 ok = saveTerrainFile(hf, s.file, progress, &error);
             else if (s.fileKind == FileKind::Raw)
                 ok = saveRawFile(hf, s.file, progress, &error);
-            else
+            else if (s.fileKind == FileKind::Bitmap)
                 ok = saveBitmapFile(hf, s.file, &error);
+            else
+                ok = saveHeightmapFile(hf, s.file, *common::heightmapKindOf(s.file), &error);
             if (!ok) {
                 err << "reliefbench: " << error << "\n";
                 return 1;

@@ -206,15 +206,21 @@ bool saveRawFile(Heightfield& hf, const std::string& path, const common::Progres
     return true;
 }
 
+namespace {
+// The source position under the centre of target position i when `from`
+// points are drawn over `to`.
+int underCentre(int i, int from, int to) {
+    return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * from / (2 * to));
+}
+} // namespace
+
 common::Image32 stretchDraw(const common::Image32& src, int width, int height) {
     common::Image32 out(width, height);
     if (src.empty()) return out;
     for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>((2 * static_cast<std::int64_t>(y) + 1) * src.height / (2 * height));
-        for (int x = 0; x < width; ++x) {
-            const int sx = static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * src.width / (2 * width));
-            out.at(x, y) = src.at(sx, sy) | 0xFF000000u;
-        }
+        const int sy = underCentre(y, src.height, height);
+        for (int x = 0; x < width; ++x)
+            out.at(x, y) = src.at(underCentre(x, src.width, width), sy) | 0xFF000000u;
     }
     return out;
 }
@@ -253,6 +259,43 @@ bool loadBitmapFile(Heightfield& hf, const std::string& path, const common::Prog
 bool saveBitmapFile(Heightfield& hf, const std::string& path, std::string* error) {
     quantize(hf);
     return common::writeBmp24(path, hf.picture(), error);
+}
+
+bool loadHeightmapFile(Heightfield& hf, const std::string& path, const common::Progress& progress,
+                       std::string* error) {
+    common::HeightmapReadOptions options;
+    options.mapping = common::LevelMapping::Auto;
+    options.grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return static_cast<std::uint16_t>(colourToGrey(common::makeRgb(r, g, b)) << 8);
+    };
+    // Reading is most of the work: 0..90, the heights the rest.
+    common::Progress reading{[&](int v) { progress(v * 9 / 10); }, progress.stop};
+    common::Heightmap16 map;
+    if (!common::readHeightmap(path, map, options, error, reading)) {
+        hf.maxmin();
+        // A stop is no failure: the heightfield is as it was.
+        return progress.stopRequested();
+    }
+    for (int y = 0; y < kGrid; ++y) {
+        const int sy = underCentre(y, map.height, kGrid);
+        for (int x = 0; x < kGrid; ++x)
+            hf.setHeight(x, y, map.at(underCentre(x, map.width, kGrid), sy));
+    }
+    progress(100);
+    hf.setReplaceFlag();
+    hf.maxmin();
+    return true;
+}
+
+bool saveHeightmapFile(const Heightfield& hf, const std::string& path, common::HeightmapKind kind,
+                       std::string* error) {
+    common::Heightmap16 map;
+    map.width = map.height = kGrid;
+    map.levels.resize(static_cast<std::size_t>(kGrid) * kGrid);
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x)
+            map.levels[static_cast<std::size_t>(y) * kGrid + static_cast<std::size_t>(x)] = hf.height(x, y);
+    return common::writeHeightmap(path, kind, map, {}, error);
 }
 
 } // namespace reliefbench

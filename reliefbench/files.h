@@ -1,11 +1,13 @@
 // How a heightfield enters and leaves Reliefbench: Terragen terrain files,
-// 8-bit raw files, bitmap files and pictures (the clipboard's).
+// 8-bit raw files, bitmap files, pictures (the clipboard's) and the 16-bit
+// heightmaps of other terrain tools (PNG, GeoTIFF, raw).
 //
 // Every operation reports the share of rows done through `progress` after
 // each row and stops early (keeping the points already changed) when a stop is
 // requested. Errors are texts that name the file.
 #pragma once
 #include "common/bytes.h"
+#include "common/heightmap.h"
 #include "common/progress.h"
 #include "heightfield.h"
 #include <span>
@@ -68,6 +70,19 @@ bool loadBitmapFile(Heightfield& hf, const std::string& path, const common::Prog
 // Quantizes the heightfield (in memory too), then writes the main picture as a
 // 24-bit bitmap.
 bool saveBitmapFile(Heightfield& hf, const std::string& path, std::string* error);
+
+// A heightmap file of another tool: 16-bit grayscale PNG, GeoTIFF, 16-bit raw
+// (.r16) or another raster GDAL reads. 16-bit values are the heights as they
+// are (signed ones + 32768); 8-bit and colour pixels give grey x 256 as
+// bitmaps do; wider integers and floating point are stretched from their
+// lowest to their highest value over 0..65535. Any size other than 257 x 257
+// is stretched as bitmaps are. Sets the replace flag; an unreadable file (or a
+// stop) changes nothing.
+bool loadHeightmapFile(Heightfield& hf, const std::string& path, const common::Progress& progress,
+                       std::string* error);
+// Writes every height with all 16 bits, top row first.
+bool saveHeightmapFile(const Heightfield& hf, const std::string& path, common::HeightmapKind kind,
+                       std::string* error);
 
 // Reads at most `limit` bytes from the start of a file.
 bool readFilePrefix(const std::string& path, std::size_t limit, common::Bytes& out, std::string* error);

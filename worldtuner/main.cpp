@@ -1,7 +1,8 @@
 // worldtuner [file [script [output]]]
 //
 // With an output name the program works without a window: it loads the
-// file, applies the batch script, writes the result and ends.
+// file, applies the batch script, writes the result and ends. Otherwise the
+// editor window opens, with the file (and the script applied to it) loaded.
 #include "batch/tunescript.h"
 #include "common/fileio.h"
 #include "common/prompter.h"
@@ -11,6 +12,16 @@
 #include <string>
 #include <vector>
 #include "common/suite_version.h"
+
+#ifdef WORLDTUNER_WINDOW
+#include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
+#include "ui/tgfileview.h"
+#include "ui/tune.h"
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#endif
 
 namespace {
 
@@ -26,7 +37,8 @@ const char* const kUsage =
     "  script   a batch script applied to the loaded file; each line holds a tag\n"
     "           path and its new values, e.g. \"WATR.LEVL 12.5\"; \";\" starts a comment\n"
     "  output   with an output name the result is written there under the loaded\n"
-    "           file's header and the program ends without opening a window\n"
+    "           file's header and the program ends without opening a window;\n"
+    "           without one the editor window opens with the file loaded\n"
     "  --dump     writes the file's tags as indented text to standard output\n"
     "  --compare  lists the values of the first file that differ in the other\n"
     "  --help     shows this text\n";
@@ -85,23 +97,52 @@ int main(int argc, char** argv) {
             return fail("Unknown option " + args[0] + "\n" + kUsage);
         if (args.size() > 3) return fail(std::string("Too many arguments.\n") + kUsage);
 
-        std::unique_ptr<wt::tTagFile> file;
-        if (!args.empty()) file = std::make_unique<wt::tTagFile>(args[0], &prompter);
-        if (args.size() >= 2 && !args[1].empty()) wt::ApplyScriptFile(file->Root.get(), args[1]);
         if (args.size() == 3) {
+            wt::tTagFile file(args[0], &prompter);
+            if (!args[1].empty()) wt::ApplyScriptFile(file.Root.get(), args[1]);
             wt::tTagFile out;
             out.FileName = args[2];
-            out.Header = file->Header;
-            out.Kind = file->Kind;
-            out.Root = file->Root->Clone(true);
+            out.Header = file.Header;
+            out.Kind = file.Kind;
+            out.Root = file.Root->Clone(true);
             out.Save();
             return 0;
         }
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+#ifdef WORLDTUNER_WINDOW
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Worldtuner");
+    common::applyFontPolicy(app);
+    common::QtPrompter qtPrompter(nullptr);
+    TTune::Setup setup;
+    setup.prompter = &qtPrompter;
+    TTune tune(setup);
+    qtPrompter.setParent(&tune);
+    tune.show();
+    if (!args.empty()) {
+        try {
+            tune.OpenFiles({args[0]});
+            if (args.size() >= 2 && !args[1].empty()) {
+                tTGFileView* view = tune.TerraFiles1->topLevelItemCount() ? tune.TerraFiles1 : tune.TerrainFiles;
+                QTreeWidgetItem* item = view->topLevelItem(0);
+                wt::ApplyScriptFile(view->TreeOf(item), args[1]);
+                view->RefreshFile(item);
+                tune.TerraFiles1Change();
+            }
+        } catch (const std::exception& e) {
+            qtPrompter.message("Worldtuner", e.what(), common::Icon::Error);
+        }
+    }
+    // The "Hide Terragen" setting goes to the renderers.
+    tune.HideTerragenAction->trigger();
+    tune.HideTerragenAction->trigger();
+    return app.exec();
+#else
     std::cerr
         << "worldtuner: the editor window is not part of this build; give an output name to work without "
            "a window (see --help).\n";
     return 2;
+#endif
 }

@@ -37,3 +37,16 @@ if command -v gdal_translate > /dev/null; then
 else
   echo "gdal_translate not installed: GDAL comparison skipped"
 fi
+
+# A 4097 x 4097 16-bit grayscale PNG: bitrelief against gdal_translate
+# writing the same picture as a raw 16-bit file (target: at most 1.5 times).
+if command -v gdal_translate > /dev/null; then
+  "$build/bench/bench_make_png16" 4097 "$tmp/big16.png"
+  png=$(median_ms "$build/bin/bitrelief" "$tmp/big16.png" "$tmp/big16.ter")
+  raw=$(median_ms gdal_translate -q -of ENVI -ot UInt16 "$tmp/big16.png" "$tmp/big16.r16")
+  echo "bitrelief 4097x4097 16-bit PNG: median ${png} ms over $runs runs"
+  echo "gdal_translate to raw 16-bit:   median ${raw} ms"
+  awk -v a="$png" -v b="$raw" 'BEGIN {printf "bitrelief / gdal_translate = %.2f (target: at most 1.5)\n", a / b}'
+else
+  echo "gdal_translate not installed: 16-bit PNG comparison skipped"
+fi

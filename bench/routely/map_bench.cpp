@@ -63,7 +63,8 @@ OverlayStyle style(MapView v) {
 void BM_DrawMapHalfView4097(benchmark::State& st) {
     Routely& r = engine(4097);
     const MapGeometry g = MapGeometry::of(r.terrain, MapView::Half);
-    common::Image32 base, shown;
+    // The window keeps its pictures from one drawing to the next.
+    static common::Image32 base, shown;
     for (auto _ : st) {
         paintTerrain(r.terrain, r.waterLevel, ReliefLight{}, g, base);
         shown = base;

@@ -14,7 +14,7 @@ build="$(cd "${1:-build}" && pwd)"
 # machine the wall clock also counts the other programs' turns.
 echo "map drawing (medians of 7 runs)"
 "$build/bin/routely_map_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=0.3 --benchmark_format=json 2>/dev/null | python3 -c '
+  --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null | python3 -c '
 import json, sys
 runs = {b["run_name"]: b for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"}
 def ms(name, key):

@@ -6,6 +6,7 @@
 #include "preview/terrapreview.h"
 #include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
+#include "tagbytes.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -55,22 +56,8 @@ common::Bytes terrain(int n, int (*elevation)(int x, int y, int n) = patterned, 
     return common::Bytes(s.begin(), s.end());
 }
 
-std::string tag(const std::string& name, const std::string& data) {
-    std::string s = name;
-    auto n = static_cast<std::uint32_t>(data.size());
-    for (int k = 0; k < 4; ++k)
-        s += static_cast<char>((n >> (8 * k)) & 0xFF);
-    s += data;
-    while (s.size() % 4)
-        s += '\0';
-    return s;
-}
-
-std::string f32(float v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    return std::string(b, 4);
-}
+using benchbytes::f32;
+using benchbytes::tag;
 
 std::string pair(float a, float b) {
     return f32(a) + f32(b);

@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/fileio.h"
+#include "common/heightmap.h"
 #include "common/numtext.h"
 #include "terrain/layout.h"
 
@@ -270,6 +271,20 @@ bool TerrainWriter::writeRows(std::int32_t firstRow, std::int32_t count, const s
     std::uint8_t* p = buf_.data();
     for (std::size_t i = 0; i < n; ++i, p += 2)
         common::storeLE16(p, static_cast<std::uint16_t>(elevationOf(pixels[i])));
+    return writeBuffer(firstRow);
+}
+
+bool TerrainWriter::writeElevations(std::int32_t firstRow, std::int32_t count, const std::int16_t* elevations) {
+    if (fd_ < 0) return false;
+    const std::size_t n = static_cast<std::size_t>(count) * width_;
+    buf_.resize(2 * n);
+    std::uint8_t* p = buf_.data();
+    for (std::size_t i = 0; i < n; ++i, p += 2)
+        common::storeLE16(p, static_cast<std::uint16_t>(elevations[i]));
+    return writeBuffer(firstRow);
+}
+
+bool TerrainWriter::writeBuffer(std::int32_t firstRow) {
     std::size_t done = 0;
     const off_t at =
         static_cast<off_t>(terrain::kHeader48 + 2ull * width_ * static_cast<std::uint64_t>(firstRow));
@@ -322,11 +337,64 @@ void line(std::FILE* out, const std::string& text) {
 }
 } // namespace
 
-int run(int argc, const char* const* argv, std::FILE* out) {
-    line(out, "BMP to Terrain converter.");
-    line(out, "");
+bool isBitmapName(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of(common::kPathSeparator);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == "bmp";
+}
+
+bool readHeightmapInput(const std::string& inputPath, bool rawValues, common::Heightmap16& map,
+                        std::string* error) {
+    common::HeightmapReadOptions o;
+    o.mapping = rawValues ? common::LevelMapping::Raw : common::LevelMapping::Stretch;
+    // Grey and colour pictures as a bitmap's pixels: 76 red + 150 green + 29 blue.
+    o.grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return static_cast<std::uint16_t>(76 * r + 150 * g + 29 * b);
+    };
+    return common::readHeightmap(inputPath, map, o, error);
+}
+
+bool writeHeightmapTerrain(const std::string& outputPath, const common::Heightmap16& map, std::string* error) {
+    auto fail = [&](const std::string& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (static_cast<std::uint32_t>(map.width) > terrain::kMaxPoints ||
+        static_cast<std::uint32_t>(map.height) > terrain::kMaxPoints)
+        return fail("a terrain holds at most " + common::formatInt(terrain::kMaxPoints) + " x " +
+                    common::formatInt(terrain::kMaxPoints) + " points, the picture has " +
+                    common::formatInt(map.width) + " x " + common::formatInt(map.height));
+    TerrainWriter w;
+    const std::string cannot = "cannot write the terrain file \"" + outputPath + "\"";
+    if (!w.open(outputPath, map.width, map.height, kHeightScale, kBaseHeight)) return fail(cannot);
+    // Terrain row 0 is the picture's bottom row; blocks of rows keep the
+    // buffer small.
+    constexpr std::int32_t kBlock = 256;
+    const auto width = static_cast<std::size_t>(map.width);
+    std::vector<std::int16_t> rows(width * static_cast<std::size_t>(std::min(kBlock, map.height)));
+    for (std::int32_t first = 0; first < map.height; first += kBlock) {
+        const std::int32_t n = std::min(kBlock, map.height - first);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint16_t* src = map.levels.data() + static_cast<std::size_t>(map.height - 1 - first - i) * width;
+            std::int16_t* dst = rows.data() + static_cast<std::size_t>(i) * width;
+            for (std::size_t x = 0; x < width; ++x)
+                dst[x] = static_cast<std::int16_t>(static_cast<int>(src[x]) - 32768);
+        }
+        if (!w.writeElevations(first, n, rows.data())) return fail(cannot);
+    }
+    if (!w.finish()) return fail(cannot);
+    return true;
+}
+
+namespace {
+// Bitmaps stream row block by row block from the file into the terrain.
+int runBitmap(const std::vector<std::string>& files, std::FILE* out) {
     int code = 0;
-    if (argc != 3) {
+    if (files.size() != 2) {
         line(out, "Usage:  Bitrelief  <bmp input>  <ter output>");
         code = 2;
     } else {
@@ -336,11 +404,11 @@ int run(int argc, const char* const* argv, std::FILE* out) {
         std::int32_t width = 0, height = 0;
         bool writeFailed = false;
         bool loaded = streamBitmap(
-            argv[1],
+            files[0],
             [&](std::int32_t w, std::int32_t h) {
                 width = w;
                 height = h;
-                return writer.open(argv[2], w, h, kHeightScale, kBaseHeight);
+                return writer.open(files[1], w, h, kHeightScale, kBaseHeight);
             },
             [&](std::int32_t first, std::int32_t n, const std::uint32_t* px) {
                 return writer.writeRows(first, n, px);
@@ -353,12 +421,47 @@ int run(int argc, const char* const* argv, std::FILE* out) {
             line(out, "Failed to convert BMP image to TER format.");
             code = 1;
         } else {
-            line(out, "\"" + std::string(argv[1]) + "\" (" + common::formatInt(width) + "x" +
-                          common::formatInt(height) + ") image converted to terrain \"" + argv[2] + "\".");
+            line(out, "\"" + files[0] + "\" (" + common::formatInt(width) + "x" +
+                          common::formatInt(height) + ") image converted to terrain \"" + files[1] + "\".");
         }
     }
     line(out, "");
     return code;
+}
+} // namespace
+
+int run(int argc, const char* const* argv, std::FILE* out) {
+    line(out, "BMP to Terrain converter.");
+    line(out, "");
+    std::vector<std::string> files;
+    bool rawValues = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--raw-values") == 0)
+            rawValues = true;
+        else
+            files.emplace_back(argv[i]);
+    }
+    if (files.size() == 2 && !isBitmapName(files[0])) {
+        // Other pictures (16-bit PNG, GeoTIFF, 16-bit raw, ...) keep every
+        // level they have.
+        common::Heightmap16 map;
+        std::string error;
+        int code = 0;
+        if (!readHeightmapInput(files[0], rawValues, map, &error)) {
+            line(out, "Failed to load input image: " + error);
+            code = 1;
+        } else if (!writeHeightmapTerrain(files[1], map, &error)) {
+            line(out, "Failed to convert image to TER format: " + error);
+            code = 1;
+        } else {
+            line(out, "\"" + files[0] + "\" (" + common::formatInt(map.width) + "x" + common::formatInt(map.height) +
+                          ") image converted to terrain \"" + files[1] + "\" (" +
+                          (rawValues ? "raw values" : "values stretched to the full elevation range") + ").");
+        }
+        line(out, "");
+        return code;
+    }
+    return runBitmap(files, out);
 }
 
 } // namespace bitrelief

@@ -2,6 +2,7 @@
 // Terragen terrain file. Every pixel becomes one terrain point and its
 // brightness (76 x red + 150 x green + 29 x blue) its elevation.
 #pragma once
+#include "common/heightmap.h"
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -76,10 +77,13 @@ class TerrainWriter {
     bool open(const std::string& path, std::int32_t width, std::int32_t height, std::int16_t heightScale,
               std::int16_t baseHeight);
     bool writeRows(std::int32_t firstRow, std::int32_t count, const std::uint32_t* pixels);
+    // Rows of elevations as they are stored.
+    bool writeElevations(std::int32_t firstRow, std::int32_t count, const std::int16_t* elevations);
     bool finish();
 
   private:
     void discard();
+    bool writeBuffer(std::int32_t firstRow);
     std::string path_, tmp_;
     int fd_ = -1;
     std::uint32_t width_ = 0, height_ = 0;
@@ -97,6 +101,18 @@ inline std::int16_t elevationOf(std::uint32_t pixel) {
 // appears whole or not at all.
 bool writeTerrain(const std::string& outputPath, const PixelGrid& grid, std::int16_t heightScale,
                   std::int16_t baseHeight);
+
+// True for names ending in .bmp (any case): those are read as bitmaps, all
+// other pictures as heightmaps.
+bool isBitmapName(const std::string& path);
+// Reads a heightmap picture (16-bit PNG, GeoTIFF, 16-bit raw, 8-bit or colour
+// pictures by the bitmap's grey rule): its lowest to highest value stretched
+// over the 16-bit levels, or with `rawValues` the values as they are.
+bool readHeightmapInput(const std::string& inputPath, bool rawValues, common::Heightmap16& map,
+                        std::string* error);
+// Writes the levels as a terrain (elevation = level - 32768), the picture's
+// bottom row first, whole or not at all.
+bool writeHeightmapTerrain(const std::string& outputPath, const common::Heightmap16& map, std::string* error);
 
 // The whole program: prints the banner and the result line to `out` and
 // returns the exit code (0 success, 1 load or write failure, 2 usage).

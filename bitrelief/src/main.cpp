@@ -6,16 +6,28 @@
 
 namespace {
 const char* const kHelp =
-    "Usage: bitrelief INPUT.bmp OUTPUT.ter\n"
-    "Converts a Windows bitmap (4, 8 or 24 bits, uncompressed) into a Terragen terrain file.\n"
-    "Each pixel becomes one point; its grey value (76 red, 150 green, 29 blue) sets the height.\n"
+    "Usage: bitrelief [--raw-values] INPUT OUTPUT.ter\n"
+    "Converts a picture into a Terragen terrain file. Each pixel becomes one point.\n"
+    "\n"
+    "A Windows bitmap (INPUT ending in .bmp: 4, 8 or 24 bits, uncompressed): the grey value\n"
+    "76 x red + 150 x green + 29 x blue minus 32768 is the elevation.\n"
+    "\n"
+    "Any other INPUT is read as a heightmap: 16-bit grayscale PNG, GeoTIFF (8, 16 or 32-bit\n"
+    "integers or floating point), 16-bit raw (.r16: little-endian, square, top row first) and\n"
+    "other single-band or colour rasters GDAL reads. Colour and 8-bit pixels use the grey value\n"
+    "above. By default the input's lowest value becomes the lowest elevation (-32768) and its\n"
+    "highest the highest (32767), linearly, so a 16-bit picture keeps all of its levels.\n"
+    "\n"
+    "  --raw-values  keep the values as they are instead: unsigned 16-bit values v give\n"
+    "                elevation v - 32768, signed 16-bit values are the elevations, 8-bit and\n"
+    "                colour pixels give the grey value minus 32768 as for bitmaps; other\n"
+    "                samples must be whole numbers 0..65535 (elevation = value - 32768)\n"
+    "  --help        shows this text\n"
+    "  --version     shows the version\n"
+    "\n"
     "The output appears whole or not at all.\n"
-    "\n"
-    "  --help     shows this text\n"
-    "  --version  shows the version\n"
-    "\n"
-    "Exit codes: 0 converted, 1 the bitmap could not be loaded or the terrain written, 2 wrong arguments.\n";
-}
+    "Exit codes: 0 converted, 1 the input could not be loaded or the terrain written, 2 wrong arguments.\n";
+} // namespace
 
 int main(int argc, char** argv) {
     if (common::printVersionIfAsked(argc, argv, "bitrelief")) return 0;

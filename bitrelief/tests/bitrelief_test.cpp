@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "common/fileio.h"
 #include "common/testing/files.h"
+#include "common/testing/gdal.h"
 #include "common/testing/process.h"
 
 #include <filesystem>
@@ -316,4 +317,120 @@ TEST_F(Bitrelief, GdalReadsTheOutput) {
     std::string text((std::istreambuf_iterator<char>(fi)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Size is 2, 3"), std::string::npos) << text;
     EXPECT_NE(text.find("Offset: 30,   Scale:0.019683837890625"), std::string::npos) << text;
+}
+
+// Heightmap pictures: GDAL makes the inputs and reads the terrains back.
+class BitreliefHeightmaps : public Bitrelief {
+  protected:
+    void SetUp() override {
+        if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
+    }
+    std::string make(const std::string& name, const std::vector<std::string>& translateArgs,
+                     const suitetest::RasterSpec& spec) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(suitetest::makeRasterWithGdal(dir.string(), path, translateArgs, spec), "");
+        return path;
+    }
+    // The terrain's elevations as GDAL reads them, north (the picture's top) row first.
+    std::vector<std::int16_t> elevations(const std::string& ter) {
+        std::vector<std::int16_t> out;
+        for (std::uint16_t v : suitetest::readBandWithGdal(dir.string(), ter, "Int16"))
+            out.push_back(static_cast<std::int16_t>(v));
+        return out;
+    }
+};
+
+TEST_F(BitreliefHeightmaps, SixteenBitPngKeepsEveryLevel) {
+    std::vector<std::uint16_t> levels(65536);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] = static_cast<std::uint16_t>((i * 40503u) & 0xFFFF); // every level once, shuffled
+    const std::string in = make("all.png", {"-of", "PNG"}, {256, 256, 1, 16, "UNSIGNEDINT", suitetest::le16(levels)});
+    const std::string out = (dir / "all.ter").string();
+    const RunResult r = runBitrelief({in, out});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, kBanner + "\"" + in + "\" (256x256) image converted to terrain \"" + out +
+                         "\" (values stretched to the full elevation range).\n\n");
+    const std::vector<std::int16_t> got = elevations(out);
+    ASSERT_EQ(got.size(), levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        ASSERT_EQ(got[i], static_cast<int>(levels[i]) - 32768) << i;
+    EXPECT_EQ(common::loadLE16(read(out).data() + 44), 43); // the bitmap's HeightScale and BaseHeight
+    EXPECT_EQ(common::loadLE16(read(out).data() + 46), 1);
+}
+
+TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
+    // 3 x 2 unsigned 16-bit values in a narrow band, as a GeoTIFF and a raw file.
+    const std::vector<std::uint16_t> v = {1000, 1250, 1500, 1750, 2000, 1000};
+    const std::string tif = make("narrow.tif", {"-of", "GTiff"}, {3, 2, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
+    const std::string out = (dir / "narrow.ter").string();
+    ASSERT_EQ(runBitrelief({tif, out}).exitCode, 0);
+    EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-32768, -16384, 0, 16383, 32767, -32768}));
+    const RunResult raw = runBitrelief({"--raw-values", tif, out});
+    ASSERT_EQ(raw.exitCode, 0);
+    EXPECT_NE(raw.out.find("(raw values)"), std::string::npos) << raw.out;
+    EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-31768, -31518, -31268, -31018, -30768, -31768}));
+
+    // Signed samples are the elevations themselves.
+    const std::vector<std::uint16_t> s = {0xFC18 /* -1000 */, 0, 1000, 32767};
+    const std::string signedTif = make("signed.tif", {"-of", "GTiff"}, {2, 2, 1, 16, "SIGNEDINT", suitetest::le16(s)});
+    ASSERT_EQ(runBitrelief({signedTif, out, "--raw-values"}).exitCode, 0);
+    EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-1000, 0, 1000, 32767}));
+
+    // A float GeoTIFF is stretched; as raw values its fractions are refused.
+    const common::Bytes f = suitetest::le32Floats({-5.0f, 0.0f, 5.0f, 15.0f});
+    const std::string floats = make("float.tif", {"-of", "GTiff"}, {2, 2, 1, 32, "FLOAT", f});
+    ASSERT_EQ(runBitrelief({floats, out}).exitCode, 0);
+    EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-32768, -16384, 0, 32767}));
+    fs::remove(out);
+    const RunResult refused = runBitrelief({"--raw-values", floats, out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.out.find("Failed to load input image: \"" + floats + "\": the value -5"), std::string::npos)
+        << refused.out;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(BitreliefHeightmaps, EightBitAndColourPicturesAsRawValuesMatchTheBitmap) {
+    // The same 2 x 2 picture as a 24-bit bitmap, an RGB PNG and (grey) an 8-bit PNG.
+    BmpSpec colour;
+    colour.width = 2;
+    colour.height = 2; // stored bottom row first: (0,0,0) (10,20,30) / (255,255,255) (200,100,50)
+    colour.pixels = {0, 0, 0, 30, 20, 10, 0, 0, 255, 255, 255, 50, 100, 200, 0, 0};
+    const std::string bmp = write("colour.bmp", makeBmp(colour));
+    const std::string png = make("colour.png", {"-of", "PNG"},
+                                 {2, 2, 3, 8, "UNSIGNEDINT",
+                                  {255, 200, 0, 10, /**/ 255, 100, 0, 20, /**/ 255, 50, 0, 30}});
+    const std::string fromBmp = (dir / "bmp.ter").string(), fromPng = (dir / "png.ter").string();
+    ASSERT_EQ(runBitrelief({bmp, fromBmp}).exitCode, 0);
+    ASSERT_EQ(runBitrelief({"--raw-values", png, fromPng}).exitCode, 0);
+    EXPECT_EQ(read(fromPng), read(fromBmp));
+
+    BmpSpec grey = colour;
+    grey.pixels = {7, 7, 7, 9, 9, 9, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0};
+    const std::string greyBmp = write("grey.bmp", makeBmp(grey));
+    const std::string greyPng = make("grey.png", {"-of", "PNG"}, {2, 2, 1, 8, "UNSIGNEDINT", {255, 0, 7, 9}});
+    ASSERT_EQ(runBitrelief({greyBmp, fromBmp}).exitCode, 0);
+    ASSERT_EQ(runBitrelief({greyPng, fromPng, "--raw-values"}).exitCode, 0);
+    EXPECT_EQ(read(fromPng), read(fromBmp));
+}
+
+TEST_F(BitreliefHeightmaps, BrokenPicturesNameTheFileAndWriteNothing) {
+    std::vector<std::uint16_t> ramp(64 * 64);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::uint16_t>(i * 16);
+    const std::string good = make("good.png", {"-of", "PNG"}, {64, 64, 1, 16, "UNSIGNEDINT", suitetest::le16(ramp)});
+    Bytes bytes = read(good);
+    bytes.resize(bytes.size() / 2);
+    const std::string truncated = write("truncated.png", bytes);
+    const std::string text = write("notes.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::string out = (dir / "out.ter").string();
+    for (const std::string& in : {truncated, text, (dir / "missing.tif").string()}) {
+        const RunResult r = runBitrelief({in, out});
+        EXPECT_EQ(r.exitCode, 1) << in;
+        EXPECT_EQ(r.out.rfind(kBanner + "Failed to load input image: \"" + in + "\": ", 0), 0u) << r.out;
+        EXPECT_FALSE(fs::exists(out)) << in;
+    }
+    const RunResult r = runBitrelief({good, (dir / "no-such-dir" / "out.ter").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Failed to convert image to TER format: cannot write the terrain file"), std::string::npos)
+        << r.out;
 }

@@ -81,24 +81,38 @@ std::string withDefaultExt(const std::string& path, const std::string& ext) {
     return path + "." + ext;
 }
 
-static std::optional<std::string> runDialog(QWidget* parent, const FileDialog& d, bool save) {
+static QStringList runDialog(QWidget* parent, const FileDialog& d, bool save, bool several) {
     QFileDialog dlg(parent, qs(d.title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontUseNativeDialog, false);
-    if (!d.filter.empty()) dlg.setNameFilter(qtFilter(d.filter));
+    if (!d.filter.empty()) {
+        QStringList filters = qtFilter(d.filter).split(";;");
+        dlg.setNameFilters(filters);
+        if (d.filterIndex >= 1 && d.filterIndex <= filters.size()) dlg.selectNameFilter(filters[d.filterIndex - 1]);
+    }
     if (!d.defaultExt.empty()) dlg.setDefaultSuffix(qs(d.defaultExt));
     if (!d.initialDir.empty()) dlg.setDirectory(qs(d.initialDir));
     if (!d.fileName.empty()) dlg.selectFile(qs(d.fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return ss(dlg.selectedFiles().front());
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles();
 }
 
 std::optional<std::string> QtPrompter::openFile(const FileDialog& d) {
-    return runDialog(parent_, d, false);
+    QStringList f = runDialog(parent_, d, false, false);
+    if (f.isEmpty()) return std::nullopt;
+    return ss(f.front());
 }
 std::optional<std::string> QtPrompter::saveFile(const FileDialog& d) {
-    return runDialog(parent_, d, true);
+    QStringList f = runDialog(parent_, d, true, false);
+    if (f.isEmpty()) return std::nullopt;
+    return ss(f.front());
+}
+std::vector<std::string> QtPrompter::openFiles(const FileDialog& d) {
+    std::vector<std::string> out;
+    for (const QString& f : runDialog(parent_, d, false, true))
+        out.push_back(ss(f));
+    return out;
 }
 
 std::optional<std::string> QtPrompter::input(const std::string& title, const std::string& prompt,

@@ -18,6 +18,7 @@ class QtPrompter : public Prompter {
     Answer ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) override;
     std::optional<std::string> openFile(const FileDialog& d) override;
     std::optional<std::string> saveFile(const FileDialog& d) override;
+    std::vector<std::string> openFiles(const FileDialog& d) override;
     std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                      const std::string& def) override;
 

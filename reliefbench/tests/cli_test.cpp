@@ -64,6 +64,23 @@ TEST(CommandLine, LoadsEachKindByExtension) {
     EXPECT_EQ(suitetest::readBytes(dir.file("p.raw")), common::Bytes(kRawFileBytes, 124));
 }
 
+TEST(CommandLine, SixteenBitKindsKeepEveryBit) {
+    TempDir dir;
+    Outcome r = run({"--seed", "3", "--blank", "30000", "--noise", "40", "--save", dir.file("a.ter"), "--save",
+                     dir.file("a.PNG"), "--save", dir.file("a.tiff"), "--save", dir.file("a.r16")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Saved GeoTIFF file \"" + dir.file("a.tiff") + "\"\n"), std::string::npos) << r.out;
+    for (const char* name : {"a.PNG", "a.tiff", "a.r16"}) {
+        Outcome back = run({"--load", dir.file(name), "--save", dir.file("back.ter")});
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(suitetest::readBytes(dir.file("back.ter")), suitetest::readBytes(dir.file("a.ter"))) << name;
+    }
+    Outcome bad = run({"--load", dir.file("missing.png"), "--save", dir.file("x.ter")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find(dir.file("missing.png")), std::string::npos) << bad.err;
+    EXPECT_EQ(run({"--load", dir.file("a.jpg")}).code, 2);
+}
+
 TEST(CommandLine, BadStepStopsBeforeLaterSteps) {
     TempDir dir;
     suitetest::writeBytes(dir.file("short.raw"), common::Bytes(66048, 1));
@@ -83,7 +100,7 @@ TEST(CommandLine, BadStepStopsBeforeLaterSteps) {
         {{"--posterize", "0"}, 2, "--posterize"},
         {{"--blank", "65536"}, 2, "--blank"},
         {{"--seed", "-1", "--stretch"}, 2, "--seed"},
-        {{"--save", dir.file("out.png")}, 2, "out.png"},
+        {{"--save", dir.file("out.gif")}, 2, "out.gif"},
         {{"--frobnicate"}, 2, "--frobnicate"},
         {{}, 2, "nothing to do"},
     };

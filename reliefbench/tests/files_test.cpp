@@ -1,5 +1,6 @@
 #include "common/bmp.h"
 #include "common/testing/files.h"
+#include "common/testing/gdal.h"
 #include "common/testing/terrainbuilder.h"
 #include "files.h"
 #include "testutil.h"
@@ -296,4 +297,92 @@ TEST(BitmapFile, SaveQuantizesInMemoryAndWrites24Bits) {
     EXPECT_EQ(back.width, 257);
     EXPECT_EQ(back.at(4, 5) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(back.at(0, 0) & 0xFFFFFF, 0x121212u);
+}
+
+TEST(HeightmapFile, SixteenBitSavesRoundTripExactlyAndGdalAgrees) {
+    TempDir dir;
+    Heightfield hf;
+    rbtest::fill(hf, rbtest::pattern);
+    hf.setHeight(0, 0, 0);
+    hf.setHeight(256, 256, 65535);
+    hf.maxmin();
+    std::vector<std::uint16_t> topRowFirst;
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x)
+            topRowFirst.push_back(hf.height(x, y));
+    for (const char* name : {"h.png", "h.tif", "h.r16"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.file(name);
+        std::string error;
+        ASSERT_TRUE(saveHeightmapFile(hf, file, *common::heightmapKindOf(file), &error)) << error;
+        EXPECT_FALSE(hf.replaceFlag());
+        Heightfield back;
+        ASSERT_TRUE(loadHeightmapFile(back, file, {}, &error)) << error;
+        EXPECT_EQ(back.heights(), hf.heights());
+        EXPECT_EQ(back.highest(), 65535);
+        EXPECT_TRUE(back.replaceFlag());
+        EXPECT_EQ(back.picture().at(256, 256) & 0xFFFFFF, 0xFFFFFFu); // the picture follows
+        if (suitetest::haveGdalPrograms() && std::string(name) != "h.r16") {
+            EXPECT_EQ(suitetest::readBandWithGdal(dir.str(), file), topRowFirst);
+            const auto info = suitetest::runGdal("gdalinfo", {"-stats", file});
+            EXPECT_NE(info.out.find("Size is 257, 257"), std::string::npos) << info.out;
+            EXPECT_NE(info.out.find("STATISTICS_MAXIMUM=65535"), std::string::npos) << info.out;
+            EXPECT_NE(info.out.find("STATISTICS_MINIMUM=0"), std::string::npos) << info.out;
+        }
+    }
+    EXPECT_EQ(readBytes(dir.file("h.r16")), suitetest::le16(topRowFirst));
+}
+
+TEST(HeightmapFile, OtherSizesAndSampleTypes) {
+    if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
+    TempDir dir;
+    // 2 x 2 unsigned 16-bit: each quarter is stretched over the grid as bitmaps are.
+    const std::string quarters = dir.file("q.png");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), quarters, {"-of", "PNG"},
+                                            {2, 2, 1, 16, "UNSIGNEDINT", suitetest::le16({1, 2, 3, 65535})}),
+              "");
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadHeightmapFile(hf, quarters, {}, &error)) << error;
+    EXPECT_EQ(hf.height(127, 127), 1);
+    EXPECT_EQ(hf.height(128, 127), 2); // centre 128.5 of 257 lies on the right half
+    EXPECT_EQ(hf.height(127, 128), 3);
+    EXPECT_EQ(hf.height(256, 256), 65535);
+
+    // 8-bit grey gives grey x 256, as a bitmap would.
+    const std::string grey = dir.file("g.tif");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), grey, {"-of", "GTiff"}, {2, 1, 1, 8, "UNSIGNEDINT", {200, 200}}), "");
+    ASSERT_TRUE(loadHeightmapFile(hf, grey, {}, &error)) << error;
+    EXPECT_EQ(hf.height(100, 100), 200 * 256);
+
+    // Floating point is stretched over the whole range.
+    const common::Bytes f = suitetest::le32Floats({-10.0f, 30.0f});
+    const std::string floats = dir.file("f.tif");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), floats, {"-of", "GTiff"}, {2, 1, 1, 32, "FLOAT", f}), "");
+    ASSERT_TRUE(loadHeightmapFile(hf, floats, {}, &error)) << error;
+    EXPECT_EQ(hf.height(0, 0), 0);
+    EXPECT_EQ(hf.height(256, 0), 65535);
+}
+
+TEST(HeightmapFile, UnreadableFileOrAStopChangesNothing) {
+    TempDir dir;
+    writeBytes(dir.file("bad.png"), common::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+    writeBytes(dir.file("short.r16"), common::Bytes(257 * 257 * 2 - 2, 0));
+    Heightfield hf;
+    blankTerrain(hf, 999);
+    for (const char* name : {"bad.png", "short.r16", "missing.tif"}) {
+        std::string error;
+        EXPECT_FALSE(loadHeightmapFile(hf, dir.file(name), {}, &error)) << name;
+        EXPECT_NE(error.find(dir.file(name)), std::string::npos) << error;
+        EXPECT_EQ(hf.height(0, 0), 999);
+        EXPECT_FALSE(hf.replaceFlag());
+    }
+    Heightfield other;
+    rbtest::fill(other, rbtest::pattern);
+    std::string error;
+    ASSERT_TRUE(saveHeightmapFile(other, dir.file("good.tif"), common::HeightmapKind::GeoTiff, &error)) << error;
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(loadHeightmapFile(hf, dir.file("good.tif"), common::Progress{{}, &stop}, &error));
+    EXPECT_EQ(hf.height(0, 0), 999);
+    EXPECT_FALSE(hf.replaceFlag());
 }

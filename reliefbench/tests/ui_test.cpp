@@ -49,7 +49,7 @@ struct Window {
     }
     QString label(const char* name) { return get<QLabel>(name)->text(); }
     bool allButtons(bool enabled) {
-        for (int n = 1; n <= 17; ++n)
+        for (int n = 1; n <= 19; ++n)
             if (button(n)->isEnabled() != enabled) return false;
         return true;
     }
@@ -144,6 +144,15 @@ TEST(Window, EveryTextFitsItsControl) {
     w.get<QSlider>("TrackBar1")->setValue(65535);
     QApplication::processEvents();
     EXPECT_EQ(suitetest::clippedTexts(w.form), std::vector<std::string>{});
+    // Every hint fits the status panel that shows it.
+    std::vector<std::string> clippedHints;
+    for (QWidget* c : w.form.findChildren<QWidget*>()) {
+        if (c->statusTip().isEmpty()) continue;
+        w.form.Showhint(c->statusTip());
+        for (const std::string& t : suitetest::clippedTexts(*w.get<QWidget>("StatusBar1")))
+            clippedHints.push_back(t);
+    }
+    EXPECT_EQ(clippedHints, std::vector<std::string>{});
     // All five filter tabs side by side in the 321-pixel row.
     const QTabBar* tabs = w.get<QTabWidget>("PageControl1")->tabBar();
     ASSERT_EQ(tabs->count(), 5);
@@ -314,6 +323,33 @@ TEST(Window, FileErrorsNameTheFileAndGiveTheButtonsBack) {
     EXPECT_EQ(w.form.heightfield().highest(), 0);
     // The dialogs carry the filters and default extensions.
     EXPECT_EQ(w.prompter.log[0].text, "Terragen Files (*.TER)|*.TER;*.TERRAIN|All Files (*.*)|*.*");
+}
+
+TEST(Window, SixteenBitButtonsSaveAndLoadEveryBit) {
+    suitetest::TempDir dir;
+    Window w;
+    rbtest::fill(w.form.heightfield(), rbtest::pattern);
+    const std::vector<std::uint16_t> before = w.form.heightfield().heights();
+    w.prompter.files = {dir.file("h.tif"), dir.file("h.dat")};
+    w.button(19)->click();
+    w.button(19)->click(); // a name of no known kind
+    std::vector<std::string> messages;
+    for (const auto& r : w.prompter.log)
+        if (r.kind == "message") messages.push_back(r.text);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("h.dat"), std::string::npos);
+    EXPECT_EQ(w.prompter.log[0].text, "16-bit PNG (*.png)|*.png|GeoTIFF (*.tif)|*.tif;*.tiff|16-bit raw (*.r16)|"
+                                      "*.r16|All Files (*.*)|*.*");
+
+    w.get<QSlider>("TrackBar1")->setValue(0);
+    w.button(9)->click();
+    w.prompter.log.clear();
+    w.prompter.answers = {common::Answer::Yes};
+    w.prompter.files = {dir.file("h.tif")};
+    w.button(18)->click();
+    EXPECT_EQ(w.form.heightfield().heights(), before);
+    EXPECT_EQ(w.label("Label11"), QString::fromStdString(w.form.heightfield().maximumText()));
+    EXPECT_TRUE(w.allButtons(true));
 }
 
 TEST(Window, CopyQuantizesAndPasteBringsThePictureBack) {

@@ -33,6 +33,8 @@ namespace {
 const char* const kRawFilter = "Raw Files (*.RAW)|*.RAW|All Files (*.*)|*.*";
 const char* const kBmpFilter = "BMP Files (*.BMP)|*.BMP|All Files (*.*)|*.*";
 const char* const kTerFilter = "Terragen Files (*.TER)|*.TER;*.TERRAIN|All Files (*.*)|*.*";
+const char* const kHeightmapFilter =
+    "16-bit PNG (*.png)|*.png|GeoTIFF (*.tif)|*.tif;*.tiff|16-bit raw (*.r16)|*.r16|All Files (*.*)|*.*";
 
 common::FileDialog dialog(const char* title, const char* filter, const char* ext) {
     common::FileDialog d;
@@ -49,7 +51,9 @@ const char* const kReleaseNotes =
     "\r\n"
     "Getting a heightfield in\r\n"
     "- Load tab: a Terragen terrain file (*.TER), a Windows bitmap of any depth (*.BMP; other sizes "
-    "are stretched to 257 x 257) or an 8-bit raw file of exactly 257 x 257 bytes (*.RAW).\r\n"
+    "are stretched to 257 x 257), an 8-bit raw file of exactly 257 x 257 bytes (*.RAW) or, with "
+    "16-bit, a heightmap of another terrain tool: 16-bit PNG, GeoTIFF or 16-bit raw (*.r16), all 16 "
+    "bits kept (other sizes are stretched).\r\n"
     "- Clipboard tab: paste a picture copied from a paint program.\r\n"
     "- Blank Terrain tab: a flat terrain at the height of the slider.\r\n"
     "\r\n"
@@ -62,7 +66,8 @@ const char* const kReleaseNotes =
     "Sliders may be moved while a filter runs: the rest of the run uses the new setting.\r\n"
     "\r\n"
     "Getting it out\r\n"
-    "- Save tab: terrain file, bitmap (24 bits) or raw file. Saving a bitmap or copying to the "
+    "- Save tab: terrain file, bitmap (24 bits), raw file or, with 16-bit, a 16-bit PNG, GeoTIFF or "
+    "16-bit raw file with every bit of every height. Saving a bitmap or copying to the "
     "clipboard keeps only the top 8 bits of every height, also in the heightfield itself.\r\n"
     "\r\n"
     "Mouse over the heightfield: the height in percent; hold the left button for the height in "
@@ -144,13 +149,14 @@ void TForm1::setHint(QWidget* w, const QString& hint) {
 
 QAbstractButton* TForm1::makeButton(QWidget* page, int number, const QString& caption, const QString& hint,
                                     int x, int y, bool tall, void (TForm1::*handler)()) {
-    static const QStyle::StandardPixmap glyphs[17] = {
+    static const QStyle::StandardPixmap glyphs[kButtons] = {
         QStyle::SP_DialogOpenButton,    QStyle::SP_DialogOpenButton,       QStyle::SP_DialogOpenButton,
         QStyle::SP_DialogSaveButton,    QStyle::SP_DialogSaveButton,       QStyle::SP_DialogSaveButton,
         QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogContentsView, QStyle::SP_DialogOkButton,
         QStyle::SP_FileDialogInfoView,  QStyle::SP_DialogApplyButton,      QStyle::SP_FileDialogInfoView,
         QStyle::SP_DialogApplyButton,   QStyle::SP_FileDialogInfoView,     QStyle::SP_DialogApplyButton,
-        QStyle::SP_FileDialogInfoView,  QStyle::SP_DialogApplyButton};
+        QStyle::SP_FileDialogInfoView,  QStyle::SP_DialogApplyButton,      QStyle::SP_DialogOpenButton,
+        QStyle::SP_DialogSaveButton};
     QAbstractButton* b;
     const QIcon icon = style()->standardIcon(glyphs[number - 1]);
     if (tall) {
@@ -208,11 +214,13 @@ ImageView* TForm1::makePreview(QWidget* page, PreviewId id, const QString& name,
 }
 
 namespace {
-// Tabs as narrow as their texts allow: a thin frame, the given side padding.
+// Tabs as narrow as their texts allow: a thin frame, the given side padding;
+// the chosen tab stands higher than the others.
 QString compactTabs(int padding) {
     return QString("QTabBar::tab { padding: 2px %1px; border: 1px solid palette(mid); border-bottom: none;"
                    " background: palette(button); }"
-                   " QTabBar::tab:selected { background: palette(window); }")
+                   " QTabBar::tab:selected { background: palette(window); }"
+                   " QTabBar::tab:!selected { margin-top: 2px; background: palette(midlight); }")
         .arg(padding);
 }
 } // namespace
@@ -338,11 +346,15 @@ void TForm1::buildControls() {
     makeButton(load, 1, "*.TER", "Load Terragen Terrain file", 4, 1, true, &TForm1::LoadTerClick);
     makeButton(load, 2, "*.BMP", "Load Windows BMP file as height map", 58, 1, true, &TForm1::LoadBMPClick);
     makeButton(load, 3, "*.RAW", "Load RAW file as heightmap", 112, 1, true, &TForm1::LoadRawClick);
+    makeButton(load, 18, "16-bit", "Load 16-bit PNG, GeoTIFF or raw heightmap", 166, 1, true,
+               &TForm1::LoadHeightmapClick);
     auto* save = new QWidget;
     PageControl2->addTab(save, "Save");
     makeButton(save, 4, "*.TER", "Save Heightmap to Terragen TER file", 4, 1, true, &TForm1::SaveTerClick);
     makeButton(save, 5, "*.BMP", "Save Heightmap to BMP file", 58, 1, true, &TForm1::SaveToBitmap);
     makeButton(save, 6, "*.RAW", "Save Heightmap as RAW file", 112, 1, true, &TForm1::SaveRawClick);
+    makeButton(save, 19, "16-bit", "Save Heightmap as 16-bit PNG, GeoTIFF or raw", 166, 1, true,
+               &TForm1::SaveHeightmapClick);
     auto* clip = new QWidget;
     PageControl2->addTab(clip, "Clipboard");
     makeButton(clip, 7, "Copy", "Copy Heightfield to the Clipboard", 4, 1, true, &TForm1::CopyToClipboard);
@@ -526,6 +538,30 @@ void TForm1::SaveRawClick() {
 void TForm1::SaveRawFile(const std::string& path) {
     runFileJob(false, path, [&](const common::Progress& p, std::string* error) {
         return saveRawFile(hf_, path, p, error);
+    });
+}
+
+void TForm1::LoadHeightmapClick() {
+    if (!confirmReplace()) return;
+    if (auto path = prompter_.openFile(dialog("Open", kHeightmapFilter, "png"))) LoadHeightmap(*path);
+}
+
+void TForm1::LoadHeightmap(const std::string& path) {
+    runFileJob(true, path, [&](const common::Progress& p, std::string* error) {
+        return loadHeightmapFile(hf_, path, p, error);
+    });
+}
+
+void TForm1::SaveHeightmapClick() {
+    auto path = prompter_.saveFile(dialog("Save As", kHeightmapFilter, "png"));
+    if (!path) return;
+    const auto kind = common::heightmapKindOf(*path);
+    if (!kind) {
+        showError("Cannot tell the kind of \"" + *path + "\": use a name ending in .png, .tif or .r16");
+        return;
+    }
+    runFileJob(false, *path, [&](const common::Progress&, std::string* error) {
+        return saveHeightmapFile(hf_, *path, *kind, error);
     });
 }
 

@@ -40,6 +40,10 @@ class TForm1 : public QWidget {
     void LoadRawFile(const std::string& path);
     void SaveRawClick();
     void SaveRawFile(const std::string& path);
+    // Heightmaps of other terrain tools (16-bit PNG, GeoTIFF, 16-bit raw).
+    void LoadHeightmapClick();
+    void LoadHeightmap(const std::string& path);
+    void SaveHeightmapClick();
     void LoadBMPClick();
     void LoadBitmap(const std::string& path);
     void SaveToBitmap();
@@ -112,7 +116,8 @@ class TForm1 : public QWidget {
     QProgressBar* ProgressBar1 = nullptr;
     QFrame* StatusBar1 = nullptr;
     std::array<QLabel*, 2> panels_{};
-    std::array<QAbstractButton*, 17> buttons_{};
+    static constexpr int kButtons = 19;
+    std::array<QAbstractButton*, kButtons> buttons_{};
     QSlider* TrackBar1 = nullptr;
     QSlider* TrackBar2 = nullptr;
     QSlider* TrackBar3 = nullptr;

@@ -1,6 +1,7 @@
 #include "routely/mapview.h"
 
 #include "common/rounding.h"
+#include "routely/preview2d.h"
 #include "routely/routely.h"
 
 #include <algorithm>
@@ -86,20 +87,20 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
     // to 0 ... 255; water colours sit one palette length further on, so an
     // elevation's entry holds its grey plus that offset when it is water.
     constexpr int kLow = -1100, kHigh = 1400, kWaterOffset = kHigh - kLow + 1;
-    std::vector<int> entry(static_cast<std::size_t>(levels));
+    std::vector<std::int16_t> entry(static_cast<std::size_t>(levels));
     for (int e = minRaw; e <= maxRaw; ++e) {
         // A terrain of one height has no span: it is shown in a middle grey.
         const int grey =
             span == 0 ? 128 : static_cast<int>(common::roundHalfEven((e - lo) * (235.0 / span) + 20));
         const bool water = !(t.toHeight(e) > waterLevel);
-        entry[static_cast<std::size_t>(e - minRaw)] = grey + (water ? kWaterOffset : 0);
+        entry[static_cast<std::size_t>(e - minRaw)] = static_cast<std::int16_t>(grey + (water ? kWaterOffset : 0));
     }
     const int maxDiff = levels - 1;
-    std::vector<int> relief(static_cast<std::size_t>(2 * maxDiff + 1), 0);
+    std::vector<std::int16_t> relief(static_cast<std::size_t>(2 * maxDiff + 1), 0);
     if (light.on && span != 0) {
         const double k = 20.0 / span * 50;
         for (int d = -maxDiff; d <= maxDiff; ++d)
-            relief[static_cast<std::size_t>(d + maxDiff)] = static_cast<int>(common::roundHalfEven(d * k));
+            relief[static_cast<std::size_t>(d + maxDiff)] = static_cast<std::int16_t>(common::roundHalfEven(d * k));
     }
     static thread_local std::array<std::uint32_t, 2 * kWaterOffset> palette{};
     for (int o = kLow; o <= kHigh; ++o) {
@@ -110,21 +111,26 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
     }
 
     const int w = t.width();
-    std::vector<int> col(static_cast<std::size_t>(g.width)), colLight(static_cast<std::size_t>(g.width));
+    std::vector<int> col(static_cast<std::size_t>(g.width));
     int painted = 0; // columns right of the grid show the background
     for (int px = 0; px < g.width; ++px) {
         const std::int64_t c = common::roundHalfEven(px / g.sx);
         if (c > t.mapMaxX) break;
         col[static_cast<std::size_t>(px)] = static_cast<int>(c);
-        colLight[static_cast<std::size_t>(px)] = std::clamp(static_cast<int>(c) + light.dx, 0, t.mapMaxX);
         painted = px + 1;
     }
+    // Between `inFrom` and `inTo` the light neighbour's column is inside the
+    // grid; only the pixels at the edges need it brought back.
+    int inFrom = 0, inTo = painted;
+    while (inFrom < painted && col[static_cast<std::size_t>(inFrom)] + light.dx < 0)
+        ++inFrom;
+    while (inTo > inFrom && col[static_cast<std::size_t>(inTo) - 1] + light.dx > t.mapMaxX)
+        --inTo;
     const std::int16_t* raw = t.raw.data();
-    const int* entryAt = entry.data() - minRaw;
-    const int* reliefAt = relief.data() + maxDiff;
+    const std::int16_t* entryAt = entry.data() - minRaw;
+    const std::int16_t* reliefAt = relief.data() + maxDiff;
     const std::uint32_t* pal = palette.data() - kLow;
     const int* cols = col.data();
-    const int* colsLight = colLight.data();
     for (int py = 0; py < g.height; ++py) {
         std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(py) * g.width;
         const std::int64_t r = common::roundHalfEven(py / g.sy);
@@ -135,10 +141,21 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
         const std::int16_t* rowG = raw + static_cast<std::size_t>(r) * w;
         const std::int16_t* rowH =
             raw + static_cast<std::size_t>(std::clamp(static_cast<int>(r) + light.dy, 0, t.mapMaxY)) * w;
-        for (int px = 0; px < painted; ++px) {
-            const int gv = rowG[cols[px]];
-            dst[px] = pal[entryAt[gv] + reliefAt[gv - rowH[colsLight[px]]]];
+        auto edge = [&](int px) {
+            const int c = cols[px];
+            const int gv = rowG[c];
+            dst[px] = pal[entryAt[gv] + reliefAt[gv - rowH[std::clamp(c + light.dx, 0, t.mapMaxX)]]];
+        };
+        for (int px = 0; px < inFrom; ++px)
+            edge(px);
+        const std::int16_t* rowL = rowH + light.dx;
+        for (int px = inFrom; px < inTo; ++px) {
+            const int c = cols[px];
+            const int gv = rowG[c];
+            dst[px] = pal[entryAt[gv] + reliefAt[gv - rowL[c]]];
         }
+        for (int px = inTo; px < painted; ++px)
+            edge(px);
         std::fill(dst + painted, dst + g.width, kMapBackground);
     }
 }
@@ -338,6 +355,12 @@ void drawPathOverlay(common::Image32& img, const MapGeometry& g, const Routely& 
     for (int i = 1; i <= e.count; ++i)
         fillCircle(img, px((*e.points)[i].x), py((*e.points)[i].y), s.marker * g.sx,
                    markerColour(i, e.count, r.selected));
+}
+
+void drawCameraOverlay(common::Image32& img, const MapGeometry& g, const CameraOverlay& o) {
+    for (const OverlayLine& l : o.lines)
+        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour, l.width, l.dotted);
+    fillCircle(img, g.pixelX(o.cameraX), g.pixelY(o.cameraRow), o.iconRadius * g.sx, 0xFFFF0000u);
 }
 
 // ---------------------------------------------------------------- height graph

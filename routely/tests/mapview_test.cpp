@@ -2,6 +2,7 @@
 #include "common/rounding.h"
 #include "fixtures.h"
 #include "routely/mapview.h"
+#include "routely/preview2d.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,19 @@ TEST(HeightGraph, ExtentClickIndexAndDrawing) {
     EXPECT_GT(count(img, mapcolour::kGraphPath), 50);
     EXPECT_GT(count(img, mapcolour::kGraphGround), 50);
     EXPECT_GT(count(img, mapcolour::kNormal), 0);
+}
+
+TEST(PathOverlay, PreviewCameraIsDrawnInGridUnits) {
+    const MapGeometry g = MapGeometry::of(99, 99, MapView::Double);
+    common::Image32 img(g.width, g.height, 0xFF808080u);
+    CameraOverlay o;
+    o.cameraX = 40;
+    o.cameraRow = 60;
+    o.iconRadius = 2;
+    o.lines.push_back({40, 60, 40, 10, 0xFFFFFF00u, 1, false});
+    drawCameraOverlay(img, g, o);
+    EXPECT_EQ(img.at(static_cast<int>(g.pixelX(40)), static_cast<int>(g.pixelY(60))), 0xFFFF0000u);
+    EXPECT_EQ(img.at(static_cast<int>(common::roundHalfEven(g.pixelX(40))), static_cast<int>(g.pixelY(20))),
+              0xFFFFFF00u);
+    EXPECT_GT(count(img, 0xFFFFFF00u), 60); // 50 grid units at 1.4 pixels each
 }

@@ -9,6 +9,7 @@
 #include "mapform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
+#include "routely/preview2d.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,6 +509,24 @@ TEST_F(RoutelyWindow, LightingControlAppliesANewDirection) {
     EXPECT_NE(w.form.mapForm()->terrainPicture().pixels, before.pixels);
 }
 
+TEST_F(RoutelyWindow, PreviewCameraReplacesThePathsOnTheMap) {
+    Window w;
+    w.click(10, 10);
+    w.click(50, 50);
+    MapForm* map = w.form.mapForm();
+    ASSERT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    CameraOverlay camera;
+    camera.cameraX = 30;
+    camera.cameraRow = 20;
+    map->showCamera(&camera);
+    const QPoint c(static_cast<int>(map->mapGeometry().pixelX(30)), static_cast<int>(map->mapGeometry().pixelY(20)));
+    EXPECT_EQ(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_EQ(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+    map->showCamera(nullptr);
+    EXPECT_NE(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
+    EXPECT_GT(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
+}
+
 TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
     Window w;
     w.form.show();
@@ -523,8 +542,11 @@ TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
     w.form.action("mnuExit")->trigger();
     EXPECT_TRUE(w.form.isVisible());
     EXPECT_EQ(w.prompter.log.back().title, "Exit Routely");
+    int exits = 0;
+    QObject::connect(&w.form, &MainForm::exiting, [&] { ++exits; });
     w.prompter.answers = {Answer::Yes};
     w.form.close();
+    EXPECT_EQ(exits, 1);
     EXPECT_FALSE(w.form.isVisible());
     EXPECT_FALSE(w.form.mapForm()->isVisible());
 }

@@ -78,6 +78,8 @@ liteform::liteform(QWidget* parent) : QDialog(parent) {
     });
     connect(Command2, &QPushButton::clicked, this, &QDialog::accept);
     resetChoice();
+    // Room for the whole caption in the title bar.
+    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 120));
 }
 
 void liteform::resetChoice() {

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     common::QtPrompter prompter(nullptr);
     MainForm form(prompter);
     prompter.setParent(&form);
+    // The other windows (3-D view, preview) end with the main window.
+    QObject::connect(&form, &MainForm::exiting, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return app.exec();
 }

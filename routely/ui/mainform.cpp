@@ -364,6 +364,7 @@ void MainForm::buildControls() {
 
     // Bottom line: status, OpenGL, version and the logo.
     auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(12);
     statusbar = new QLabel(central);
     statusbar->setObjectName("statusbar");
     statusbar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -614,6 +615,7 @@ void MainForm::closeEvent(QCloseEvent* e) {
     e->accept();
     map_->close();
     graph_->close();
+    emit exiting();
 }
 
 void MainForm::changeEvent(QEvent* e) {
@@ -735,11 +737,15 @@ void MainForm::CoordinateWindows() {
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);
     const int half = avail.x() + avail.width() / 2;
     QSize s = map_->fittingSize();
-    // A map bigger than the screen scrolls inside its window.
-    s = s.boundedTo(QSize(avail.width() / 2, avail.height() - 40));
+    // A map bigger than the screen scrolls inside its window, which ends at
+    // the bottom of the screen.
+    const int frameW = std::max(map_->frameGeometry().width() - map_->width(), 0);
+    // Before it was first shown the window manager's title bar is not known yet.
+    const int frameH = std::max(map_->frameGeometry().height() - map_->height(), 32);
+    const int top = frameGeometry().top();
+    s = s.boundedTo(QSize(avail.width() / 2 - frameW, std::max(200, avail.bottom() - top - frameH - 8)));
     map_->resize(s);
-    const int frameExtra = map_->frameGeometry().width() - map_->width();
-    map_->move(std::max(avail.x(), half - s.width() - std::max(frameExtra, 0)), y());
+    map_->move(std::max(avail.x(), half - s.width() - frameW), top);
     move(half, y());
     graph_->reset(frameGeometry());
 }

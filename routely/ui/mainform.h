@@ -118,6 +118,9 @@ class MainForm : public QMainWindow {
   signals:
     // A terrain was loaded (the 3-D view rebuilds its model).
     void terrainLoaded();
+    // "E&xit" was confirmed: the program ends (the 3-D view lets go of
+    // OpenGL first).
+    void exiting();
 
   protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,6 +1,7 @@
 #include "mapform.h"
 
 #include "routely/numtext.h"
+#include "routely/preview2d.h"
 #include "routely/routely.h"
 
 #include <QApplication>
@@ -146,6 +147,14 @@ void MapForm::setPreviewOverlay(Overlay overlay, bool showPaths) {
     preview_ = std::move(overlay);
     previewShowsPaths_ = showPaths;
     redrawOverlay();
+}
+
+void MapForm::showCamera(const CameraOverlay* camera) {
+    if (!camera) {
+        setPreviewOverlay({});
+        return;
+    }
+    setPreviewOverlay([c = *camera](common::Image32& img, const MapGeometry& g) { drawCameraOverlay(img, g, c); });
 }
 
 void MapForm::pictureMoved(QPointF at) {

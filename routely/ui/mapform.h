@@ -63,6 +63,9 @@ class MapForm : public QWidget {
     // left out while it is set. An empty function removes it.
     using Overlay = std::function<void(common::Image32& img, const routely::MapGeometry& g)>;
     void setPreviewOverlay(Overlay overlay, bool showPaths = false);
+    // The 2-D camera of a preview frame in place of the paths; null
+    // removes it and shows the paths again.
+    void showCamera(const routely::CameraOverlay* camera);
 
     // The map picture as shown (terrain and overlay).
     const common::Image32& picture() const { return shown_; }

@@ -15,6 +15,7 @@
 #include "ui/ttimeform.h"
 
 #include "common/qt/fontpolicy.h"
+#include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -591,6 +593,32 @@ TEST_F(VistaglideWindows, AProjectWithAnAbsurdMapScaleOpensWithAnEmptyMap) {
     waitIdle();
     EXPECT_EQ(s->map->picture().width, 257);
     EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
+}
+
+TEST_F(VistaglideWindows, ApplyTimelineSlowsThePathAndCalculatesAgain) {
+    cameraLine(3, 20, 60, 100);
+    s->main->TimeLineButton->click();
+    TTimeForm* tl = s->timeline;
+    tl->CalcButton->click();
+    waitIdle();
+    const std::vector<std::int32_t> frames = pr().Frames;
+    // Point 1 wanted 20 frames later: its velocity must drop.
+    pr().Paths[kCameraPath].Points[1].Selected = true;
+    s->UpdateEdits();
+    enter(tl->FrameEdit, QString::number(frames[1] + 20));
+    ASSERT_EQ(pr().Frames[1], frames[1] + 20);
+    tl->IterationEdit->setValue(1);
+    tl->IterPerPointEdit->setValue(10);
+    tl->ApplyButton->click();
+    EXPECT_TRUE(allDisabled());
+    waitIdle();
+    EXPECT_TRUE(allEnabled());
+    EXPECT_LT(pr().Paths[kCameraPath].Points[1].Values[kColVelocity], 5);
+    EXPECT_GT(pr().Frames[1], frames[1]);
+    EXPECT_FALSE(pr().TimelineStale);
+    EXPECT_EQ(tl->TotalFramesEdit->text(), QString::number(pr().TotalFrames));
+    EXPECT_EQ(s->main->VEdit->text().toStdString(),
+              common::formatFixed(pr().Paths[kCameraPath].Points[1].Values[kColVelocity], 3));
 }
 
 } // namespace

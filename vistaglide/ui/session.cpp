@@ -224,7 +224,9 @@ void Session::ShowHelp(const QString& page) {
                          common::Icon::Warning);
         return;
     }
-    if (openUrl) openUrl(QUrl::fromLocalFile(file));
+    if (openUrl && !openUrl(QUrl::fromLocalFile(file)))
+        prompter.message("Vistaglide", "No web browser could be started to show " + common::ss(file),
+                         common::Icon::Warning);
 }
 
 } // namespace vistaglide::ui

@@ -72,8 +72,16 @@ void FrameQueue::Rendered(TTerragen& r, const std::string& bitmap) {
 
 void FrameQueue::Abort() {
     for (TTerragen* r : {&FrameRenderer1, &FrameRenderer2}) {
-        if (r->Enabled) Log.push_back("* Render of " + r->WorldFile + " aborted.");
+        const bool polling = r->Enabled || r->RenamePending;
         r->Stop();
+        if (!polling) continue;
+        Log.push_back("* Render of " + r->WorldFile + " aborted.");
+        // An abandoned render leaves none of our generated files behind, and
+        // its world can be rendered again.
+        r->DeleteGeneratedWorld();
+        if (r->SingleFrame) r->DeleteScript();
+        if (auto* world = dynamic_cast<tWorldTree*>(Current(*r).Root)) world->SetRenderPath("Waiting");
+        Current(*r) = {};
     }
     RenderingFrames = false;
 }

@@ -3,7 +3,9 @@
 #include "common/numtext.h"
 #include "layers/layerops.h"
 #include "tagfile/tagfile.h"
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +77,46 @@ bool RenderEnvironment::StartProgram(const std::string& program, const std::vect
     if (rc != 0) return false;
     children_.push_back(pid);
     return true;
+}
+
+std::string RenderEnvironment::FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t at = 0;
+    while (at <= dirs.size()) {
+        std::size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        if (!dir.empty()) {
+            std::string candidate = common::joinPath(dir, name);
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string WinePath(const std::string& path) {
+    std::string p = path;
+    if (!p.empty() && p.front() == '/') p = "Z:" + p;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+ProgramCall TerragenCall(const std::string& terragenPath, const std::vector<std::string>& args,
+                         const std::string& wine) {
+    std::string ext = terragenPath.size() >= 4 ? terragenPath.substr(terragenPath.size() - 4) : "";
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".exe" || wine.empty()) return {terragenPath, args, false};
+    ProgramCall call{wine, {terragenPath}, true};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        call.Args.push_back(a);
+        const bool pathFollows = a.size() == 2 && (a[0] == '/' || a[0] == '-') &&
+                                 (a[1] == 'w' || a[1] == 't' || a[1] == 's');
+        if (pathFollows && i + 1 < args.size()) call.Args.push_back(WinePath(args[++i]));
+    }
+    return call;
 }
 
 RenderEnvironment& DefaultEnvironment() {
@@ -268,6 +310,13 @@ void TTerragen::StartRender(bool noScript) {
         } else {
             std::string base = UniqueBaseName(WorldFile.substr(0, WorldFile.size() - 4), "0001.bmp");
             WriteScript(base, 1);
+            if (TerragenCall(TerragenPath(), {}, env_.FindProgram("wine")).ThroughWine) {
+                // Terragen under Wine writes its picture where the script's
+                // Windows path says; the bitmap still appears under `base`.
+                std::string out = OutputFile;
+                WriteScript(WinePath(base), 1);
+                OutputFile = out;
+            }
             script = ScriptFile;
             FrameNum = 1;
             SingleFrame = true;
@@ -278,7 +327,8 @@ void TTerragen::StartRender(bool noScript) {
         if (env_.FileExists(OutputFile)) env_.DeleteFile(OutputFile);
         Enabled = true;
     }
-    if (env_.StartProgram(TerragenPath(), LastArguments))
+    LastCall = TerragenCall(TerragenPath(), LastArguments, env_.FindProgram("wine"));
+    if (env_.StartProgram(LastCall.Program, LastCall.Args))
         RenderStart = env_.Now();
     else if (prompter_)
         prompter_->message("Error", "Couldn't execute Terragen", common::Icon::Warning);

@@ -28,6 +28,8 @@ class RenderEnvironment {
     // Starts a program with an argument list (never through a shell) in
     // CurrentDir(), without waiting for it.
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+    // The full path of a program found on PATH, or empty.
+    virtual std::string FindProgram(const std::string& name);
 
     // The folder used instead of the process's current one, when set.
     std::string WorkDir;
@@ -38,6 +40,21 @@ class RenderEnvironment {
 };
 
 RenderEnvironment& DefaultEnvironment();
+
+// How Terragen is started: the program and its argument list.
+struct ProgramCall {
+    std::string Program;
+    std::vector<std::string> Args;
+    bool ThroughWine = false;
+};
+// A Windows program (".exe") goes through Wine when Wine is installed
+// (`wine` is its path, empty when it is not), with the paths after the
+// world, terrain and script switches in Wine's form; anything else is
+// started as it is.
+ProgramCall TerragenCall(const std::string& terragenPath, const std::vector<std::string>& args,
+                         const std::string& wine);
+// A path as a Windows program under Wine sees it: "/a/b" is "Z:\a\b".
+std::string WinePath(const std::string& path);
 
 // A change made to the world copy before it is written for Terragen.
 struct WorldOverride {
@@ -93,6 +110,7 @@ class TTerragen {
     // What the last start handed to Terragen.
     std::string LastParameters;
     std::vector<std::string> LastArguments;
+    ProgramCall LastCall;
 
     const std::string& TerragenPath() const { return options_.TerragenPath; }
 

@@ -65,7 +65,7 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
     }
 }
 
-TEST(CommandLine, HelpDumpCompareAndNoWindow) {
+TEST(CommandLine, HelpDumpAndCompare) {
     suitetest::TempDir dir;
     suitetest::RunResult r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
@@ -79,8 +79,4 @@ TEST(CommandLine, HelpDumpCompareAndNoWindow) {
     r = run({"--compare", dir.file("a.srf"), dir.file("a.srf")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("(No values in second file differ from those in first file.)"), std::string::npos);
-
-    r = run({dir.file("a.srf")});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("window"), std::string::npos);
 }

@@ -42,6 +42,8 @@ class FakeEnv : public RenderEnvironment {
         return true;
     }
     std::string CurrentDir() override { return "/work/dir"; }
+    std::string wine;
+    std::string FindProgram(const std::string& name) override { return name == "wine" ? wine : ""; }
 };
 
 // Ticks until the condition holds or ten seconds have passed.
@@ -103,6 +105,49 @@ TEST(RenderDriver, ParametersScriptAndNames) {
     for (int k = 0; k < 4; ++k)
         expected += static_cast<char>('A' + ref.nextInt(26));
     EXPECT_EQ(t.UniqueBaseName("/d/_wt", "0001.bmp"), expected);
+}
+
+TEST(RenderDriver, WindowsProgramsStartThroughWine) {
+    const std::vector<std::string> args = {"/hide", "/exit", "/w", "/work/dir/_wt.tgw", "/s", "/work/dir/_wt.tgs",
+                                           "1"};
+    struct Case {
+        const char* program;
+        const char* wine;
+        bool throughWine;
+    } cases[] = {
+        {"/opt/tg/terragen.exe", "/usr/bin/wine", true},
+        {"/opt/tg/TERRAGEN.EXE", "/usr/bin/wine", true},
+        {"/opt/tg/terragen.exe", "", false}, // no Wine: started as it is, and fails
+        {"/opt/tg/terragen", "/usr/bin/wine", false},
+    };
+    for (const Case& c : cases) {
+        ProgramCall call = TerragenCall(c.program, args, c.wine);
+        EXPECT_EQ(call.ThroughWine, c.throughWine) << c.program;
+        if (!c.throughWine) {
+            EXPECT_EQ(call.Program, c.program);
+            EXPECT_EQ(call.Args, args);
+            continue;
+        }
+        EXPECT_EQ(call.Program, c.wine);
+        EXPECT_EQ(call.Args, (std::vector<std::string>{c.program, "/hide", "/exit", "/w", "Z:\\work\\dir\\_wt.tgw",
+                                                       "/s", "Z:\\work\\dir\\_wt.tgs", "1"}));
+    }
+
+    // Through Wine the script names the picture in Windows form, while the
+    // driver keeps waiting for it under its own path.
+    FakeEnv env;
+    env.wine = "/usr/bin/wine";
+    WtOptions options;
+    options.TerragenPath = "/opt/tg/terragen.exe";
+    TTerragen t(env, options);
+    tTagFile world = load(worldFile(World{}));
+    t.PrepareWorld(world.Root.get(), false);
+    ASSERT_EQ(env.started.size(), 1u);
+    EXPECT_EQ(env.started[0].first, "/usr/bin/wine");
+    EXPECT_EQ(env.started[0].second[0], "/opt/tg/terragen.exe");
+    EXPECT_NE(env.written["/work/dir/_wt.tgs"].find("initanim \"Z:\\work\\dir\\_wt\", 1"), std::string::npos)
+        << env.written["/work/dir/_wt.tgs"];
+    EXPECT_EQ(t.OutputFile, "/work/dir/_wt0001.bmp");
 }
 
 TEST(RenderDriver, OverridesGoToTheCopyOnly) {
@@ -361,8 +406,12 @@ TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
     // Aborting logs the renderers that were polling.
     static_cast<tWorldTree*>(files[0].Root.get())->SetRenderPath("Waiting");
     q.Start();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("_wt.tgw")));
     q.Abort();
     EXPECT_EQ(q.Log.back(), "* Render of " + dir.file("_wt.tgw") + " aborted.");
     EXPECT_FALSE(q.FrameRenderer1.Enabled);
+    // Nothing generated for the abandoned render stays, and the frame waits again.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("_wt.tgw")));
+    EXPECT_EQ(state(0), "Waiting");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }

@@ -20,6 +20,7 @@ struct FileDialog {
     std::string defaultExt; // added when the chosen name has no extension
     std::string fileName;   // initial name
     std::string initialDir;
+    int filterIndex = 1; // the filter shown first, counted from 1
 };
 
 class Prompter {
@@ -31,6 +32,11 @@ class Prompter {
     // The chosen path, or nullopt when cancelled.
     virtual std::optional<std::string> openFile(const FileDialog& d) = 0;
     virtual std::optional<std::string> saveFile(const FileDialog& d) = 0;
+    // Several files chosen at once (empty when cancelled).
+    virtual std::vector<std::string> openFiles(const FileDialog& d) {
+        auto f = openFile(d);
+        return f ? std::vector<std::string>{*f} : std::vector<std::string>{};
+    }
     // A line of text, or nullopt when cancelled.
     virtual std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                              const std::string& def) = 0;
@@ -64,6 +70,20 @@ class ScriptedPrompter : public Prompter {
     }
     std::optional<std::string> openFile(const FileDialog& d) override { return nextFile("open", d); }
     std::optional<std::string> saveFile(const FileDialog& d) override { return nextFile("save", d); }
+    // One queued answer holds the chosen paths separated by line ends.
+    std::vector<std::string> openFiles(const FileDialog& d) override {
+        auto f = nextFile("open", d);
+        std::vector<std::string> out;
+        if (!f) return out;
+        std::size_t at = 0;
+        while (at <= f->size()) {
+            std::size_t eol = f->find('\n', at);
+            if (eol == std::string::npos) eol = f->size();
+            if (eol > at) out.push_back(f->substr(at, eol - at));
+            at = eol + 1;
+        }
+        return out;
+    }
     std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                      const std::string& def) override {
         log.push_back({"input", title, prompt});

@@ -94,6 +94,11 @@ struct OverlayStyle {
 // ground or the water, and its control points.
 void drawPathOverlay(common::Image32& img, const MapGeometry& g, const Routely& r, const OverlayStyle& s);
 
+struct CameraOverlay;
+// The 2-D camera of a preview frame (lines in grid units and picture rows,
+// the camera as a filled red circle) drawn over the map picture.
+void drawCameraOverlay(common::Image32& img, const MapGeometry& g, const CameraOverlay& o);
+
 // ---- height graph of the edited path
 
 // The graph's height extent: from the lowest control point height - 10 to

@@ -1,0 +1,264 @@
+// Heightmap exchange files, with GDAL's own programs as the independent
+// reader and writer.
+#include "common/heightmap.h"
+
+#include "common/fileio.h"
+#include "common/testing/files.h"
+#include "common/testing/gdal.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using common::Heightmap16;
+using common::HeightmapKind;
+using common::LevelMapping;
+
+using suitetest::le16;
+using suitetest::runGdal;
+
+class HeightmapFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
+    }
+    void makeWithGdal(const std::string& out, const std::vector<std::string>& translateArgs, int width,
+                      int height, int bands, int bits, const char* pixelType, const common::Bytes& samples) {
+        suitetest::RasterSpec spec{width, height, bands, bits, pixelType, samples};
+        ASSERT_EQ(suitetest::makeRasterWithGdal(tmp.str(), out, translateArgs, spec), "");
+    }
+    suitetest::TempDir tmp{"heightmap"};
+};
+
+// A map with the extremes, neighbours one level apart and values whose low
+// byte differs from their high byte.
+Heightmap16 sampleMap(int width, int height) {
+    Heightmap16 m;
+    m.width = width;
+    m.height = height;
+    for (int i = 0; i < width * height; ++i)
+        m.levels.push_back(static_cast<std::uint16_t>(i * 7919 + (i % 3)));
+    m.levels[0] = 0;
+    m.levels[1] = 65535;
+    m.levels[2] = 32768;
+    m.levels[3] = 32767;
+    return m;
+}
+
+common::HeightmapReadOptions mapping(LevelMapping m) {
+    common::HeightmapReadOptions o;
+    o.mapping = m;
+    return o;
+}
+
+TEST_F(HeightmapFiles, SavedMapsReadBackIdenticalAndGdalReadsTheSameValues) {
+    const Heightmap16 map = sampleMap(37, 23); // not square: rows and columns cannot swap unseen
+    struct Case {
+        const char* name;
+        HeightmapKind kind;
+        bool signedSamples;
+        const char* gdalType;
+    };
+    const Case cases[] = {{"map.png", HeightmapKind::Png16, false, "Type=UInt16"},
+                          {"map.tif", HeightmapKind::GeoTiff, false, "Type=UInt16"},
+                          {"signed.tif", HeightmapKind::GeoTiff, true, "Type=Int16"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tmp.file(c.name);
+        common::HeightmapWriteOptions w;
+        w.signedSamples = c.signedSamples;
+        std::string error;
+        ASSERT_TRUE(common::writeHeightmap(file, c.kind, map, w, &error)) << error;
+        Heightmap16 back;
+        ASSERT_TRUE(common::readHeightmap(file, back, mapping(LevelMapping::Raw), &error)) << error;
+        EXPECT_EQ(back.width, map.width);
+        EXPECT_EQ(back.height, map.height);
+        EXPECT_EQ(back.levels, map.levels);
+
+        const auto info = runGdal("gdalinfo", {"-stats", file});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find(c.gdalType), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Size is 37, 23"), std::string::npos) << info.out;
+        if (c.signedSamples) {
+            EXPECT_NE(info.out.find("STATISTICS_MINIMUM=-32768"), std::string::npos) << info.out;
+            EXPECT_NE(info.out.find("STATISTICS_MAXIMUM=32767"), std::string::npos) << info.out;
+        } else {
+            EXPECT_NE(info.out.find("STATISTICS_MINIMUM=0"), std::string::npos) << info.out;
+            EXPECT_NE(info.out.find("STATISTICS_MAXIMUM=65535"), std::string::npos) << info.out;
+            EXPECT_EQ(suitetest::readBandWithGdal(tmp.str(), file), map.levels);
+        }
+    }
+    // The raw file: two bytes per point, top row first.
+    const std::string r16 = tmp.file("square.r16");
+    const Heightmap16 square = sampleMap(19, 19);
+    std::string error;
+    ASSERT_TRUE(common::writeHeightmap(r16, HeightmapKind::Raw16, square, {}, &error)) << error;
+    EXPECT_EQ(suitetest::readBytes(r16), le16(square.levels));
+    Heightmap16 back;
+    ASSERT_TRUE(common::readHeightmap(r16, back, {}, &error)) << error;
+    EXPECT_EQ(back.levels, square.levels);
+    EXPECT_EQ(back.width, 19);
+}
+
+TEST_F(HeightmapFiles, GeoTiffCarriesThePointSpacing) {
+    Heightmap16 map = sampleMap(8, 8);
+    common::HeightmapWriteOptions w;
+    w.pixelSize = 30;
+    const std::string file = tmp.file("spaced.tif");
+    std::string error;
+    ASSERT_TRUE(common::writeHeightmap(file, HeightmapKind::GeoTiff, map, w, &error)) << error;
+    const auto info = runGdal("gdalinfo", {file});
+    EXPECT_NE(info.out.find("Pixel Size = (30.000000000000000,-30.000000000000000)"), std::string::npos)
+        << info.out;
+    Heightmap16 back;
+    ASSERT_TRUE(common::readHeightmap(file, back, {}, &error)) << error;
+    EXPECT_EQ(back.pixelSize, 30.0);
+}
+
+TEST_F(HeightmapFiles, PicturesMadeByGdalAndTheirMappings) {
+    // 16-bit: every one of the 65536 levels survives, in both mappings.
+    std::vector<std::uint16_t> all(65536);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint16_t>((i * 40503u) & 0xFFFF); // a permutation
+    const std::string png16 = tmp.file("all.png");
+    makeWithGdal(png16, {"-of", "PNG"}, 256, 256, 1, 16, "UNSIGNEDINT", le16(all));
+    for (LevelMapping m : {LevelMapping::Raw, LevelMapping::Stretch, LevelMapping::Auto}) {
+        Heightmap16 got;
+        std::string error;
+        ASSERT_TRUE(common::readHeightmap(png16, got, mapping(m), &error)) << error;
+        EXPECT_EQ(got.levels, all);
+    }
+
+    // Signed 16-bit: raw values + 32768; the stretch spreads them over the range.
+    const std::vector<std::uint16_t> signedSamples = {0xFF9C /* -100 */, 0, 100, 300};
+    const std::string s16 = tmp.file("signed.tif");
+    makeWithGdal(s16, {"-of", "GTiff"}, 2, 2, 1, 16, "SIGNEDINT", le16(signedSamples));
+    Heightmap16 got;
+    std::string error;
+    ASSERT_TRUE(common::readHeightmap(s16, got, mapping(LevelMapping::Raw), &error)) << error;
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{32668, 32768, 32868, 33068}));
+    ASSERT_TRUE(common::readHeightmap(s16, got, mapping(LevelMapping::Stretch), &error)) << error;
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{0, 16384 /* 16383.75 */, 32768 /* 32767.5, to even */, 65535}));
+
+    // 8-bit grey through the caller's grey rule; the stretch ignores it.
+    const std::string png8 = tmp.file("grey8.png");
+    makeWithGdal(png8, {"-of", "PNG"}, 3, 1, 1, 8, "UNSIGNEDINT", {10, 20, 255});
+    common::HeightmapReadOptions rule;
+    rule.grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return static_cast<std::uint16_t>(76 * r + 150 * g + 29 * b);
+    };
+    ASSERT_TRUE(common::readHeightmap(png8, got, rule, &error)) << error;
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{2550, 5100, 65025}));
+    rule.mapping = LevelMapping::Stretch;
+    ASSERT_TRUE(common::readHeightmap(png8, got, rule, &error)) << error;
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{0, 2675 /* 10 / 245 x 65535 = 2674.9 */, 65535}));
+
+    // RGB by the grey rule (bands red, green, blue one after another).
+    const std::string rgb = tmp.file("colour.png");
+    makeWithGdal(rgb, {"-of", "PNG"}, 2, 1, 3, 8, "UNSIGNEDINT", {255, 0, /**/ 0, 255, /**/ 0, 0});
+    rule.mapping = LevelMapping::Raw;
+    ASSERT_TRUE(common::readHeightmap(rgb, got, rule, &error)) << error;
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{76 * 255, 150 * 255}));
+
+    // Floating point: stretched by default, refused as raw values unless whole.
+    const common::Bytes floats = suitetest::le32Floats({-12.5f, 0.0f, 87.5f, 1000.0f});
+    const std::string f32 = tmp.file("float.tif");
+    makeWithGdal(f32, {"-of", "GTiff"}, 2, 2, 1, 32, "FLOAT", floats);
+    ASSERT_TRUE(common::readHeightmap(f32, got, {}, &error)) << error;
+    // (v + 12.5) / 1012.5 x 65535
+    EXPECT_EQ(got.levels, (std::vector<std::uint16_t>{0, 809, 6473, 65535}));
+    EXPECT_FALSE(common::readHeightmap(f32, got, mapping(LevelMapping::Raw), &error));
+    EXPECT_NE(error.find("-12.5"), std::string::npos) << error;
+    EXPECT_NE(error.find(f32), std::string::npos) << error;
+}
+
+// A PNG of nothing but a header: 16-bit colour, width x height.
+common::Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    auto crc = [](const common::Bytes& b, std::size_t from) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = from; i < b.size(); ++i) {
+            c ^= b[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](common::Bytes& b, std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            b.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    common::Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const common::Bytes& data) {
+        be32(b, static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = b.size();
+        b.insert(b.end(), type, type + 4);
+        b.insert(b.end(), data.begin(), data.end());
+        be32(b, crc(b, start));
+    };
+    common::Bytes ihdr;
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {16, 2, 0, 0, 0}); // 16 bits, colour, deflate, no filter, no interlace
+    chunk("IHDR", ihdr);
+    chunk("IDAT", {0x78, 0x9C, 0, 0}); // the start of a deflate stream; never reached
+    chunk("IEND", {});
+    return b;
+}
+
+TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
+    const std::string good = tmp.file("good.png");
+    std::vector<std::uint16_t> ramp(128 * 128);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::uint16_t>(i * 3);
+    makeWithGdal(good, {"-of", "PNG"}, 128, 128, 1, 16, "UNSIGNEDINT", le16(ramp));
+    common::Bytes bytes = suitetest::readBytes(good);
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(suitetest::writeBytes(tmp.file("truncated.png"), bytes));
+    ASSERT_TRUE(suitetest::writeText(tmp.file("text.png"), "just some words, not a picture\n"));
+    ASSERT_TRUE(suitetest::writeBytes(tmp.file("odd.r16"), common::Bytes(2 * 10, 0)));
+    ASSERT_TRUE(suitetest::writeBytes(tmp.file("uneven.r16"), common::Bytes(9, 0)));
+    std::filesystem::create_directory(tmp.file("folder.png"));
+    // A few bytes that claim a picture no memory holds are refused before
+    // anything is allocated.
+    ASSERT_TRUE(suitetest::writeBytes(tmp.file("huge.png"), pngHeaderOnly(1000000, 1000000)));
+    for (const char* name :
+         {"truncated.png", "text.png", "missing.png", "odd.r16", "uneven.r16", "folder.png", "huge.png"}) {
+        SCOPED_TRACE(name);
+        Heightmap16 got;
+        got.width = 7; // untouched on failure
+        std::string error;
+        EXPECT_FALSE(common::readHeightmap(tmp.file(name), got, {}, &error));
+        EXPECT_NE(error.find("\"" + tmp.file(name) + "\""), std::string::npos) << error;
+        EXPECT_EQ(got.width, 7);
+        if (std::string(name) == "huge.png") {
+            EXPECT_NE(error.find("more than the memory"), std::string::npos) << error;
+        }
+    }
+
+    // A write that cannot happen leaves what was there.
+    ASSERT_TRUE(suitetest::writeText(tmp.file("keep.png"), "old"));
+    Heightmap16 empty;
+    std::string error;
+    EXPECT_FALSE(common::writeHeightmap(tmp.file("keep.png"), HeightmapKind::Png16, empty, {}, &error));
+    EXPECT_EQ(suitetest::readText(tmp.file("keep.png")), "old");
+    EXPECT_FALSE(common::writeHeightmap(tmp.file("no-such-folder/x.tif"), HeightmapKind::GeoTiff, sampleMap(4, 4),
+                                        {}, &error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+    // Nothing but the files made here.
+    for (const auto& e : std::filesystem::directory_iterator(tmp.dir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(HeightmapKinds, FromTheExtension) {
+    EXPECT_EQ(common::heightmapKindOf("a/b.PNG"), HeightmapKind::Png16);
+    EXPECT_EQ(common::heightmapKindOf("b.tif"), HeightmapKind::GeoTiff);
+    EXPECT_EQ(common::heightmapKindOf("b.Tiff"), HeightmapKind::GeoTiff);
+    EXPECT_EQ(common::heightmapKindOf("b.r16"), HeightmapKind::Raw16);
+    EXPECT_EQ(common::heightmapKindOf("b.bmp"), std::nullopt);
+    EXPECT_EQ(common::heightmapKindOf("dir.png/b"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The main window driven through its controls, offscreen.
+#include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
+#include "common/testing/files.h"
+#include "fixtures.h"
+#include "tagtree/viewmodel.h"
+#include "ui/dialogs.h"
+#include "ui/tagtreeview.h"
+#include "ui/tgfileview.h"
+#include "ui/tune.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace fx;
+using namespace wt;
+
+namespace {
+
+struct Window : ::testing::Test {
+    void SetUp() override {
+        setenv("FAKE_TERRAGEN_DELAY_MS", "100", 1);
+        env.WorkDir = dir.str();
+        TTune::Setup s;
+        s.prompter = &prompter;
+        s.env = &env;
+        s.iniPath = dir.file("wt.ini");
+        tune = std::make_unique<TTune>(s);
+        tune->show();
+    }
+    void TearDown() override { tune.reset(); }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        suitetest::writeText(dir.file(name), bytes);
+        return dir.file(name);
+    }
+    // File > Open... with the given files chosen in the dialog.
+    void open(const std::vector<std::string>& names) {
+        std::string joined;
+        for (const auto& n : names)
+            joined += n + "\n";
+        prompter.files.push_back(joined);
+        tune->OpenAction->trigger();
+    }
+    tTagFile* file(int i) { return tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(i)); }
+    QTreeWidgetItem* item(const tTagTree* node) { return tune->TerraFiles1->ItemFor(node); }
+    void select(const tTagTree* node) {
+        QTreeWidgetItem* i = item(node);
+        ASSERT_NE(i, nullptr);
+        tune->TerraFiles1->setCurrentItem(i);
+        tune->TerraFiles1->scrollToItem(i);
+    }
+    // Selects a tag of the tag view by the end of its display path.
+    QTreeWidgetItem* selectTag(const std::string& path) {
+        for (QTreeWidgetItemIterator it(tune->TagView1); *it; ++it)
+            if (std::string p = DisplayPath(tune->TagView1->NodeOf(*it));
+                p == path || (p.size() > path.size() && p.ends_with("." + path))) {
+                tune->TagView1->setCurrentItem(*it);
+                return *it;
+            }
+        return nullptr;
+    }
+    std::vector<std::string> shownTags() {
+        std::vector<std::string> out;
+        for (QTreeWidgetItemIterator it(tune->TagView1); *it; ++it)
+            out.push_back(DisplayPath(tune->TagView1->NodeOf(*it)));
+        return out;
+    }
+    void drop(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
+        tTGFileView* view = tune->TerraFiles1;
+        view->setCurrentItem(dragged);
+        view->scrollToItem(target);
+        ASSERT_EQ(view->itemAt(view->visualItemRect(target).center()), target);
+        QPoint at = view->visualItemRect(target).center();
+        QMimeData mime;
+        mime.setData("application/x-worldtuner-node", QByteArray());
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent dropEvent(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropEvent);
+    }
+
+    suitetest::TempDir dir;
+    RenderEnvironment env;
+    common::ScriptedPrompter prompter;
+    std::unique_ptr<TTune> tune;
+};
+
+Layer twoLayers() {
+    Layer root;
+    root.name = "Base";
+    Layer a, b;
+    a.name = "Grass";
+    b.name = "Rock";
+    root.children = {a, b};
+    return root;
+}
+
+} // namespace
+
+TEST_F(Window, OpeningAWorldAndATerrainTogether) {
+    std::string world = write("valley.tgw", worldFile(World{}));
+    std::string terrain = write("hills.ter", terrainFile(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 64, 0));
+    open({world, terrain});
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    ASSERT_EQ(tune->TerrainFiles->topLevelItemCount(), 1);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "valley.tgw");
+    EXPECT_EQ(tune->TerrainFiles->currentItem(), tune->TerrainFiles->topLevelItem(0));
+    EXPECT_EQ(tune->TerrainFiles->topLevelItem(0)->text(0), "hills.ter");
+    // The world is selected: its page group, its render buttons and the terrain page.
+    EXPECT_EQ(tune->TerraFiles1->currentItem(), tune->TerraFiles1->topLevelItem(0));
+    EXPECT_EQ(tune->TuneGroups->currentWidget(), tune->WorldGroup);
+    EXPECT_TRUE(tune->RenderImageButton->isEnabled());
+    EXPECT_TRUE(tune->RenderTerrainButton->isEnabled());
+    EXPECT_EQ(tune->TerrainSize->text(), "3 by 3");
+    EXPECT_FALSE(tune->CurrentTerrain->isHidden());
+    EXPECT_EQ(tune->TerraFiles1->NodeKind(tune->TerraFiles1->topLevelItem(0)), 1);
+    EXPECT_EQ(tune->TerrainFiles->NodeKind(tune->TerrainFiles->topLevelItem(0)), 4);
+
+    // A broken file stops the loading with its error; what was loaded stays.
+    std::string broken = write("broken.tgw", "TERRAGENWORLD2  ");
+    std::string later = write("later.srf", surfaceFile(Layer{}));
+    open({broken, later});
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_NE(prompter.log.back().text.find("Defective file: too short for header."), std::string::npos);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+}
+
+TEST_F(Window, SiblingLayersEnableTheirCommands) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    tTagTree* root = file(0)->Root.get();
+    tTagTree* first = root->Find("SRFL1");
+    tTagTree* second = root->Find("SRFL2");
+    select(first);
+    EXPECT_TRUE(tune->DownButton->isEnabled());
+    EXPECT_TRUE(tune->BlendNextAction->isEnabled());
+    EXPECT_FALSE(tune->UpButton->isEnabled());
+    EXPECT_FALSE(tune->MoveUpAction->isEnabled());
+    EXPECT_TRUE(tune->DeleteButton->isEnabled());
+    EXPECT_TRUE(tune->ComplicateAction->isEnabled());
+    EXPECT_FALSE(tune->BlendChildAction->isEnabled());
+    EXPECT_EQ(tune->TuneGroups->currentWidget(), tune->SurfaceGroup);
+    select(second);
+    EXPECT_TRUE(tune->UpButton->isEnabled());
+    EXPECT_FALSE(tune->DownButton->isEnabled());
+    // The parent holds child layers; the file node allows no layer commands.
+    select(root);
+    EXPECT_TRUE(tune->BlendChildAction->isEnabled());
+    EXPECT_TRUE(tune->DeleteChildrenAction->isEnabled());
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    EXPECT_FALSE(tune->DeleteButton->isEnabled());
+    EXPECT_FALSE(tune->DownButton->isEnabled());
+    EXPECT_TRUE(tune->SaveAsAction->isEnabled());
+
+    // "Down" swaps the two layers and keeps the moved one selected.
+    select(first);
+    QTest::mouseClick(tune->DownButton, Qt::LeftButton);
+    EXPECT_EQ(root->Find("SRFL2"), first);
+    EXPECT_EQ(tune->TerraFiles1->SelectedTree(), first);
+    EXPECT_TRUE(tune->UpButton->isEnabled());
+}
+
+TEST_F(Window, DraggingLayersMovesWithinAFileAndCopiesAcross) {
+    open({write("a.srf", surfaceFile(twoLayers())), write("b.srf", surfaceFile(twoLayers()))});
+    tTagTree* a = file(0)->Root.get();
+    tTagTree* b = file(1)->Root.get();
+    tTagTree* grassA = a->Find("SRFL1");
+    tTagTree* rockB = b->Find("SRFL2");
+
+    // Across files: a copy becomes the first child of the target layer.
+    drop(item(grassA), item(rockB));
+    EXPECT_EQ(a->Find("SRFL1"), grassA); // the source keeps its layer
+    auto* rock = static_cast<tTagBranch*>(rockB);
+    ASSERT_TRUE(IsSurface(rock->Head));
+    EXPECT_NE(rock->Head, grassA);
+    EXPECT_EQ(rock->Head->Caption(false), "Grass");
+    EXPECT_TRUE(rock->Expanded);
+    EXPECT_EQ(tune->TerraFiles1->SelectedTree(), rock->Head);
+
+    // Within a file: the layer moves.
+    tTagTree* rockA = a->Find("SRFL2");
+    drop(item(grassA), item(rockA));
+    EXPECT_EQ(static_cast<tTagBranch*>(rockA)->Head, grassA);
+    EXPECT_EQ(grassA->Parent, rockA);
+    EXPECT_EQ(a->Find("SRFL"), rockA); // one layer left at the top
+    EXPECT_EQ(tune->TerraFiles1->SelectedTree(), grassA);
+
+    // A layer cannot be dropped inside itself, and file nodes cannot be dragged.
+    EXPECT_FALSE(tune->TerraFiles1->DropAllowed(item(rockA), item(grassA)));
+    EXPECT_FALSE(tune->TerraFiles1->DropAllowed(tune->TerraFiles1->topLevelItem(0), item(rockB)));
+}
+
+TEST_F(Window, TagFilterShowsOnlyTheCloudProperties) {
+    open({write("w.tgw", worldFile(World{}))});
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    EXPECT_EQ(tune->TagView1->topLevelItemCount(), 4); // WLDG, WATR, ATLI, ANIM; never SRFL
+    QTest::keyClicks(tune->TagFilter, "ATLI.CLDL");
+    EXPECT_EQ(shownTags(), (std::vector<std::string>{"ATLI", "ATLI.CLDL", "ATLI.CLDL.GFSZ", "ATLI.CLDL.OFFS"}));
+    tune->TagFilter->clear();
+    EXPECT_EQ(tune->TagView1->topLevelItemCount(), 4);
+}
+
+TEST_F(Window, SetStoresFloatAndColourValues) {
+    open({write("w.tgw", worldFile(World{}))});
+    tTagTree* root = file(0)->Root.get();
+
+    QTreeWidgetItem* levl = selectTag("WATR.LEVL");
+    ASSERT_NE(levl, nullptr);
+    EXPECT_EQ(tune->CurrentItem->title(), "Item: " + levl->text(0));
+    EXPECT_EQ(tune->panelText(7), "4 bytes: 00 00 00 00 ");
+    ASSERT_EQ(tune->ValueGrid->rowCount(), 1);
+    EXPECT_EQ(tune->ValueGrid->item(0, 0)->text(), "0.0000");
+    EXPECT_TRUE(tune->SetButton->isEnabled());
+    EXPECT_FALSE(tune->PickColourButton->isEnabled());
+    tune->ValueGrid->item(0, 0)->setText("12.5");
+    QTest::mouseClick(tune->SetButton, Qt::LeftButton);
+    EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
+    ASSERT_NE(tune->TagView1->currentItem(), nullptr);
+    EXPECT_EQ(tune->TagView1->SelectedNode(), root->Find("WATR.LEVL"));
+    EXPECT_NE(tune->TagView1->currentItem()->text(0).indexOf("12.500"), -1);
+    EXPECT_EQ(tune->WaterSlider->value(), -125); // the selection handler ran again
+
+    // A typing error leaves the value as it was.
+    tune->ValueGrid->item(0, 0)->setText("twelve");
+    QTest::mouseClick(tune->SetButton, Qt::LeftButton);
+    EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
+    EXPECT_NE(prompter.log.back().text.find("twelve"), std::string::npos);
+
+    ASSERT_NE(selectTag("WATR.DIFC"), nullptr);
+    EXPECT_TRUE(tune->PickColourButton->isEnabled());
+    ASSERT_EQ(tune->ValueGrid->rowCount(), 3);
+    tune->ValueGrid->item(2, 0)->setText("200");
+    QTest::mouseClick(tune->SetButton, Qt::LeftButton);
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(), (std::vector<std::int32_t>{10, 20, 200}));
+    // "Pick Colour" stores the chosen colour.
+    tune->chooseColour = [](unsigned) { return std::optional<unsigned>(1 + 256 * 2 + 65536 * 3); };
+    QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(tune->ValueGrid->item(0, 0)->text(), "1");
+}
+
+TEST_F(Window, LayersAreRenamedInPlace) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    tTagTree* grass = file(0)->Root->Find("SRFL1");
+    select(grass);
+    tune->TerraFiles1->editItem(item(grass), 0);
+    auto* editor = tune->TerraFiles1->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Meadow");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(grass->GetText("NAME"), std::string("Meadow\0", 7));
+    ASSERT_NE(item(grass), nullptr);
+    EXPECT_EQ(item(grass)->text(0), "Meadow");
+    // File nodes are not renamed.
+    EXPECT_FALSE(tune->TerraFiles1->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(Window, TextLeavesAreEditedInTheTagView) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    select(file(0)->Root->Find("SRFL1"));
+    QTreeWidgetItem* name = selectTag("NAME");
+    ASSERT_NE(name, nullptr);
+    tune->TagView1->setFocus();
+    QTest::keyClick(tune->TagView1, Qt::Key_F2);
+    EXPECT_EQ(name->text(0), "Grass"); // the raw text while editing
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = tune->TagView1->findChild<QLineEdit*>()) != nullptr; }));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Moss");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+    tTagTree* layer = file(0)->Root->Find("SRFL1");
+    EXPECT_EQ(layer->GetText("NAME"), std::string("Moss\0", 5));
+    EXPECT_EQ(item(layer)->text(0), "Moss"); // the file node was refreshed
+}
+
+TEST_F(Window, ComparingAFileWithItself) {
+    std::string path = write("w.tgw", worldFile(World{}));
+    open({path});
+    prompter.files.push_back(path);
+    tune->CompareAction->trigger();
+    ASSERT_EQ(prompter.log.back().title, "Select file to compare with:");
+    auto* view = tune->findChild<TTextView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), "Result of comparison");
+    EXPECT_EQ(view->Memo1->toPlainText().toStdString(),
+              path + " || " + path + "\n(No values in second file differ from those in first file.)\n");
+}
+
+TEST_F(Window, ComplicateWithAutomaticCoverage) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    tTagTree* grass = file(0)->Root->Find("SRFL1");
+    select(grass);
+    tune->runDialog = [](QDialog& d) {
+        auto* c = dynamic_cast<TComplicate*>(&d);
+        if (!c) return false;
+        EXPECT_TRUE(c->AutoCoverage->isChecked());
+        EXPECT_FALSE(c->Sliders[TComplicate::Coverage]->isEnabled());
+        c->AutoCoverage->setChecked(false);
+        EXPECT_TRUE(c->Sliders[TComplicate::Coverage]->isEnabled());
+        QTest::mouseClick(c->AutoCoverage, Qt::LeftButton, {}, QPoint(5, c->AutoCoverage->height() / 2));
+        EXPECT_TRUE(c->AutoCoverage->isChecked());
+        c->CountBox->setValue(2);
+        return true;
+    };
+    tune->ComplicateAction->trigger();
+    auto* g = static_cast<tTagBranch*>(grass);
+    ASSERT_TRUE(IsSurface(g->Head) && IsSurface(g->Head->Next));
+    EXPECT_EQ(g->Head->GetText("NAME"), std::string("Grass2\0", 7));
+    EXPECT_FLOAT_EQ(g->Head->GetSingle("DENS.COVR", 0), 1.0f / 2);
+    EXPECT_FLOAT_EQ(g->Head->Next->GetSingle("DENS.COVR", 0), 1.0f / 3);
+    // The new sublayers are shown below the layer, which stays selected.
+    EXPECT_EQ(tune->TerraFiles1->SelectedTree(), grass);
+    EXPECT_EQ(item(grass)->childCount(), 2);
+}
+
+TEST_F(Window, FrameSeriesOnTwoRenderers) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i) {
+        tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
+        auto* w = static_cast<tWorldTree*>(f.Root.get());
+        w->SetRenderPath("Waiting");
+        w->SetFrameNumber(i - 1);
+        f.Save();
+        names.push_back(f.FileName);
+    }
+    open(names);
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 3);
+    auto colour = [&](int i) { return tune->TerraFiles1->topLevelItem(i)->foreground(0).color(); };
+    const QColor waiting(0, 0, 255), rendering(128, 128, 0), done(0, 128, 0);
+    EXPECT_EQ(colour(0), waiting);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "frame1.tgw (0)");
+
+    tune->DualProcessorAction->trigger();
+    QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+    EXPECT_EQ(colour(0), rendering);
+    EXPECT_EQ(colour(1), rendering);
+    EXPECT_EQ(colour(2), waiting);
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("Rendering " + common::qs(names[0]) + " with terrain: "), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(0) == done && colour(1) == done && colour(2) == done; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tune->FrameTimer->isActive(); }, 5000));
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("World file "), -1);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
+}
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    common::applyFontPolicy(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

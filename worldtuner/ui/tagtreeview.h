@@ -1,0 +1,55 @@
+// The tag view of the "Edit" page: every tag under the selected branch,
+// narrowed by a prefix filter, colour leaves drawn on their own colour, text
+// leaves edited in place.
+#pragma once
+#include "tagtree/tagtree.h"
+
+#include <QTreeWidget>
+#include <string>
+
+class tTagTreeView : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit tTagTreeView(QWidget* parent = nullptr);
+
+    // Tags whose display path contains the filter (or lies in it) are shown.
+    std::string Filter;
+    bool RawCaptions = false;
+
+    // Fills the view from a branch's children (none: empties it).
+    void ShowTags(wt::tTagTree* first, QTreeWidgetItem* parentNode = nullptr);
+    // Shows the children of `branch` again with the current filter.
+    void ShowBranch(wt::tTagTree* branch);
+    wt::tTagTree* ShownBranch() const { return branch_; }
+    void Recaption();
+
+    wt::tTagTree* NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemFor(const wt::tTagTree* node) const;
+    wt::tTagTree* SelectedNode() const { return NodeOf(currentItem()); }
+
+    // Begins editing the selected text leaf: its caption is replaced by the
+    // raw text, and the editor opens a moment later.
+    bool BeginTextEdit(QTreeWidgetItem* item);
+
+  signals:
+    // A text leaf was edited in place.
+    void textEdited(wt::tTagLeaf* leaf);
+    // The tag under the mouse (for the status bar).
+    void hovered(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  private:
+    friend class TagViewDelegate;
+    void endTextEdit(QTreeWidgetItem* item, const QString& text);
+    void restoreCaption(QTreeWidgetItem* item);
+    void addNodes(QTreeWidgetItem* parent, wt::tTagTree* first);
+
+    wt::tTagTree* branch_ = nullptr;
+    QTreeWidgetItem* editing_ = nullptr;
+    bool committed_ = false;
+};

@@ -1,0 +1,53 @@
+// The terrain viewer ("Prototype for Terrain Editor"): the terrain drawn
+// from above, with a cursor layer for its tools.
+#pragma once
+#include "common/prompter.h"
+#include "tagtree/tagtree.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QActionGroup;
+class QScrollArea;
+class PreviewImage;
+
+// The transparent layer over the picture that shows the tool's cursor.
+class CursorLayer : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CursorLayer(QWidget* parent);
+    enum Tool { Pointer, Paint, RectSelect };
+    Tool tool = Pointer;
+    QPoint pos{-1, -1};
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class TTerrainViewer : public QMainWindow {
+    Q_OBJECT
+  public:
+    TTerrainViewer(common::Prompter& prompter, QWidget* parent = nullptr);
+
+    PreviewImage* TerraPreview;
+    CursorLayer* Cursor;
+    QScrollArea* ScrollBox;
+    QAction *PointerAction, *PaintAction, *RectSelectAction, *SaveAsAction;
+    QActionGroup* Tools;
+
+    // Opens the viewer on a terrain and draws it.
+    void ShowTerrain(wt::tMapTree* terrain);
+    wt::tMapTree* Terrain() const { return terrain_; }
+    void SaveAsClick();
+    // Draws the terrain into the picture (the preview renderer's part).
+    void DrawTerrain();
+    void MouseOver(int x, int y);
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    void updateTools();
+    common::Prompter& prompter_;
+    wt::tMapTree* terrain_ = nullptr;
+};

@@ -1,0 +1,95 @@
+// The file list and the terrain list of the main window: tree views whose
+// top-level nodes each carry an open file and whose other nodes carry the
+// branches of that file's tree.
+#pragma once
+#include "tagfile/tagfile.h"
+
+#include <QHash>
+#include <QString>
+#include <QTreeWidget>
+#include <memory>
+#include <vector>
+
+class tTagTreeView;
+
+// Display text of file bytes (names, captions): Windows-1252 unless UTF-8.
+QString tagText(const std::string& bytes);
+// File bytes of a typed text.
+std::string tagBytes(const QString& text);
+
+class tTGFileView : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit tTGFileView(QWidget* parent = nullptr);
+    ~tTGFileView() override;
+
+    tTagTreeView* PropertiesView = nullptr;
+    bool HideCollectionTags = true;
+    bool FullTreeView = false;
+    // Captions with raw tag names instead of descriptions.
+    bool RawCaptions = false;
+
+    // Adds a file node captioned with the file's name and fills it; the view
+    // owns the file from now on.
+    QTreeWidgetItem* ShowFile(std::unique_ptr<wt::tTagFile> file);
+    // Rebuilds a file node's children, re-captions and expands it, and
+    // selects `select` (or what was selected before) again.
+    void RefreshFile(QTreeWidgetItem* fileNode, wt::tTagTree* select = nullptr);
+    // The file's root for a file node, else the node's branch.
+    wt::tTagTree* SelectedTree() const;
+    wt::tTagTree* TreeOf(QTreeWidgetItem* item) const;
+
+    bool IsFileNode(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* FileNodeOf(QTreeWidgetItem* item) const;
+    wt::tTagFile* FileOf(QTreeWidgetItem* item) const;
+    // The branch a tag node carries (none for a file node).
+    wt::tTagTree* BranchOf(const QTreeWidgetItem* item) const;
+    // 0 tag branch, 1 world, 2 surface map, 3 atmosphere, 4 terrain, 5 other
+    // file, 6 surface layer; a node without data fails a check.
+    int NodeKind(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemFor(const wt::tTagTree* node) const;
+    QTreeWidgetItem* FileNodeFor(const wt::tTagFile* file) const;
+
+    void CloseFile(QTreeWidgetItem* fileNode);
+    void CloseAll();
+    // The open files, in list order.
+    std::vector<wt::tTagFile*> Files() const;
+    // Sorts the file nodes by their captions.
+    void SortFiles();
+    // Re-captions every tag node (raw names or descriptions).
+    void Recaption();
+    // World files in blue while "Waiting", olive while "Rendering", green when "Done".
+    void ApplyFileColours();
+
+    // Drag and drop: moves (same file) or copies (other file) the branch of
+    // `dragged` onto `target` (none: the last node). Returns the node of the
+    // branch in its new place, or none when nothing happened.
+    QTreeWidgetItem* DropOnto(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    bool DropAllowed(QTreeWidgetItem* dragged, QTreeWidgetItem* target) const;
+
+  signals:
+    // A surface layer was renamed in place.
+    void layerRenamed(QTreeWidgetItem* item);
+    // A branch was dropped (moved or copied) and is now selected.
+    void dropped(QTreeWidgetItem* item);
+    void failed(const QString& text);
+    // Files dropped onto the list from outside.
+    void filesDropped(const std::vector<std::string>& paths);
+
+  protected:
+    void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+  private:
+    friend class FileViewDelegate;
+    void fillNode(QTreeWidgetItem* parent, wt::tTagTree* first);
+    void recaption(QTreeWidgetItem* item);
+    QTreeWidgetItem* dropTarget(const QPoint& pos) const;
+    void renameLayer(QTreeWidgetItem* item, const QString& text);
+
+    std::vector<std::unique_ptr<wt::tTagFile>> files_;
+    QHash<const wt::tTagTree*, QTreeWidgetItem*> items_;
+    QTreeWidgetItem* dragged_ = nullptr;
+};

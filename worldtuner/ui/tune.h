@@ -1,0 +1,291 @@
+// The main window of the world file editor: the file and terrain lists, the
+// layer preview and render buttons on the left; the pages "Tune", "Edit",
+// "Terrain", "Animation" and "Rendering" on the right.
+#pragma once
+#include "common/prompter.h"
+#include "render/terragen.h"
+#include "tagfile/tagfile.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidgetItem;
+
+class PreviewImage;
+class tTGFileView;
+class tTagTreeView;
+class TAnim;
+class TBlend;
+class TComplicate;
+class TOptionsDlg;
+class TPreviewWindow;
+class TRenderView;
+class TRescale;
+class TTerrainViewer;
+
+class TTune : public QMainWindow {
+    Q_OBJECT
+  public:
+    struct Setup {
+        common::Prompter* prompter = nullptr;
+        wt::RenderEnvironment* env = nullptr; // none: the program's own
+        std::string iniPath;                  // empty: wt.ini beside the program or in the config folder
+    };
+    explicit TTune(Setup setup);
+    ~TTune() override;
+
+    // ---- left panel
+    QLabel* WebLabel;
+    QGroupBox* RenderSettings;
+    QCheckBox* OverrideBox;
+    QLineEdit* WidthBox;
+    QLineEdit* HeightBox;
+    QSlider* DetailSlider;
+    QCheckBox* BlendedDetailBox;
+    QPushButton* RenderImageButton;
+    QPushButton* RenderTerrainButton;
+    QPushButton* RenderCloudscapeButton;
+    QComboBox* PreviewChoice;
+    QLabel* PreviewDescription;
+    PreviewImage* TerraPreview1;
+    QSlider* WaterSlider;
+    QCheckBox* BigPreview;
+    QLabel* DragLabel;
+    QPushButton* UpButton;
+    QPushButton* DownButton;
+    QPushButton* DeleteButton;
+    tTGFileView* TerraFiles1;
+    QLabel* TerrainFilesLabel;
+    tTGFileView* TerrainFiles;
+    QPushButton* LoadDirButton;
+    QSplitter* Splitter1;
+
+    // ---- pages
+    QTabWidget* PageControl1;
+    QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet, *RenderingSheet;
+    // Tune
+    QStackedWidget* TuneGroups;
+    QGroupBox* SurfaceGroup;
+    QPushButton* RescaleButton;
+    QGroupBox* WorldGroup;
+    QPushButton* HalveScaleButton;
+    QPushButton* DoubleScaleButton;
+    QPushButton* LoadInTerragenButton;
+    QGroupBox* AtmosGroup;
+    std::array<QFrame*, 3> HazePanels{};
+    std::array<QLabel*, 3> HalfHeightLabels{};
+    std::array<QLabel*, 3> DensityLabels{};
+    QWidget* HazeArea;
+    QLineEdit* CloudXBox;
+    QLineEdit* CloudYBox;
+    QPushButton* StoreCloudButton;
+    QLabel* ContactLabel;
+    // Edit
+    QLineEdit* TagFilter;
+    tTagTreeView* TagView1;
+    QGroupBox* CurrentItem;
+    QTableWidget* ValueGrid;
+    QPushButton* SetButton;
+    QPushButton* PickColourButton;
+    // Terrain
+    QGroupBox* CurrentTerrain;
+    QLabel *TerrainSize, *BaseHeight, *HeightScale, *HeightRange;
+    QLabel* NoTerrainLabel;
+    QPushButton* LoadTerrainButton;
+    QPushButton *FlipNSButton, *FlipEWButton, *FlipUDButton;
+    QPushButton* StorePathButton;
+    QPushButton* EditTerrainButton;
+    // Animation
+    QPlainTextEdit* AnimLog;
+    QLineEdit* ScriptPathBox;
+    QPushButton* ScriptBrowseButton;
+    QPushButton* StartFramesButton;
+    QPushButton* AbortFramesButton;
+    // Rendering
+    QRadioButton* UseTerrainSize;
+    QRadioButton* UseLandscapeSize;
+    QLineEdit* LandscapeSizeBox;
+    QTabBar* RenderKindTabs;
+    QCheckBox* OverrideAtmos;
+    QLabel* AccuracyLabel;
+    QSlider* AccuracySlider;
+    QLabel* ShadingLabel;
+    QSlider* ShadingSlider;
+    QCheckBox* SimpleWater;
+    QCheckBox* NoWater;
+
+    // ---- status bar: 0 altitude, 1 water, 5 tag under the mouse, 6 value
+    // as characters, 7 value as bytes
+    std::array<QLabel*, 8> StatusPanels{};
+    QString panelText(int i) const;
+
+    // ---- menus
+    QMenu *FileMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu;
+    QAction *NewAction, *OpenAction, *OpenSurfaceAction, *OpenWorldAction, *OpenAtmosAction, *CompareAction,
+        *LoadDirectoryAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
+    QAction *LayerSaveAsAction, *WriteTextAction, *WriteSurfaceInfoAction, *MoveUpAction, *MoveDownAction,
+        *CloneAction, *DeleteLayerAction, *DeleteChildrenAction, *RescaleAction, *BlendNextAction,
+        *BlendChildAction, *ComplicateAction, *LayerDeleteAction;
+    QAction *TagsAction, *TreeHackingAction;
+    QAction *NoPreviewAction, *FastPreviewAction, *DetailedPreviewAction, *QualityPreviewAction,
+        *ShadowAction;
+    QAction *OpenTerrainAction, *SaveTerrainAction, *CloseAllTerrainsAction;
+    QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction, *StopRenderAction,
+        *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
+    QAction *HideTerragenAction, *PreferencesAction, *LoadInTerragenAction;
+
+    // ---- other windows
+    TTerrainViewer* TerrainViewer;
+    TPreviewWindow* PreviewWindow = nullptr; // made by the preview side
+    TAnim* Anim;
+    TBlend* Blend;
+    TComplicate* ComplicateDlg;
+    TRescale* Rescale;
+    TOptionsDlg* OptionsDlg;
+
+    // ---- renderers
+    std::unique_ptr<wt::TTerragen> Terragen1;
+    std::unique_ptr<wt::FrameQueue> Frames;
+    QTimer* FrameTimer;
+    QTimer* PreviewTimer;
+    // The render windows opened so far (closed ones remove themselves).
+    std::vector<TRenderView*> RenderViews;
+
+    // ---- model access
+    wt::RenderEnvironment& Environment() { return env_; }
+    common::Prompter& Prompter() { return prompter_; }
+    const wt::WtOptions& Options() const;
+    // The settings of the "Render Settings" group and the "Rendering" page.
+    wt::RenderSettings CurrentRenderSettings() const;
+    wt::tTagFile* SelectedFile() const;
+    wt::tTagFile* SelectedTerrainFile() const;
+    wt::tMapTree* SelectedTerrain() const;
+
+    // ---- commands
+    // Opens files as File > "Open..." does (terrains to the terrain list).
+    void OpenFiles(const std::vector<std::string>& names);
+    // Loads one file into the right list; an error goes up to the caller.
+    QTreeWidgetItem* LoadFile(const std::string& name);
+    void FileNewClick();
+    void FileOpenClick(int filterIndex, const std::string& defaultExt);
+    void CompareWithClick();
+    void LoadDirectoryClick();
+    void LoadDirButtonClick();
+    void SaveAsClick();
+    void CloseClick();
+    void CloseAllClick();
+    void LayerSaveAsClick();
+    void WriteTextClick();
+    void WriteSurfaceInfoClick();
+    void MoveClick(bool up);
+    void CloneClick();
+    void DeleteClick();
+    void DeleteChildrenClick();
+    void RescaleClick();
+    void BlendClick(bool child);
+    void ComplicateClick();
+    void TagsClick();
+    void TreeHackingClick();
+    void SaveTerrainClick();
+    void FlipClick(int mode);
+    void StorePathClick();
+    void EditTerrainClick();
+    void ScaleWorldClick(double factor);
+    void StoreCloudClick();
+    void SetClick();
+    void PickColourClick();
+    void PreferencesClick();
+    // Renders.
+    void RenderImageClick();
+    void RenderTopViewClick(bool cloudscape);
+    void LoadInTerragenClick();
+    void RenderFrameClick();
+    void StartFramesClick();
+    void AbortFramesClick();
+    void FrameTimerTimer();
+
+    // The selection handlers.
+    void TerraFiles1Change();
+    void TerrainFilesChange();
+    void TagView1Change();
+    void ShowTerrainPage();
+    // Shows the log of the frame queue on the "Animation" page.
+    void ShowAnimLog();
+    void RenderingTabChange(int kind);
+    void RenderingControlsChange();
+    void ShowOverrideValues();
+
+    // Test hooks: the colour dialog, and a dialog's answer instead of its
+    // modal loop (return false for Cancel).
+    std::function<std::optional<unsigned>(unsigned)> chooseColour;
+    std::function<bool(QDialog&)> runDialog;
+
+    // ---- preview side (drawing, choice, water slider, big preview)
+    void PreviewChoiceChange();
+    void WaterSliderChange();
+    void BigPreviewClick();
+    void PreviewMenuClick();
+    void PreviewTimerTimer();
+    void PreviewMouseMove(int x, int y);
+    // The selection handlers hand the preview its surface layer (or none)
+    // and the selected terrain.
+    void PreviewSelection(wt::tTagTree* surface);
+    void ClearPreviews();
+    // After a flip: the mini preview in its terrain mode.
+    void PreviewTerrainChanged();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void buildLeftPanel(QWidget* panel);
+    void buildPages();
+    void buildTunePage();
+    void buildEditPage();
+    void buildTerrainPage();
+    void buildAnimationPage();
+    void buildRenderingPage();
+    void buildMenus();
+    void buildStatusBar();
+    void setupPreviewSide();
+    // Runs a command; an error is shown in a message box and the window goes on.
+    void guard(const std::function<void()>& f);
+    bool execDialog(QDialog& d);
+    void fillAtmosphereGroup(wt::tTagTree* atli);
+    void setFileCommandsEnabled(bool on);
+    void refreshSelectedFile(wt::tTagTree* select = nullptr);
+    void reselect();
+    TRenderView* newRenderView();
+    wt::tTagTree* selectedWorldRoot() const;
+    std::vector<wt::QueueFile> queueFiles() const;
+    common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
+
+    common::Prompter& prompter_;
+    wt::RenderEnvironment& env_;
+    bool showingOverrides_ = false;
+    int renderKind_ = 0;
+};
