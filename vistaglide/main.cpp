@@ -1,6 +1,7 @@
 // Command line of Vistaglide: opens a project in the window, or writes its
 // Terragen script or prints its animation length without a window.
 #include "common/fileio.h"
+#include "common/numtext.h"
 #include "common/prompter.h"
 #include "io/projectfile.h"
 #include "io/script.h"
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "common/suite_version.h"
 
 using namespace vistaglide;
@@ -25,11 +27,13 @@ namespace {
 const char* kUsage = "Usage:\n"
                      "  vistaglide [PROJECT.tap]\n"
                      "      open the windows, with the project when one is given\n"
-                     "  vistaglide --script OUT.tgs --output BASE [--force] PROJECT.tap\n"
+                     "  vistaglide --script OUT.tgs --output BASE [--force] [--max-frames N] PROJECT.tap\n"
                      "      write the project's Terragen animation script; BASE is the name Terragen\n"
                      "      gives the rendered bitmaps (without the frame number and .bmp). Without\n"
                      "      --script or --output the locations stored in the project are used.\n"
                      "      An existing script is replaced only with --force.\n"
+                     "      --max-frames N stops a script that needs more than N frames (default\n"
+                     "      1,000,000; 0: no limit) and removes its partial file.\n"
                      "  vistaglide --length PROJECT.tap\n"
                      "      print the animation length of the project's camera path\n"
                      "  vistaglide --help\n"
@@ -64,13 +68,20 @@ class CliPrompter : public common::Prompter {
     bool force_;
 };
 
-// Shows progress on stderr once a job has run for more than a second.
+// Shows progress on stderr once a job has run for more than a second, and
+// then only when the value changes: on a terminal by rewriting one line,
+// elsewhere one line per value.
 class StderrProgress {
   public:
     explicit StderrProgress(std::string what)
-        : what_(std::move(what)), start_(std::chrono::steady_clock::now()) {}
+        : what_(std::move(what)), start_(std::chrono::steady_clock::now()), terminal_(isatty(2) != 0) {}
     ~StderrProgress() {
-        if (shown_) std::cerr << "\r" << what_ << " " << last_ << "%\n";
+        if (!shown_) return;
+        if (!terminal_) {
+            if (last_ != printed_) std::cerr << what_ << " " << last_ << "%\n";
+        } else {
+            std::cerr << "\r" << what_ << " " << last_ << "%\n";
+        }
     }
     common::Progress progress() {
         common::Progress p;
@@ -83,15 +94,17 @@ class StderrProgress {
     void report(int v) {
         last_ = v;
         const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1)) return;
-        if (shown_ && v == printed_ && now - lastPrint_ < std::chrono::seconds(1)) return;
-        std::cerr << "\r" << what_ << " " << v << "%" << std::flush;
+        if (v == printed_ || now - start_ < std::chrono::seconds(1)) return;
+        if (terminal_)
+            std::cerr << "\r" << what_ << " " << v << "%" << std::flush;
+        else
+            std::cerr << what_ << " " << v << "%\n";
         shown_ = true;
         printed_ = v;
-        lastPrint_ = now;
     }
     std::string what_;
-    std::chrono::steady_clock::time_point start_, lastPrint_;
+    std::chrono::steady_clock::time_point start_;
+    bool terminal_;
     bool shown_ = false;
     int last_ = 0, printed_ = -1;
 };
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string script, output, project;
     bool haveScript = false, haveOutput = false, length = false, force = false, scriptMode = false;
+    std::int32_t maxFrames = kDefaultMaxFrames;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -127,6 +141,14 @@ int main(int argc, char** argv) {
             if (i + 1 >= args.size()) return usageError(a + " needs a value");
             (a == "--script" ? script : output) = args[++i];
             (a == "--script" ? haveScript : haveOutput) = true;
+            scriptMode = true;
+        } else if (a == "--max-frames") {
+            if (i + 1 >= args.size()) return usageError(a + " needs a value");
+            const auto n = common::parseStrictInt(args[++i]);
+            if (!n || *n < 0 || *n > kMaxFrameCount)
+                return usageError("--max-frames takes a whole number from 0 to " +
+                                  common::formatInt(kMaxFrameCount));
+            maxFrames = static_cast<std::int32_t>(*n);
             scriptMode = true;
         } else if (a == "--force") {
             force = true;
@@ -150,7 +172,8 @@ int main(int argc, char** argv) {
 #endif
     }
     if (project.empty()) return usageError("no project file given");
-    if (length && scriptMode) return usageError("--length cannot be combined with --script or --output");
+    if (length && scriptMode)
+        return usageError("--length cannot be combined with --script, --output or --max-frames");
     if (force && !scriptMode) return usageError("--force goes with --script");
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -184,12 +207,20 @@ int main(int argc, char** argv) {
     if (!haveScript) script = pr.ScriptLocation;
     if (!haveOutput) output = pr.BitmapLocation;
     if (!ScriptContinueChecks(pr, script, output, prompter)) return 1;
-    TCreateScript worker(pr, script, output);
+    FrameLimit limit;
+    limit.maxFrames = maxFrames;
+    TCreateScript worker(pr, script, output, limit);
     {
         StderrProgress show("Creating script file...");
         worker.run(show.progress());
     }
     const ScriptResult& r = worker.result();
+    if (r.limitReached) {
+        std::cerr << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames)
+                  << " frames; stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
+                  << script << ". Use --max-frames N to allow more frames (0: no limit).\n";
+        return 1;
+    }
     if (!r.ok) {
         std::cerr << "vistaglide: " << r.error << "\n";
         return 1;

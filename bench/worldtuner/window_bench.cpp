@@ -60,6 +60,19 @@ std::string bigWorld() {
            tag("WATR", tag("LEVL", f32(0)));
 }
 
+// The n-th child of a branch (counted from 0).
+wt::tTagTree* child(wt::tTagTree* branch, int n) {
+    wt::tTagTree* c = static_cast<wt::tTagBranch*>(branch)->Head;
+    while (c && n-- > 0)
+        c = c->Next;
+    return c;
+}
+
+// A layer in the middle of the map.
+wt::tTagTree* middleLayer(wt::tTagFile& f) {
+    return child(child(f.Root.get(), 20), 25);
+}
+
 std::unique_ptr<wt::tTagFile> load(const std::string& image, const char* name) {
     auto f = std::make_unique<wt::tTagFile>();
     f->FileName = name;
@@ -97,7 +110,7 @@ void SurfaceMapFill(benchmark::State& state) {
         state.PauseTiming();
         w.tune->TerraFiles1->CloseAll();
         auto file = load(image, "big.srf");
-        wt::tTagTree* target = file->Root->Find("SRFL20.SRFL25");
+        wt::tTagTree* target = middleLayer(*file);
         state.ResumeTiming();
         QTreeWidgetItem* item = w.tune->TerraFiles1->ShowFile(std::move(file));
         item->setExpanded(true);
@@ -116,7 +129,7 @@ void RefreshAfterEdit(benchmark::State& state) {
     for (int i = 0; i < 9; ++i) {
         w.tune->TerraFiles1->CloseAll();
         auto file = load(image, "big.srf");
-        wt::tTagTree* target = file->Root->Find("SRFL20.SRFL25");
+        wt::tTagTree* target = middleLayer(*file);
         auto t0 = std::chrono::steady_clock::now();
         QTreeWidgetItem* item = w.tune->TerraFiles1->ShowFile(std::move(file));
         item->setExpanded(true);

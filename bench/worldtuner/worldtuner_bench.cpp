@@ -2,6 +2,7 @@
 // terrain (read, unpacked into heights, flipped, packed and written), a
 // world with a deep surface map (read, written, complicated, blended), and
 // the big preview of a 20-layer surface map over a 1025 x 1025 terrain.
+#include "batch/tunescript.h"
 #include "layers/layerops.h"
 #include "preview/terrapreview.h"
 #include "tagfile/tagfile.h"
@@ -167,6 +168,28 @@ void ComplicateAndBlend(benchmark::State& state) {
     }
 }
 BENCHMARK(ComplicateAndBlend)->Unit(benchmark::kMillisecond);
+
+// One level of n sibling tags (distinct names), read and compared with
+// itself: the time grows in proportion to n.
+void WideLevelReadAndCompare(benchmark::State& state) {
+    std::string body;
+    for (long k = 0; k < state.range(0); ++k) {
+        std::string name; // lower case: a leaf whatever the letters
+        for (long v = k, d = 0; d < 4; ++d, v /= 26)
+            name += static_cast<char>('a' + v % 26);
+        body += tag(name, f32(static_cast<float>(k)));
+    }
+    const std::string s = "TERRAGENWORLD2  " + tag("WLDG", body);
+    const common::Bytes image(s.begin(), s.end());
+    for (auto _ : state) {
+        wt::tTagFile a, b;
+        a.FileName = b.FileName = "bench.tgw";
+        a.LoadFromBytes(image);
+        b.LoadFromBytes(image);
+        benchmark::DoNotOptimize(wt::CompareText("a", a.Root.get(), "b", b.Root.get()));
+    }
+}
+BENCHMARK(WideLevelReadAndCompare)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

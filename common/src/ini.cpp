@@ -20,6 +20,13 @@ bool iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string lowered(std::string_view t) {
+    std::string s(t);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 std::string_view trim(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
         t.remove_prefix(1);
@@ -61,7 +68,22 @@ IniFile IniFile::fromBytes(std::string_view bytes) {
         }
         ini.sections_.back().lines.push_back(std::move(line));
     }
+    for (auto& s : ini.sections_)
+        s.indexKeys();
+    ini.indexSections();
     return ini;
+}
+
+void IniFile::Section::indexKeys() {
+    keyIndex.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].isKey) keyIndex.emplace(lowered(lines[i].key), i);
+}
+
+void IniFile::indexSections() {
+    sectionIndex_.clear();
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        sectionIndex_.emplace(lowered(sections_[i].name), i);
 }
 
 bool IniFile::load(const std::string& path, std::string* error) {
@@ -90,9 +112,8 @@ bool IniFile::save(const std::string& path, std::string* error) const {
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
-    for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (iequal(sections_[i].name, name)) return &sections_[i];
-    return nullptr;
+    auto it = sectionIndex_.find(lowered(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 IniFile::Section* IniFile::findSection(std::string_view name) {
@@ -100,9 +121,8 @@ IniFile::Section* IniFile::findSection(std::string_view name) {
 }
 
 const IniFile::Line* IniFile::findKey(const Section& s, std::string_view key) {
-    for (const auto& l : s.lines)
-        if (l.isKey && iequal(l.key, key)) return &l;
-    return nullptr;
+    auto it = s.keyIndex.find(lowered(key));
+    return it == s.keyIndex.end() ? nullptr : &s.lines[it->second];
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -160,14 +180,14 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         ns.name = std::string(section);
         ns.header = "[" + ns.name + "]";
         sections_.push_back(std::move(ns));
+        sectionIndex_.emplace(lowered(section), sections_.size() - 1);
         s = &sections_.back();
     }
-    for (auto& l : s->lines) {
-        if (l.isKey && iequal(l.key, key)) {
-            l.value = std::string(value);
-            l.text = l.key + "=" + l.value;
-            return;
-        }
+    if (auto it = s->keyIndex.find(lowered(key)); it != s->keyIndex.end()) {
+        Line& l = s->lines[it->second];
+        l.value = std::string(value);
+        l.text = l.key + "=" + l.value;
+        return;
     }
     Line nl;
     nl.isKey = true;
@@ -178,7 +198,13 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     auto it = s->lines.end();
     while (it != s->lines.begin() && trim(std::prev(it)->text).empty())
         --it;
+    const bool atEnd = it == s->lines.end();
+    const auto at = static_cast<std::size_t>(it - s->lines.begin());
     s->lines.insert(it, std::move(nl));
+    if (atEnd)
+        s->keyIndex.emplace(lowered(key), at);
+    else
+        s->indexKeys();
 }
 
 void IniFile::writeInt(std::string_view section, std::string_view key, std::int64_t value) {
@@ -221,6 +247,7 @@ void IniFile::eraseSection(std::string_view section) {
     for (std::size_t i = 1; i < sections_.size(); ++i) {
         if (iequal(sections_[i].name, section)) {
             sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(i));
+            indexSections();
             return;
         }
     }
@@ -231,11 +258,15 @@ void IniFile::deleteKey(std::string_view section, std::string_view key) {
     if (!s) return;
     auto it = std::find_if(s->lines.begin(), s->lines.end(),
                            [&](const Line& l) { return l.isKey && iequal(l.key, key); });
-    if (it != s->lines.end()) s->lines.erase(it);
+    if (it != s->lines.end()) {
+        s->lines.erase(it);
+        s->indexKeys();
+    }
 }
 
 void IniFile::clear() {
     sections_.assign(1, Section{});
+    sectionIndex_.clear();
 }
 
 } // namespace common

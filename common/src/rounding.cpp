@@ -29,6 +29,13 @@ std::int64_t roundHalfEven(double v) {
     return clampToInt64(r);
 }
 
+int roundToInt(double v) {
+    const std::int64_t r = roundHalfEven(v);
+    if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
 std::int64_t truncate(double v) {
     return clampToInt64(std::trunc(v));
 }

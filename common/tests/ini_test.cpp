@@ -36,6 +36,42 @@ TEST(IniFile, WritesInPlaceAppendsAndKeepsOrder) {
     EXPECT_EQ(ini.toBytes(), "; top\n[A]\ny=20\nw=new\n\n[C]\nflag=1\n");
 }
 
+TEST(IniFile, LookupsStayRightAfterEveryEdit) {
+    // The lookups go through an index: after each kind of edit the first
+    // match (without regard to case) must still be the one found.
+    IniFile ini = IniFile::fromBytes("[S]\nk=1\nK=2\n\n[s]\nk=3\n[T]\nk=4\n");
+    EXPECT_EQ(ini.readInt("s", "K", 0), 1);
+    ini.deleteKey("S", "k");
+    EXPECT_EQ(ini.readInt("S", "k", 0), 2); // the second spelling comes forward
+    ini.writeInt("S", "new", 5);            // inserted before the blank line: later lines move
+    EXPECT_EQ(ini.readInt("S", "new", 0), 5);
+    EXPECT_EQ(ini.readInt("S", "k", 0), 2);
+    ini.eraseSection("S");
+    EXPECT_EQ(ini.readInt("S", "k", 0), 3); // the second section of the name
+    EXPECT_EQ(ini.readInt("T", "k", 0), 4);
+    ini.writeInt("U", "a", 6);
+    ini.writeInt("u", "A", 7);
+    EXPECT_EQ(ini.readInt("U", "a", 0), 7);
+    ini.clear();
+    EXPECT_FALSE(ini.hasSection("T"));
+    ini.writeInt("T", "k", 8);
+    EXPECT_EQ(ini.readInt("t", "K", 0), 8);
+
+    // Many sections of many keys read one by one.
+    std::string text;
+    for (int s = 0; s < 2000; ++s) {
+        text += "[P" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 20; ++k)
+            text += "Param" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+    }
+    IniFile big = IniFile::fromBytes(text);
+    std::int64_t sum = 0;
+    for (int s = 0; s < 2000; ++s)
+        for (int k = 0; k < 20; ++k)
+            sum += big.readInt("p" + std::to_string(s), "PARAM" + std::to_string(k), 0);
+    EXPECT_EQ(sum, 20LL * 100 * (1999 * 2000 / 2) + 2000LL * (19 * 20 / 2));
+}
+
 TEST(IniFile, NewDocumentsAreUtf8WithCrLf) {
     IniFile ini;
     ini.writeString("S", "k", "\xC3\xA4");

@@ -117,6 +117,7 @@ void Routely::computeFrame(RunState& rs, FrameInfo& f) {
         const double s = cam[k].speed + (cam[next].speed - cam[k].speed) * (static_cast<double>(u) - k);
         f.speed = s;
         double un = u + (s / 50) / camSeg[k];
+        if (std::isnan(un)) un = u; // no speed over no length: stuck, below
         const double limit = isLooping ? n + 1 : n;
         if (un > limit) un = limit;
         const float uNext = static_cast<float>(un);
@@ -173,8 +174,8 @@ void Routely::vehicleFrame(RunState& rs, FrameInfo& f) {
     const double b = Bearing(f.camera.x, f.camera.y, f.target.x, f.target.y);
     const double wx = f.camera.x + rs.wheelBase * std::cos(b);
     const double wrow = (terrain.mapMaxY - f.camera.y) + rs.wheelBase * std::sin(b);
-    double gw = terrain.atRow(static_cast<int>(common::roundHalfEven(wx)),
-                              static_cast<int>(common::roundHalfEven(wrow)));
+    double gw = terrain.atRow(common::roundToInt(wx),
+                              common::roundToInt(wrow));
     if (gw < waterLevel) gw = waterLevel;
     f.bank = (gc - gw) / rs.bankSmoothing;
 }

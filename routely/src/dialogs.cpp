@@ -58,7 +58,7 @@ std::string sunAltitudeEntry(const std::string& text) {
 }
 
 int sunPreviewInterval() {
-    return static_cast<int>(common::roundHalfEven(4500.0 / 49));
+    return common::roundToInt(4500.0 / 49);
 }
 
 std::string cloudSpeedLabel(int speed) {
@@ -71,8 +71,8 @@ std::string cloudDirectionLabel(int direction) {
 std::pair<int, int> cloudDirectionLineEnd(int direction, int speed) {
     const double a = (direction - 90) * kDegToRad;
     const double r = speed / 2.0;
-    return {50 + static_cast<int>(common::roundHalfEven(std::cos(a) * r)),
-            50 + static_cast<int>(common::roundHalfEven(std::sin(a) * r))};
+    return {50 + common::roundToInt(std::cos(a) * r),
+            50 + common::roundToInt(std::sin(a) * r)};
 }
 
 void fovFromZoomBox(FovBoxes& b) {
@@ -111,7 +111,7 @@ double aspectEntry(const std::string& text, common::Prompter& prompter) {
 }
 
 int viewHeight(int width, double aspect) {
-    return static_cast<int>(common::roundHalfEven(width / aspect));
+    return common::roundToInt(width / aspect);
 }
 
 std::string viewSizeLabel(int width, double aspect) {

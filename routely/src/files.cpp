@@ -273,9 +273,9 @@ bool Routely::loadCpfText(const std::string& text) {
         } else if (key == "isloopinganimation") {
             setLooping(number() != 0);
         } else if (key == "cloudspeed") {
-            cloud.speed = std::clamp(static_cast<int>(common::roundHalfEven(number())), 1, 100);
+            cloud.speed = std::clamp(common::roundToInt(number()), 1, 100);
         } else if (key == "clouddir") {
-            cloud.direction = std::clamp(static_cast<int>(common::roundHalfEven(number())), 0, 359);
+            cloud.direction = std::clamp(common::roundToInt(number()), 0, 359);
         } else if (key == "sunstarthead") {
             sun.startHeading = nextField();
         } else if (key == "sunstartalt") {

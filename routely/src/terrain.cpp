@@ -35,7 +35,7 @@ std::int16_t Terrain::rawAtRow(int col, int row) const {
 }
 
 float Terrain::heightAtRounded(double x, double y) const {
-    return heightAt(static_cast<int>(common::roundHalfEven(x)), static_cast<int>(common::roundHalfEven(y)));
+    return heightAt(common::roundToInt(x), common::roundToInt(y));
 }
 
 float Terrain::toHeight(int elevation) const {
@@ -44,7 +44,7 @@ float Terrain::toHeight(int elevation) const {
 
 int Terrain::toRaw(double height) const {
     if (heightScale == 0) return 0;
-    return static_cast<int>(common::roundHalfEven((height - baseHeight) * 65536.0 / heightScale));
+    return common::roundToInt((height - baseHeight) * 65536.0 / heightScale);
 }
 
 bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
@@ -122,7 +122,7 @@ bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
         }
         if (t.mapMaxY > 0) {
             percent += 100.0 / t.mapMaxY;
-            progress(static_cast<int>(common::roundHalfEven(percent)));
+            progress(common::roundToInt(percent));
         }
         if (progress.stopRequested()) return fail(kErrPastEnd);
     }

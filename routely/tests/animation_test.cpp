@@ -267,6 +267,24 @@ TEST(Animation, VehicleCamOnFlatGroundIsLevel) {
     EXPECT_NEAR(frames[5].bank, (1.0 / 5.8) * kRadToDeg, 1e-3); // 2 units east is 1 lower
 }
 
+TEST(Animation, HugeVehicleSizesStayOnTheGrid) {
+    // Sizes from a path file far beyond the grid (4e38 is near the float
+    // limit) are looked up at the grid's edge instead of overflowing.
+    for (const char* size : {"4e38", "-4e38", "3e9", "1e300"}) {
+        SCOPED_TRACE(size);
+        fixtures::Engine e(33, 33, [](int x, int y) { return (x + y) * 100; });
+        e.addCam(10, 10, 20);
+        e.addCam(20, 20, 25);
+        e.r.veca.enabled = true;
+        e.r.veca.length = size;
+        e.r.veca.wheelBase = size;
+        const auto frames = scriptFrames(e);
+        ASSERT_FALSE(frames.empty());
+        for (const Frame& f : frames)
+            EXPECT_TRUE(std::isfinite(f.cam[2]));
+    }
+}
+
 TEST(Animation, PreviewPlaysHaltsAndSeeks) {
     fixtures::Engine e;
     e.addCam(10, 10, 20);

@@ -6,7 +6,9 @@
 #include "model/maprender.h"
 #include "model/splines.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 #include <new>
 
 namespace vistaglide {
@@ -21,6 +23,36 @@ constexpr std::uint64_t kMaxGridPoints = 1ull << 28;
 
 std::string pointSection(int p, std::size_t k) {
     return "CPoint" + std::to_string(p) + "-" + std::to_string(k);
+}
+
+// The numbers k below `count` of the sections "CPoint<p>-<k>" the document
+// holds, ascending. A file written here holds every one of them; a count
+// beyond the sections present (a damaged or hand-made file) does not make
+// points out of nothing.
+std::vector<std::size_t> presentPoints(const std::vector<std::string>& sections, int p, std::int64_t count) {
+    const std::string prefix = "cpoint" + std::to_string(p) + "-";
+    std::vector<std::size_t> out;
+    for (const std::string& name : sections) {
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 10) continue;
+        bool match = true;
+        for (std::size_t i = 0; i < prefix.size() && match; ++i)
+            match = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i]))) == prefix[i];
+        if (!match) continue;
+        const std::string_view digits = std::string_view(name).substr(prefix.size());
+        if (digits.size() > 1 && digits[0] == '0') continue; // not a name the writer makes
+        std::int64_t k = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') {
+                match = false;
+                break;
+            }
+            k = k * 10 + (c - '0');
+        }
+        if (match && k < count) out.push_back(static_cast<std::size_t>(k));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 } // namespace
 
@@ -114,14 +146,16 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
 
     LoadCommands(pr, ini);
     const int values = pr.ParamTotal + 4;
+    const std::vector<std::string> sections = ini.sections();
     for (int p = 0; p < 2; ++p) {
         const auto count =
             std::clamp<std::int64_t>(ini.readInt("Main", "CNumber" + std::to_string(p), 0), 0, kMaxPoints);
         pr.Paths[p].Joined = ini.readBool("Main", "CJoined" + std::to_string(p), false);
+        const std::vector<std::size_t> present = presentPoints(sections, p, count);
         auto& pts = pr.Paths[p].Points;
-        pts.resize(static_cast<std::size_t>(count));
+        pts.resize(present.size());
         for (std::size_t k = 0; k < pts.size(); ++k) {
-            const std::string sec = pointSection(p, k);
+            const std::string sec = pointSection(p, present[k]);
             pts[k].Selected = ini.readBool(sec, "Selected", false);
             pts[k].Hot = 0;
             pts[k].Values.resize(static_cast<std::size_t>(values));

@@ -82,8 +82,13 @@ std::string FrameBlock(const Project& pr, double t) {
     return s;
 }
 
+std::string FrameLimitQuestion(std::int32_t maxFrames) {
+    return "The script needs more than " + common::formatInt(maxFrames) +
+           " frames: the camera is very slow somewhere on its path. Do you wish to continue writing it?";
+}
+
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
-                         const common::Progress& progress) {
+                         const common::Progress& progress, const FrameLimit& limit) {
     ScriptResult r;
     if (pr.PointCount(kCameraPath) < 2) {
         r.error = kMsgNotEnoughForScript;
@@ -95,9 +100,23 @@ ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostrea
     out << ";framenum,0\r\n" << FrameBlock(pr, 0.0) << "frend\r\n";
     FrameWalker walker(pr, pr.FrameRate);
     WalkState s = walker.start(0.0);
+    std::uint32_t steps = 0;
+    bool asked = false;
     walker.walk(s, pr.End(kCameraPath), HUGE_VAL,
                 [&](double t, bool boundary, std::int32_t f, double walked, double) {
-                    if (!boundary) return true;
+                    if (!boundary) {
+                        // A long stretch without frames still answers the stop flag.
+                        if ((++steps & 0xFFFFu) != 0 || !progress.stopRequested()) return true;
+                        r.stopped = true;
+                        return false;
+                    }
+                    if (limit.maxFrames > 0 && f >= limit.maxFrames && !asked) {
+                        asked = true;
+                        if (!limit.onLimit || !limit.onLimit(limit.maxFrames)) {
+                            r.limitReached = true;
+                            return false;
+                        }
+                    }
                     out << ";framenum," << common::formatInt(f) << "\r\n" << FrameBlock(pr, t) << "frend\r\n";
                     const double pct = length > 0 ? 100 * walked / length : 100.0;
                     progress(static_cast<int>(std::clamp(pct, 0.0, 100.0)));
@@ -108,7 +127,7 @@ ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostrea
                     }
                     return true;
                 });
-    r.lastFrame = s.f;
+    r.lastFrame = r.limitReached ? s.f - 1 : s.f;
     out.flush();
     r.ok = static_cast<bool>(out);
     if (!r.ok) r.error = "Could not write the script";
@@ -116,7 +135,7 @@ ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostrea
 }
 
 ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const std::string& outputBase,
-                             const common::Progress& progress) {
+                             const common::Progress& progress, const FrameLimit& limit) {
     namespace fs = std::filesystem;
     const std::string temp = scriptPath + ".part";
     ScriptResult r;
@@ -126,7 +145,7 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
             r.error = "Cannot create the script \"" + scriptPath + "\"";
             return r;
         }
-        r = WriteScript(pr, outputBase, out, progress);
+        r = WriteScript(pr, outputBase, out, progress, limit);
         out.close();
         if (r.ok && !out) {
             r.ok = false;
@@ -134,6 +153,14 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
         }
     }
     std::error_code ec;
+    if (r.limitReached) {
+        fs::remove(temp, ec);
+        r.ok = false;
+        r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) +
+                  " frames; the script \"" + scriptPath + "\" was not written (frames 0 to " +
+                  common::formatInt(r.lastFrame) + " were reached)";
+        return r;
+    }
     if (!r.ok) {
         fs::remove(temp, ec);
         r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" +

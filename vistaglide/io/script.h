@@ -3,6 +3,8 @@
 #pragma once
 #include "common/progress.h"
 #include "model/project.h"
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -31,21 +33,41 @@ std::string OutputBaseFromBitmapName(const std::string& name);
 // The frame block at camera parameter t (lines end with CR LF).
 std::string FrameBlock(const Project& pr, double t);
 
+// The frames a script may have unless the user allows more: a path of zero
+// or tiny velocity finds a frame at almost every step of its walk.
+inline constexpr std::int32_t kDefaultMaxFrames = 1000000;
+
+// A bound on the frames of a script. When the path needs more than
+// `maxFrames` frames the writer calls `onLimit` once, before writing frame
+// number `maxFrames`: true goes on without a bound, false stops (as does no
+// callback). The callback runs on the writer's thread.
+struct FrameLimit {
+    std::int32_t maxFrames = 0; // 0: no bound
+    std::function<bool(std::int32_t maxFrames)> onLimit;
+};
+
+// The question the window asks (Yes/No) when a script passes its limit.
+std::string FrameLimitQuestion(std::int32_t maxFrames);
+
 struct ScriptResult {
     bool ok = false; // the text was written (also when stopped)
     bool stopped = false;
+    bool limitReached = false; // ended at the frame limit; nothing was kept
     std::int32_t lastFrame = 0;
     std::string error;
 };
 
 // Writes the whole script text to a stream. The curves are rebuilt first.
-// Progress 0..100 by the distance walked; polls the stop flag after every frame.
+// Progress 0..100 by the distance walked; polls the stop flag after every
+// frame and every 65536 steps of the walk between frames. At the frame limit
+// the result has limitReached (ok stays true: what was written is sound).
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
-                         const common::Progress& progress);
+                         const common::Progress& progress, const FrameLimit& limit = {});
 // Writes the script file through a temporary file renamed at the end, so a
 // failed write leaves any earlier file as it was; a stopped run keeps the
-// part written so far.
+// part written so far. A run ended at the frame limit removes its partial
+// file and fails (limitReached, an error naming the frames reached).
 ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const std::string& outputBase,
-                             const common::Progress& progress);
+                             const common::Progress& progress, const FrameLimit& limit = {});
 
 } // namespace vistaglide

@@ -52,7 +52,7 @@ bool FrameWalker::replay(WalkState& s, double t1, double tStop, const std::vecto
         c = c + 1;
         a += dp[i++];
         if (a >= rate * m) {
-            ++f;
+            if (f < kMaxFrameCount) ++f;
             walked += a;
             m = v;
             c = 1;

@@ -5,12 +5,17 @@
 #include "model/splines.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace vistaglide {
 
 inline constexpr double kWalkStep = 0.000001;
+// Frame counts stop at the top of their type instead of wrapping (a path
+// of thousands of points at zero velocity finds a frame at every sample).
+inline constexpr std::int32_t kMaxFrameCount = std::numeric_limits<std::int32_t>::max();
 
 // The exact state of a frame walk; resuming from a copy gives the same
 // result as walking on.
@@ -94,7 +99,7 @@ class FrameWalker {
             bool boundary = false;
             if (a >= rate * m) {
                 boundary = true;
-                ++f;
+                if (f < kMaxFrameCount) ++f;
                 walked += a;
                 m = v;
                 c = 1;

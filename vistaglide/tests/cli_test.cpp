@@ -6,6 +6,7 @@
 #include "model/timing.h"
 #include "terrain/layout.h"
 #include "workers/workers.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace vistaglide;
@@ -116,4 +117,30 @@ TEST(CommandLine, Refusals) {
     r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("--script"), std::string::npos);
+    EXPECT_NE(r.out.find("--max-frames N"), std::string::npos);
+    EXPECT_NE(r.out.find("1,000,000"), std::string::npos);
+    for (const char* bad : {"-1", "x", "2147483648"}) {
+        r = run({"--max-frames", bad, "--script", dir.file("a.tgs"), "--output", "x", two});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("--max-frames takes a whole number"), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, FrameLimitRemovesThePartialScript) {
+    suitetest::TempDir dir;
+    const std::string project = makeProject(dir, 5);
+    const std::string script = dir.file("anim.tgs");
+    RunResult r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "3", project});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("needs more than 3 frames; stopped after frame 2 and removed the partial script " +
+                         script),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Use --max-frames N to allow more frames"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(script));
+    EXPECT_FALSE(std::filesystem::exists(script + ".part"));
+    // 0 lifts the limit.
+    r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "0", project});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(script));
 }

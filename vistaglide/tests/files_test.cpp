@@ -164,8 +164,9 @@ TEST(ProjectFile, DefaultsForMissingOrUnparsableKeys) {
     EXPECT_FALSE(pr.AutoBank);
     EXPECT_DOUBLE_EQ(pr.DefaultVelocity, 5.0);
     EXPECT_EQ(pr.ScriptLocation, "");
-    ASSERT_EQ(pr.PointCount(0), 2);
-    EXPECT_EQ(pr.Paths[0].Points[1].Values, (std::vector<double>{7, 0, 0, 0}));
+    // Two points announced, one section present: the point present is read.
+    ASSERT_EQ(pr.PointCount(0), 1);
+    EXPECT_EQ(pr.Paths[0].Points[0].Values, (std::vector<double>{7, 0, 0, 0}));
     // Not a project at all: an empty project with default settings.
     Project empty;
     ReadProject(empty, common::IniFile::fromBytes("just text\n"));
@@ -194,5 +195,27 @@ TEST(ProjectFile, MapSizeNoTerrainCanHaveTakesTheDefault) {
         EXPECT_EQ(pr.MapHeight, c.expectH);
         EXPECT_EQ(pr.Heights.width(), c.expectW);
         EXPECT_EQ(pr.Heights.height(), c.expectH);
+    }
+}
+
+TEST(ProjectFile, PointCountsBeyondTheSectionsPresent) {
+    // A count in a few bytes must not make points (and work) out of nothing.
+    struct Case {
+        const char* text;
+        int points;
+    };
+    const Case cases[] = {
+        {"[Main]\nCNumber0=1000000\n", 0},
+        {"[Main]\nCNumber0=2147483647\n[CPoint0-0]\nParam0=1\n[CPoint0-1]\nParam0=2\n", 2},
+        {"[Main]\nCNumber0=99999999999\n[cpoint0-0]\nParam0=1\n", 1},
+        // Names the writer never makes, numbers past the count, the other path.
+        {"[Main]\nCNumber0=3\n[CPoint0-01]\n[CPoint0-+1]\n[CPoint0-3]\n[CPoint1-0]\n[CPoint0-2]\n", 1},
+        {"[Main]\nCNumber0=2\n[CPoint0-0]\n[CPoint0-0]\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Project pr;
+        ReadProject(pr, common::IniFile::fromBytes(c.text));
+        EXPECT_EQ(pr.PointCount(0), c.points);
     }
 }

@@ -196,3 +196,68 @@ TEST(Script, FileWriterAndStop) {
     EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
     EXPECT_EQ(r.error.find("Success"), std::string::npos) << r.error;
 }
+
+TEST(Script, FrameLimit) {
+    suitetest::TempDir dir;
+    Project pr;
+    cameraPath(pr, {{10, 20}, {20, 20}}, 5, 5);
+    const std::string path = dir.file("anim.tgs");
+    ScriptResult full = WriteScriptFile(pr, path, "/out/anim", {});
+    ASSERT_TRUE(full.ok) << full.error;
+    ASSERT_GT(full.lastFrame, 10);
+    const std::string fullText = suitetest::readText(path);
+
+    // Past the limit without a callback (the command line), or with one that
+    // says no: nothing is kept, an earlier file stays as it was.
+    int asked = 0;
+    const std::function<bool(std::int32_t)> answers[] = {
+        nullptr, [&](std::int32_t n) {
+            ++asked;
+            EXPECT_EQ(n, 10);
+            return false;
+        }};
+    for (const auto& answer : answers) {
+        suitetest::writeText(path, "old");
+        ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, answer});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.limitReached);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.lastFrame, 9);
+        EXPECT_NE(r.error.find("more than 10 frames"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+        EXPECT_EQ(suitetest::readText(path), "old");
+        EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FrameLimitQuestion(10), "The script needs more than 10 frames: the camera is very slow somewhere "
+                                      "on its path. Do you wish to continue writing it?");
+
+    // Going on is asked once and then writes the whole script.
+    ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, [&](std::int32_t) {
+                                                                              ++asked;
+                                                                              return true;
+                                                                          }});
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(suitetest::readText(path), fullText);
+    // A limit the path stays within, or none, changes nothing.
+    for (std::int32_t limit : {full.lastFrame + 1, 0}) {
+        r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{limit, nullptr});
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(suitetest::readText(path), fullText);
+    }
+}
+
+TEST(Script, StopWorksBetweenFrames) {
+    // A velocity so high that the path is one frame: the walk between
+    // frames still answers the stop flag.
+    Project pr;
+    cameraPath(pr, {{10, 20}, {20, 20}, {30, 25}}, 5, 1e9);
+    std::atomic<bool> stop{true};
+    common::Progress p;
+    p.stop = &stop;
+    std::ostringstream out;
+    ScriptResult r = WriteScript(pr, "x", out, p);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.lastFrame, 0);
+}

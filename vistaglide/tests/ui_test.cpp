@@ -3,6 +3,7 @@
 #include "common/testing/files.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
+#include "io/script.h"
 #include "io/terrainimport.h"
 #include "model/splines.h"
 #include "ui/session.h"
@@ -14,8 +15,8 @@
 #include "ui/tprogressform.h"
 #include "ui/ttimeform.h"
 
-#include "common/qt/fontpolicy.h"
 #include "common/numtext.h"
+#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
 #include <QAction>
@@ -31,8 +32,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QSpinBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -619,6 +620,33 @@ TEST_F(VistaglideWindows, ApplyTimelineSlowsThePathAndCalculatesAgain) {
     EXPECT_EQ(tl->TotalFramesEdit->text(), QString::number(pr().TotalFrames));
     EXPECT_EQ(s->main->VEdit->text().toStdString(),
               common::formatFixed(pr().Paths[kCameraPath].Points[1].Values[kColVelocity], 3));
+}
+
+TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
+    cameraLine(3, 20, 60, 100);
+    s->maxScriptFrames = 5;
+    TOKBottomDlg* dlg = s->scriptDlg;
+    const std::string file = dir.file("long.tgs");
+    // No: nothing is kept and the windows come back.
+    s->main->CreateScriptButton->click();
+    dlg->FileNameEdit->setText(common::qs(file));
+    dlg->OutputEdit->setText(common::qs(dir.file("frame")));
+    prompter.answers = {common::Answer::No};
+    dlg->OKBtn->click();
+    waitIdle();
+    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_TRUE(suitetest::readText(file).empty());
+    EXPECT_TRUE(allEnabled());
+    EXPECT_FALSE(dlg->isVisible());
+    // Yes: the whole script is written.
+    prompter.log.clear();
+    s->main->CreateScriptButton->click();
+    prompter.answers = {common::Answer::Yes};
+    dlg->OKBtn->click();
+    waitIdle();
+    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_NE(suitetest::readText(file).find(";framenum,6"), std::string::npos);
+    EXPECT_TRUE(allEnabled());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // worker behind the progress dialog).
 #pragma once
 #include "common/prompter.h"
+#include "io/script.h"
 #include "model/project.h"
 #include "ui/extrawindows.h"
 #include "ui/workerrunner.h"
@@ -50,6 +51,10 @@ class Session : public QObject {
     // Attached by the program when built with them; null otherwise.
     PreviewWindow* preview = nullptr;
     GraphWindows* graphs = nullptr;
+
+    // Frames a script may have before the script dialog's writer asks
+    // whether to go on.
+    std::int32_t maxScriptFrames = kDefaultMaxFrames;
 
     // Opens a web or help page (the desktop's handler; tests replace it).
     std::function<bool(const QUrl&)> openUrl;

@@ -102,10 +102,20 @@ void TOKBottomDlg::OKBtnClick() {
     StoreLocations();
     const std::string script = s_.pr.ScriptLocation, output = s_.pr.BitmapLocation;
     if (!ScriptContinueChecks(s_.pr, script, output, s_.prompter)) return;
-    s_.RunWorker(std::make_unique<TCreateScript>(s_.pr, script, output), [this](Worker& w) {
+    // A path that needs more frames than the bound asks before going on; the
+    // question is asked on the user-interface thread while the writer waits.
+    FrameLimit limit;
+    limit.maxFrames = s_.maxScriptFrames;
+    limit.onLimit = [this](std::int32_t maxFrames) {
+        return s_.runner.callOnUiThread([this, maxFrames] {
+            return s_.prompter.ask("Vistaglide", FrameLimitQuestion(maxFrames)) == common::Answer::Yes;
+        });
+    };
+    s_.RunWorker(std::make_unique<TCreateScript>(s_.pr, script, output, std::move(limit)), [this](Worker& w) {
         const ScriptResult& r = static_cast<TCreateScript&>(w).result();
         // A failed write is reported; the windows are enabled all the same.
-        if (!r.ok) s_.prompter.message("Vistaglide", r.error, common::Icon::Error);
+        // Stopping at the frame bound was the user's own answer: no error box.
+        if (!r.ok && !r.limitReached) s_.prompter.message("Vistaglide", r.error, common::Icon::Error);
         hide();
         s_.EnableForms(true);
     });

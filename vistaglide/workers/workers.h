@@ -104,17 +104,18 @@ int FirstSegmentUsingPoint(int pointCount, bool joined, int i);
 // Writes the script file.
 class TCreateScript : public Worker {
   public:
-    TCreateScript(Project& pr, std::string scriptPath, std::string outputBase)
-        : pr_(pr), script_(std::move(scriptPath)), output_(std::move(outputBase)) {}
+    TCreateScript(Project& pr, std::string scriptPath, std::string outputBase, FrameLimit limit = {})
+        : pr_(pr), script_(std::move(scriptPath)), output_(std::move(outputBase)), limit_(std::move(limit)) {}
     WorkerKind kind() const override { return WorkerKind::CreateScript; }
     void run(const common::Progress& progress) override {
-        result_ = WriteScriptFile(pr_, script_, output_, progress);
+        result_ = WriteScriptFile(pr_, script_, output_, progress, limit_);
     }
     const ScriptResult& result() const { return result_; }
 
   private:
     Project& pr_;
     std::string script_, output_;
+    FrameLimit limit_;
     ScriptResult result_;
 };
 

@@ -108,11 +108,10 @@ void ApplyScriptFile(tTagTree* root, const std::string& scriptPath) {
 std::string CompareText(const std::string& firstPath, tTagTree* first, const std::string& secondPath,
                         tTagTree* second) {
     std::string out = firstPath + " || " + secondPath + "\n";
-    auto diffs = ListDifferences(first, second);
+    auto diffs = FindDifferences(first, second);
     if (diffs.empty()) return out + "(No values in second file differ from those in first file.)\n";
-    for (const auto& [path, leaf] : diffs) {
+    for (const auto& [path, leaf, other] : diffs) {
         out += path + ": " + leaf->Caption(false) + " || ";
-        tTagTree* other = second->Find(path, true);
         if (auto* ol = dynamic_cast<tTagLeaf*>(other))
             out += ol->ValueText();
         else if (other)

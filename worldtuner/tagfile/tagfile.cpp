@@ -115,6 +115,7 @@ void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* promp
     Header = header;
     Kind = kind;
     pos_ = 16;
+    depth_ = 0;
     std::unique_ptr<tTagTree> first = ReadTag("", nullptr, bytes.size());
     // Stray bytes too few for a tag at the end of the file are passed over.
     if (bytes.size() - pos_ < 4) pos_ = bytes.size();
@@ -131,9 +132,14 @@ void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* promp
         root = std::make_unique<tMapTree>("(Broken file)");
     root->Length = -1;
     if (kind == kTerrain) root->HasLengthField = false;
+    tTagTree* last = first.get();
     AppendChild(root.get(), std::move(first));
     while (pos_ < bytes.size()) {
-        AppendChild(root.get(), ReadTag("", nullptr, bytes.size()));
+        // Linked after the last one read: appending stays constant time.
+        std::unique_ptr<tTagTree> next = ReadTag("", nullptr, bytes.size());
+        tTagTree* made = next.get();
+        InsertAfter(last, std::move(next));
+        last = made;
         if (bytes.size() - pos_ < 4) pos_ = bytes.size();
     }
     Root = std::move(root);
@@ -228,15 +234,31 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
     }
 
     auto* branch = static_cast<tTagBranch*>(node.get());
+    if (depth_ >= kMaxTagNesting)
+        throw Error("Error loading file " + FileName + " Tag " + name + " is nested more than " +
+                    std::to_string(kMaxTagNesting) + " tags deep.");
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth{depth_};
     const std::size_t dataStart = pos_;
     const std::size_t end = pos_ + static_cast<std::size_t>(extent);
     const std::string childPath = path + "." + name;
+    tTagTree* last = nullptr;
     while (pos_ < end) {
         if (name == "SETT" && end - pos_ >= 4 && text4(d, pos_) == "STNG") {
             ReadSettings(branch, std::min(end, dataStart + static_cast<std::size_t>(length)));
             pos_ = end;
+            last = LastSibling(branch->Head);
         } else {
-            AppendChild(branch, ReadTag(childPath, branch, end));
+            std::unique_ptr<tTagTree> child = ReadTag(childPath, branch, end);
+            tTagTree* made = child.get();
+            if (last)
+                InsertAfter(last, std::move(child));
+            else
+                AppendChild(branch, std::move(child));
+            last = made;
         }
         if (pos_ > end)
             WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + name +
@@ -266,6 +288,7 @@ void tTagFile::ReadSettings(tTagBranch* sett, std::size_t end) {
         }
         return false;
     };
+    tTagTree* last = nullptr;
     for (;;) {
         if (p >= end || d[p] == 0) break;
         std::string name, type, value;
@@ -289,7 +312,12 @@ void tTagFile::ReadSettings(tTagBranch* sett, std::size_t end) {
         v->Length = static_cast<std::int32_t>(value.size());
         AppendChild(rec.get(), std::move(t));
         AppendChild(rec.get(), std::move(v));
-        AppendChild(stng.get(), std::move(rec));
+        tTagTree* made = rec.get();
+        if (last)
+            InsertAfter(last, std::move(rec));
+        else
+            AppendChild(stng.get(), std::move(rec));
+        last = made;
         if (!ok || type.empty()) break;
     }
     AppendChild(sett, std::move(stng));

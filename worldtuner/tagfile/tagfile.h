@@ -9,6 +9,11 @@
 
 namespace wt {
 
+// Deepest nesting of branches a file may have. Real files nest a few levels
+// (layers inside layers a few dozen at most); the bound keeps the reader and
+// everything that walks the tree afterwards within the stack.
+inline constexpr int kMaxTagNesting = 256;
+
 enum FileKind { kWorld = 0, kAtmosphere = 1, kSurfaceMap = 2, kTerrain = 3 };
 
 inline constexpr const char* kWorldHeader = "TERRAGENWORLD2  ";
@@ -45,6 +50,7 @@ class tTagFile {
 
     const common::Bytes* image_ = nullptr;
     std::size_t pos_ = 0;
+    int depth_ = 0; // branches open while reading
     common::Prompter* prompter_ = nullptr;
 };
 

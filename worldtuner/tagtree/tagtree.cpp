@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace wt {
 
@@ -161,8 +162,28 @@ tTagTree* tTagBranch::Find(std::string_view path, bool quiet) {
     if (path.empty()) return this;
     auto dot = path.find('.');
     std::string_view seg = dot == std::string_view::npos ? path : path.substr(0, dot);
+    // A child answers to its name when no sibling shares it, else to its name
+    // followed by its place among the namesakes (see UniqueName): only
+    // children named `seg` or `seg` less its last character can match, and
+    // one pass counting those finds the match without naming every child.
+    const std::string_view stem = seg.empty() ? seg : seg.substr(0, seg.size() - 1);
+    int wholeCount = 0, stemCount = 0;
     for (tTagTree* c = Head; c; c = c->Next) {
-        if (UniqueName(c) == seg) {
+        if (c->Name == seg)
+            ++wholeCount;
+        else if (!seg.empty() && c->Name == stem)
+            ++stemCount;
+    }
+    int stemBefore = 0;
+    for (tTagTree* c = Head; c && (wholeCount == 1 || stemCount >= 2); c = c->Next) {
+        bool match = false;
+        if (c->Name == seg) {
+            match = wholeCount == 1;
+        } else if (!seg.empty() && c->Name == stem) {
+            match = static_cast<char>(49 + stemBefore) == seg.back();
+            ++stemBefore;
+        }
+        if (match) {
             if (dot == std::string_view::npos) return c;
             return c->Find(path.substr(dot + 1), quiet);
         }
@@ -636,6 +657,21 @@ std::string UniqueName(const tTagTree* node) {
     return node->Name + static_cast<char>(49 + before);
 }
 
+std::vector<std::string> UniqueNames(const tTagBranch* branch) {
+    std::unordered_map<std::string, int> count;
+    for (const tTagTree* c = branch->Head; c; c = c->Next)
+        ++count[c->Name];
+    std::unordered_map<std::string, int> before;
+    std::vector<std::string> names;
+    for (const tTagTree* c = branch->Head; c; c = c->Next) {
+        if (count[c->Name] < 2)
+            names.push_back(c->Name);
+        else
+            names.push_back(c->Name + static_cast<char>(49 + before[c->Name]++));
+    }
+    return names;
+}
+
 std::string UniquePath(const tTagTree* node) {
     if (node->Parent && node->Parent->Parent) return UniquePath(node->Parent) + "." + UniqueName(node);
     return UniqueName(node);
@@ -709,27 +745,47 @@ void SetNumber(tTagTree* root, std::string_view path, int index, double value) {
 
 namespace {
 
+// `other` is the node at the same path in the other tree, or null.
 void collectDifferences(tTagTree* node, const std::string& path, tTagTree* other,
-                        std::vector<std::pair<std::string, tTagLeaf*>>& out) {
+                        std::vector<TagDifference>& out) {
     if (auto* leaf = dynamic_cast<tTagLeaf*>(node)) {
-        tTagTree* o = other->Find(path, true);
-        auto* ol = dynamic_cast<tTagLeaf*>(o);
-        if (!o || (ol && ol->GetData() != leaf->GetData())) out.emplace_back(path, leaf);
+        auto* ol = dynamic_cast<tTagLeaf*>(other);
+        if (!other || (ol && ol->GetData() != leaf->GetData())) out.push_back({path, leaf, other});
         return;
     }
     auto* b = dynamic_cast<tTagBranch*>(node);
-    for (tTagTree* c = b->Head; c; c = c->Next) {
-        std::string p = path.empty() ? UniqueName(c) : path + "." + UniqueName(c);
-        collectDifferences(c, p, other, out);
+    // The other level's children by their unique names, the first of equal
+    // names winning as Find would; made once per level.
+    std::unordered_map<std::string, tTagTree*> others;
+    if (auto* ob = dynamic_cast<tTagBranch*>(other)) {
+        const std::vector<std::string> names = UniqueNames(ob);
+        std::size_t k = 0;
+        for (tTagTree* c = ob->Head; c; c = c->Next, ++k)
+            others.emplace(names[k], c);
+    }
+    const std::vector<std::string> names = UniqueNames(b);
+    std::size_t k = 0;
+    for (tTagTree* c = b->Head; c; c = c->Next, ++k) {
+        const std::string& name = names[k];
+        std::string p = path.empty() ? name : path + "." + name;
+        auto it = others.find(name);
+        collectDifferences(c, p, it == others.end() ? nullptr : it->second, out);
     }
 }
 
 } // namespace
 
-std::vector<std::pair<std::string, tTagLeaf*>> ListDifferences(tTagTree* branch, tTagTree* other) {
-    std::vector<std::pair<std::string, tTagLeaf*>> out;
+std::vector<TagDifference> FindDifferences(tTagTree* branch, tTagTree* other) {
+    std::vector<TagDifference> out;
     if (!branch->IsBranch()) return out;
     collectDifferences(branch, "", other, out);
+    return out;
+}
+
+std::vector<std::pair<std::string, tTagLeaf*>> ListDifferences(tTagTree* branch, tTagTree* other) {
+    std::vector<std::pair<std::string, tTagLeaf*>> out;
+    for (auto& d : FindDifferences(branch, other))
+        out.emplace_back(std::move(d.path), d.leaf);
     return out;
 }
 

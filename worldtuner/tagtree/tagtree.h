@@ -220,6 +220,8 @@ bool IsInside(const tTagTree* node, const tTagBranch* branch);
 
 // Names and paths.
 std::string UniqueName(const tTagTree* node);
+// The unique names of a branch's children, in order, made in one pass.
+std::vector<std::string> UniqueNames(const tTagBranch* branch);
 std::string UniquePath(const tTagTree* node);
 std::string DisplayPath(const tTagTree* node);
 
@@ -257,5 +259,12 @@ void SetNumber(tTagTree* root, std::string_view path, int index, double value);
 // Paths (relative to `branch`) of the leaves under `branch` that `other`
 // lacks or holds with other bytes, depth first, each with its leaf.
 std::vector<std::pair<std::string, tTagLeaf*>> ListDifferences(tTagTree* branch, tTagTree* other);
+// The same, each with the node at its path in `other` (null when missing).
+struct TagDifference {
+    std::string path;
+    tTagLeaf* leaf = nullptr;
+    tTagTree* other = nullptr;
+};
+std::vector<TagDifference> FindDifferences(tTagTree* branch, tTagTree* other);
 
 } // namespace wt

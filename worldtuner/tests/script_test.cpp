@@ -105,3 +105,31 @@ TEST(Reports, LayerSaveAsWritesTheNodeAlone) {
         EXPECT_EQ(back.Root->Name, c.path); // the single tag is the root
     }
 }
+
+TEST(Reports, CompareOfAWideLevel) {
+    // 50,000 siblings of distinct names and a run of namesakes: the names of
+    // a level are made once, so the comparison stays linear.
+    std::string body;
+    for (int k = 0; k < 50000; ++k) {
+        // Lower-case names: no tag of the suite has one, so all are leaves.
+        std::string name;
+        for (int v = k, d = 0; d < 4; ++d, v /= 26)
+            name += static_cast<char>('a' + v % 26);
+        body += tag(name, f32(static_cast<float>(k)));
+    }
+    for (int k = 0; k < 5; ++k)
+        body += tag("CAMX", f32(static_cast<float>(k)));
+    const std::string image = "TERRAGENWORLD2  " + tag("WLDG", body) + tag("WATR", tag("LEVL", f32(0)));
+    tTagFile a = load(image);
+    tTagFile b = load(image);
+    EXPECT_EQ(CompareText("a", a.Root.get(), "b", b.Root.get()),
+              "a || b\n(No values in second file differ from those in first file.)\n");
+    b.Root->FindSingles("WLDG.aaaa")->SetSingle(0, 7);
+    b.Root->FindSingles("WLDG.CAMX4")->SetSingle(0, 9);
+    Unlink(b.Root->Find("WLDG.CAMX5"));
+    EXPECT_EQ(CompareText("a", a.Root.get(), "b", b.Root.get()),
+              "a || b\n"
+              "WLDG.aaaa: f aaaa 0.000 ||  7.000\n"
+              "WLDG.CAMX4: f Camera X 3.000 ||  9.000\n"
+              "WLDG.CAMX5: f Camera X 4.000 ||  (not found) \n");
+}

@@ -263,3 +263,68 @@ TEST(TagFile, DamagedFilesFailCleanly) {
         }
     }
 }
+
+namespace {
+// `depth` WLDG branches, each holding the next, around one LEVL leaf.
+std::string nestedWorld(int depth) {
+    const std::string leaf = tag("LEVL", f32(1));
+    std::string image = "TERRAGENWORLD2  ";
+    for (int k = 0; k < depth; ++k)
+        image += "WLDG" + i32(static_cast<int>(8 * (depth - 1 - k) + leaf.size()));
+    return image + leaf;
+}
+} // namespace
+
+TEST(TagFile, NestingIsBoundedAndNamedInTheError) {
+    // Deep enough to overflow the stack of a reader that recurses per level.
+    for (int depth : {wt::kMaxTagNesting + 1, 17500}) {
+        SCOPED_TRACE(depth);
+        try {
+            load(nestedWorld(depth));
+            ADD_FAILURE() << "no error";
+        } catch (const wt::Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Error loading file mem.tgw Tag WLDG is nested more than 256 tags deep.");
+        }
+    }
+    // Up to the bound the file reads and is written back unchanged.
+    const std::string deepest = nestedWorld(wt::kMaxTagNesting);
+    tTagFile f = load(deepest);
+    EXPECT_EQ(str(f.Image()), deepest);
+    // The outermost branch is the root.
+    std::string path = "WLDG";
+    for (int k = 2; k < wt::kMaxTagNesting; ++k)
+        path += ".WLDG";
+    EXPECT_NE(f.Root->FindLeaf(path + ".LEVL", true), nullptr);
+}
+
+TEST(TagFile, ManySiblingsReadInOrder) {
+    // 100,000 end markers: a long list is read in linear time, in order.
+    std::string image = "TERRAGENTERRAIN ";
+    for (int k = 0; k < 100000; ++k)
+        image += "EOF ";
+    tTagFile f = load(image);
+    auto* root = wt::AsBranch(f.Root.get());
+    ASSERT_NE(root, nullptr);
+    int n = 0;
+    for (wt::tTagTree* c = root->Head; c; c = c->Next, ++n)
+        ASSERT_EQ(c->Parent, root);
+    EXPECT_EQ(n, 100000);
+
+    // A branch of many children and a settings list of many records.
+    std::string body, list = "STNG\1";
+    for (int k = 0; k < 20000; ++k) {
+        body += tag("CAMX", f32(static_cast<float>(k)));
+        list += "v" + std::to_string(k) + ";F;" + std::to_string(k) + ";";
+    }
+    tTagFile w = load("TERRAGENWORLD2  " + tag("WLDG", body) + tag("SETT", list));
+    auto* wldg = wt::AsBranch(w.Root->Find("WLDG"));
+    ASSERT_NE(wldg, nullptr);
+    std::vector<float> got;
+    for (wt::tTagTree* c = wldg->Head; c; c = c->Next)
+        got.push_back(static_cast<wt::tSinglesLeaf*>(c)->GetSingles().at(0));
+    ASSERT_EQ(got.size(), 20000u);
+    EXPECT_EQ(got.front(), 0.0f);
+    EXPECT_EQ(got.back(), 19999.0f);
+    EXPECT_EQ(w.Root->GetText("SETT.STNG.v19999.(Value)"), "19999");
+}

@@ -256,3 +256,32 @@ TEST(TagTree, CloneDifferencesAndDumps) {
     tSurfaceTree bare("SRFL");
     EXPECT_THROW(bare.WriteSurfaceInfo(info, 0), AssertionFailure);
 }
+
+TEST(TagTree, UniqueNamesOfALevelMatchFindAndUniqueName) {
+    // Names shared by several siblings, single names, and names that look
+    // like a numbered namesake ("SRF" + '1' against the SRF namesakes).
+    const char* names[] = {"SRFL", "NAME", "SRFL", "SRF", "SRFL", "CAMX", "SRF", "SRF1"};
+    tTagBranch root("(root)");
+    auto wldg = std::make_unique<tTagBranch>("WLDG");
+    tTagBranch* level = wldg.get();
+    AppendChild(&root, std::move(wldg));
+    for (const char* n : names)
+        AppendChild(level, std::make_unique<tTagLeaf>(n, "x"));
+    const std::vector<std::string> unique = UniqueNames(level);
+    const std::vector<std::string> expected = {"SRFL1", "NAME", "SRFL2", "SRF1", "SRFL3", "CAMX", "SRF2", "SRF1"};
+    EXPECT_EQ(unique, expected);
+    std::vector<tTagTree*> child;
+    for (tTagTree* c = level->Head; c; c = c->Next)
+        child.push_back(c);
+    for (std::size_t k = 0; k < child.size(); ++k) {
+        SCOPED_TRACE(unique[k]);
+        EXPECT_EQ(UniqueName(child[k]), unique[k]);
+    }
+    // Find answers the first child a name fits, as before.
+    EXPECT_EQ(root.Find("WLDG.SRF1"), child[3]);
+    EXPECT_EQ(root.Find("WLDG.SRFL3"), child[4]);
+    EXPECT_EQ(root.Find("WLDG.NAME"), child[1]);
+    EXPECT_EQ(root.Find("WLDG.SRF2"), child[6]);
+    EXPECT_EQ(root.Find("WLDG.SRFL", true), nullptr);
+    EXPECT_EQ(root.Find("WLDG.SRFL4", true), nullptr);
+}

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,39 @@ TEST_F(Window, OpeningAWorldAndATerrainTogether) {
     ASSERT_FALSE(prompter.log.empty());
     EXPECT_NE(prompter.log.back().text.find("Defective file: too short for header."), std::string::npos);
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+}
+
+TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
+    write("a.tgw", worldFile(World{}));
+    write("b.srf", surfaceFile(Layer{}));
+    write("broken.tgw", "TERRAGENWORLD2  ");
+    write("hills.ter", terrainFile(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 64, 0));
+    tune->LoadDirectoryAction->trigger();
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 2);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "a.tgw");
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(1)->text(0), "b.srf");
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_EQ(prompter.log[0].text, "Error loading broken.tgw");
+    QTest::mouseClick(tune->LoadDirButton, Qt::LeftButton);
+    EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 1);
+
+    // Files dropped onto a list from outside are opened; a broken one says why.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("broken.tgw")))});
+    QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tune->TerrainFiles->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tune->TerrainFiles->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.log.size() == 2; }));
+    EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("b.srf")))});
+    QDragEnterEvent enter2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tune->TerrainFiles->viewport(), &enter2);
+    QDropEvent drop2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tune->TerrainFiles->viewport(), &drop2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tune->TerraFiles1->topLevelItemCount() == 3; }));
 }
 
 TEST_F(Window, SiblingLayersEnableTheirCommands) {

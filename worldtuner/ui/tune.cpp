@@ -1321,6 +1321,23 @@ void TTune::CloseAllClick() {
 void TTune::LayerSaveAsClick() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     tTagTree* node = TerraFiles1->SelectedTree();
+    if (item && TerraFiles1->IsFileNode(item)) {
+        // A file node saves the file's root under the file's own header (a
+        // new empty surface map as its header alone); the open file keeps its name.
+        tTagFile* file = TerraFiles1->FileOf(item);
+        common::FileDialog d = openDialog(file->Kind == kWorld ? 1 : file->Kind == kAtmosphere ? 4 : 2,
+                                          file->Kind == kWorld ? "*.tgw" : file->Kind == kAtmosphere ? "*.atm" : "*.srf");
+        d.title = "Save As";
+        auto name = prompter_.saveFile(d);
+        if (!name) return;
+        tTagFile out;
+        out.FileName = common::withDefaultExt(*name, d.defaultExt);
+        out.Header = file->Header;
+        out.Kind = file->Kind;
+        if (file->Root) out.Root = file->Root->Clone(true);
+        out.Save();
+        return;
+    }
     if (!item || !node) return;
     if (LayerSaveNeedsConfirmation(node) &&
         prompter_.ask("Worldtuner", kLayerSaveQuestion, common::Buttons::OkCancel, common::Icon::Question) !=

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace common {
@@ -65,12 +66,19 @@ class IniFile {
         std::string name;
         std::string header; // raw header line; empty for the lines before any section
         std::vector<Line> lines;
+        // Lower-case key -> index of its first line, so that reading many
+        // keys of a large section stays linear.
+        std::unordered_map<std::string, std::size_t> keyIndex;
+        void indexKeys();
     };
     const Section* findSection(std::string_view name) const;
     Section* findSection(std::string_view name);
     static const Line* findKey(const Section& s, std::string_view key);
+    void indexSections();
 
     std::vector<Section> sections_ = std::vector<Section>(1); // [0]: lines before any section
+    // Lower-case section name -> index of its first section.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::string eol_ = "\r\n";
 };

@@ -8,6 +8,10 @@ namespace common {
 // Values outside the int64 range are clamped.
 std::int64_t roundHalfEven(double v);
 
+// The same, clamped to the int range: a real value from outside (a file, a
+// box) becomes a grid position or a count without overflow. NaN gives 0.
+int roundToInt(double v);
+
 // Truncation toward zero, clamped to the int64 range; NaN gives 0.
 std::int64_t truncate(double v);
 

@@ -3,6 +3,7 @@
 #include "common/progress.h"
 #include "common/prompter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ struct Terrain {
     float atRow(int col, int row) const;
     std::int16_t rawAtRow(int col, int row) const;
     // Height under terrain position (x, y) (y north).
-    float heightAt(int x, int y) const { return atRow(x, mapMaxY - y); }
+    // y is clamped before it is turned into a row, so no position overflows.
+    float heightAt(int x, int y) const { return atRow(x, mapMaxY - std::clamp(y, 0, mapMaxY)); }
     // Height under a real position, rounded to the nearest grid point.
     float heightAtRounded(double x, double y) const;
     // Height of an elevation of this file and the elevation of a height.

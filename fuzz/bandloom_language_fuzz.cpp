@@ -1,0 +1,11 @@
+// bandloom's language file reader on a file holding the bytes.
+#include "bandloom/sal.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzsupport::writeInput(data, size, "in.bll");
+    bandloom::LanguageEntry entry;
+    std::string error;
+    bandloom::ReadLanguageFile(fuzzsupport::tempFolder(), "in.bll", entry, &error);
+    return 0;
+}
