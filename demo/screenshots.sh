@@ -36,4 +36,10 @@ sed "s|^CurrentTerrain=.*|CurrentTerrain=$terrain|" "$root/samples/vistaglide/de
 [ -f "$BIN/Vistaglide.ini" ] || cp "$root/samples/vistaglide/Vistaglide.ini" "$BIN/Vistaglide.ini"
 
 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --on-display "$BIN/vistaglide_screenshots" "$project" "$shots"
+# Routely's windows on the same terrain with the sample flight (its own
+# settings folder, so the user's routely.cfg plays no part).
+if [ -x "$BIN/routely_screenshots" ]; then
+  XDG_CONFIG_HOME="$shots/routely-config" xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --on-display \
+    "$BIN/routely_screenshots" "$terrain" "$root/samples/routely/flight.cpf" "$shots"
+fi
 echo "Screenshots in $shots"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Frame walk against its recurrence floor, the full-search recalculation
-# against the normal one, and the map window's redraw during a drag against a
-# plain blit of the same size. Usage: run.sh BUILD_DIR
+# against the normal one, the map window's redraw during a drag against a
+# plain blit of the same size; then the 3-D preview on a display: playback
+# frames per second over the demo terrain (PolySize 1) and a 1025 x 1025
+# terrain (PolySize 4), and the model build against computing its vertices
+# and normals only. Usage: run.sh BUILD_DIR
 set -euo pipefail
 build="${1:?build folder}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 exe="$build/bin/vistaglide_bench"
 if [ ! -x "$exe" ]; then
   echo "vistaglide_bench was not built (Google Benchmark missing?)" >&2
@@ -18,4 +22,20 @@ if [ -x "$map" ]; then
   echo "Targets: map redraw median at most 16 ms and within 3x of the plain blit."
 else
   echo "vistaglide_map_bench was not built (Qt or Google Benchmark missing?)" >&2
+fi
+
+preview="$build/bin/vistaglide_preview_bench"
+if [ ! -x "$preview" ]; then
+  echo "vistaglide_preview_bench was not built (Qt or OpenGL missing?)" >&2
+  exit 1
+fi
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+"$build/bin/bitrelief" "$root/samples/hills.bmp" "$tmp/hills.ter" > /dev/null
+if [ -n "${DISPLAY:-}" ]; then
+  echo "3-D preview on display $DISPLAY (5 s of playback each):"
+  "$preview" "$root/samples/vistaglide/demo.tap" "$tmp/hills.ter" 5
+else
+  echo "3-D preview under a new Xvfb (5 s of playback each):"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$preview" "$root/samples/vistaglide/demo.tap" "$tmp/hills.ter" 5
 fi

@@ -80,10 +80,11 @@ std::string surfaceLayer(const Layer& l, const std::string& children) {
         rgb += '\0';
     }
     body += tag("TERM", tag("DIFC", rgb) + tag("BMAM", f32(0.2f)) + tag("MTER", f32(0.5f)));
-    body += tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(0.5f)) + tag("SMSZ", f32(1)) +
-                            tag("ALTE", pair(l.alte[0], l.alte[1])) + tag("ALTL", pair(l.altl[0], l.altl[1])) +
-                            tag("ALTF", pair(l.altf[0], l.altf[1])) + tag("SLPE", pair(l.slpe[0], l.slpe[1])) +
-                            tag("SLPL", pair(l.slpl[0], l.slpl[1])) + tag("SLPF", pair(l.slpf[0], l.slpf[1])));
+    body +=
+        tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(0.5f)) + tag("SMSZ", f32(1)) +
+                        tag("ALTE", pair(l.alte[0], l.alte[1])) + tag("ALTL", pair(l.altl[0], l.altl[1])) +
+                        tag("ALTF", pair(l.altf[0], l.altf[1])) + tag("SLPE", pair(l.slpe[0], l.slpe[1])) +
+                        tag("SLPL", pair(l.slpl[0], l.slpl[1])) + tag("SLPF", pair(l.slpf[0], l.slpf[1])));
     return tag("SRFL", body);
 }
 

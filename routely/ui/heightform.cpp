@@ -93,6 +93,11 @@ void heightform::resizeEvent(QResizeEvent*) {
     Check1->setGeometry(width() - margin - c.width(), bottom, c.width(), rowH);
 }
 
+void heightform::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    redraw(); // the path may have changed while the window was hidden
+}
+
 void heightform::closeEvent(QCloseEvent* e) {
     e->accept();
     emit closedByButton();

@@ -748,6 +748,8 @@ void MainForm::CoordinateWindows() {
     map_->move(std::max(avail.x(), half - s.width() - frameW), top);
     move(half, y());
     graph_->reset(frameGeometry());
+    // A map window closed by the user comes back here.
+    if (r_.terrainLoaded && isVisible()) map_->show();
 }
 
 void MainForm::OverlayPaths() {
@@ -843,9 +845,7 @@ void MainForm::SaveScript() {
     const auto base = chooseImageBase(path, true);
     if (!base) return;
     setStatus("Creating Script...");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = r_.saveScript(path, *base, true);
-    QApplication::restoreOverrideCursor();
     if (ok) setStatus("Done.");
     refresh();
 }

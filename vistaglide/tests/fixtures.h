@@ -14,4 +14,9 @@ void addPoint(vistaglide::Project& pr, int path, std::vector<double> values, boo
 void cameraPath(vistaglide::Project& pr, const std::vector<std::pair<double, double>>& xy, double z,
                 double v);
 
+// The bundled demo project (paths, commands, settings) over rolling hills
+// of -21 .. 3 units (like the demo terrain) on the 257 x 257 grid, with its
+// curves built. With a water level the low ground is under water.
+void demoProject(vistaglide::Project& pr, double waterLevel = -1000.0);
+
 } // namespace vgtest

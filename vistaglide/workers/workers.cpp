@@ -196,4 +196,24 @@ void TScaleBitmap::run(const common::Progress& progress) {
     ScaleBitmap(pr_, progress);
 }
 
+void TCreateModel::run(const common::Progress& progress) {
+    model_.reset();
+    auto model = std::make_unique<PreviewModel>();
+    setLabel("Creating Water and Sky...");
+    progress(0);
+    ComputeWaterAndSky(pr_, *model);
+    if (progress.stopRequested()) {
+        stopped_ = true;
+        return;
+    }
+    setLabel("Calculating Normals...");
+    if (!ComputeTerrainBlocks(pr_, pr_.PolySize, model->terrain, progress)) {
+        stopped_ = true;
+        return;
+    }
+    // The blocks are ready for drawing: the window only hands them to OpenGL.
+    setLabel("Constructing Model...");
+    model_ = std::move(model);
+}
+
 } // namespace vistaglide

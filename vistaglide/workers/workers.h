@@ -7,8 +7,10 @@
 #include "io/script.h"
 #include "io/terrainimport.h"
 #include "model/project.h"
+#include "model/terrainmodel.h"
 #include "model/timing.h"
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vistaglide {
@@ -143,6 +145,24 @@ class TScaleBitmap : public Worker {
 
   private:
     Project& pr_;
+};
+
+// Computes the preview's model (water, sky, terrain vertices and normals)
+// from the height grid; the preview window turns a complete result into its
+// display lists. A stopped build has no result.
+class TCreateModel : public Worker {
+  public:
+    explicit TCreateModel(const Project& pr) : pr_(pr) {}
+    WorkerKind kind() const override { return WorkerKind::CreateModel; }
+    void run(const common::Progress& progress) override;
+    bool stopped() const { return stopped_; }
+    // The finished model; empty when the build was stopped (or not run).
+    std::unique_ptr<PreviewModel> takeModel() { return std::move(model_); }
+
+  private:
+    const Project& pr_;
+    bool stopped_ = false;
+    std::unique_ptr<PreviewModel> model_;
 };
 
 } // namespace vistaglide

@@ -17,7 +17,8 @@ namespace {
 std::int32_t roundInt(double v) {
     constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
     if (v > -1e9 && v < 1e9) return static_cast<std::int32_t>((v + kShift) - kShift);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(common::roundHalfEven(v), INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(common::roundHalfEven(v), INT32_MIN, INT32_MAX));
 }
 
 int clampInt(int v, int lo, int hi) {
@@ -251,7 +252,8 @@ std::uint32_t tTerraPreview::GraphColour(int x, int y) {
     const double W = Picture.width, H = Picture.height;
     const double slope = x / W * ranges_.SlopeExtent + ranges_.SlopeOrigin;
     const double altitude = ranges_.AltitudeExtent * (H - y) / H + ranges_.AltitudeOrigin;
-    const tFastTree* chosen = ChooseLayer(LayerRoot.get(), slope, altitude, *isaac_, IgnoreSlope, IgnoreAltitude);
+    const tFastTree* chosen =
+        ChooseLayer(LayerRoot.get(), slope, altitude, *isaac_, IgnoreSlope, IgnoreAltitude);
     return screenColour((chosen ? chosen : LayerRoot.get())->Colour);
 }
 
@@ -278,14 +280,14 @@ std::uint32_t tTerraPreview::TerrainColour(int x, int y) {
         return screenColour(grey, grey, grey);
     }
 
-    const double slope =
-        (std::fabs(static_cast<double>(g.at(a, b0)) - g.at(a, b1)) +
-         std::fabs(static_cast<double>(g.at(a0, b)) - g.at(a1, b))) /
-            4.0 +
-        (std::fabs(static_cast<double>(g.at(a0, b0)) - g.at(a1, b1)) +
-         std::fabs(static_cast<double>(g.at(a0, b1)) - g.at(a1, b0))) /
-            1.414 / 4.0;
-    const tFastTree* chosen = ChooseLayer(LayerRoot.get(), slope, altitude, *isaac_, IgnoreSlope, IgnoreAltitude);
+    const double slope = (std::fabs(static_cast<double>(g.at(a, b0)) - g.at(a, b1)) +
+                          std::fabs(static_cast<double>(g.at(a0, b)) - g.at(a1, b))) /
+                             4.0 +
+                         (std::fabs(static_cast<double>(g.at(a0, b0)) - g.at(a1, b1)) +
+                          std::fabs(static_cast<double>(g.at(a0, b1)) - g.at(a1, b0))) /
+                             1.414 / 4.0;
+    const tFastTree* chosen =
+        ChooseLayer(LayerRoot.get(), slope, altitude, *isaac_, IgnoreSlope, IgnoreAltitude);
     int r, gr, bl;
     if (chosen && inside(chosen, TargetLayer)) {
         const std::uint32_t c = chosen->Colour;
@@ -350,8 +352,8 @@ void tTerraPreview::RenderPasses() {
                             px[static_cast<std::size_t>(yy) * static_cast<std::size_t>(W) +
                                static_cast<std::size_t>(xx)] = c;
                 } else {
-                    px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] =
-                        PointColour(x, y);
+                    px[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) +
+                       static_cast<std::size_t>(x)] = PointColour(x, y);
                 }
             }
         }

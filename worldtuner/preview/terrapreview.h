@@ -34,7 +34,7 @@ class tFastTree final : public tPreviewCacheLink {
     // "Floating point property" error.
     void ReadProperties();
 
-    std::uint32_t Colour = 0; // red + 256 x green + 65536 x blue
+    std::uint32_t Colour = 0;  // red + 256 x green + 65536 x blue
     std::int32_t Coverage = 0; // 0..1024
     float AltitudeMin = 0, AltitudeMax = 0, AltitudeFuzzMin = 0, AltitudeFuzzMax = 0;
     bool AltitudeMinOn = false, AltitudeMaxOn = false;

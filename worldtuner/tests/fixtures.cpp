@@ -60,7 +60,7 @@ std::string surface(const Layer& l) {
     body +=
         tag("TERM", tag("DIFC", rgb(l.r, l.g, l.b)) + tag("BMAM", f32(l.bmam)) + tag("MTER", f32(l.mter)));
     body +=
-        tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(l.vari)) +
+        tag("DENS", tag("COVR", f32(l.covr)) + tag("VARI", f32(l.vari)) + tag("SMSZ", f32(l.smsz)) +
                         tag("ALTE", floats({l.alte0, l.alte1})) + tag("ALTL", floats({l.altl0, l.altl1})) +
                         tag("ALTF", floats({l.altf0, l.altf1})) + tag("SLPE", floats({l.slpe0, l.slpe1})) +
                         tag("SLPL", floats({l.slpl0, l.slpl1})) + tag("SLPF", floats({l.slpf0, l.slpf1})));

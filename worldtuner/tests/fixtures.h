@@ -23,7 +23,7 @@ std::string plug(const std::string& name, const std::string& code, const std::st
 struct Layer {
     std::string name = "Grass";
     int r = 100, g = 150, b = 50;
-    float covr = 1, vari = 0.5f, bmam = 0.2f, mter = 0.3f;
+    float covr = 1, vari = 0.5f, bmam = 0.2f, mter = 0.3f, smsz = 1;
     float alte0 = 0, alte1 = 0, altl0 = 0, altl1 = 0, altf0 = 0, altf1 = 0;
     float slpe0 = 0, slpe1 = 0, slpl0 = 0, slpl1 = 0, slpf0 = 0, slpf1 = 0;
     std::vector<Layer> children;

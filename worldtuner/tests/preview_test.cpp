@@ -3,9 +3,9 @@
 #include "preview/isaac.h"
 #include "preview/terrapreview.h"
 #include "terrain/terramap.h"
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace wt;
 
@@ -95,8 +95,7 @@ struct Terrain {
 };
 
 // A terrain n x n whose elevation at (x, y) is f(x, y), with the given scale word.
-template <class F>
-Terrain makeTerrain(int n, F f, int scale = 65536 / 64, int base = 0) {
+template <class F> Terrain makeTerrain(int n, F f, int scale = 65536 / 64, int base = 0) {
     std::vector<int> e(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
@@ -112,8 +111,7 @@ Terrain hills(int n = 33) {
 }
 
 int countWhite(const common::Image32& img) {
-    return static_cast<int>(
-        std::count(img.pixels.begin(), img.pixels.end(), common::makeRgb(255, 255, 255)));
+    return static_cast<int>(std::count(img.pixels.begin(), img.pixels.end(), common::makeRgb(255, 255, 255)));
 }
 
 std::int32_t rnd(double v) {
@@ -131,10 +129,10 @@ TEST(Isaac, ReferenceOutputOfTheZeroSeed) {
     g.Init(true);
     for (int i = 0; i < 256; ++i)
         g.Val();
-    const std::uint32_t first[24] = {
-        0xf650e4c8, 0xe448e96d, 0x98db2fb4, 0xf5fad54f, 0x433f1afb, 0xedec154a, 0xd8370487, 0x46ca4f9a,
-        0x5de3743e, 0x88381097, 0xf1d444eb, 0x823cedb6, 0x6a83e1e0, 0x4a5f6355, 0xc7442433, 0x25890e2e,
-        0x7452e319, 0x57161df6, 0x38a824f3, 0x002ed713, 0x29f55449, 0x51c08d83, 0xd78cb99e, 0xa0cc74f3};
+    const std::uint32_t first[24] = {0xf650e4c8, 0xe448e96d, 0x98db2fb4, 0xf5fad54f, 0x433f1afb, 0xedec154a,
+                                     0xd8370487, 0x46ca4f9a, 0x5de3743e, 0x88381097, 0xf1d444eb, 0x823cedb6,
+                                     0x6a83e1e0, 0x4a5f6355, 0xc7442433, 0x25890e2e, 0x7452e319, 0x57161df6,
+                                     0x38a824f3, 0x002ed713, 0x29f55449, 0x51c08d83, 0xd78cb99e, 0xa0cc74f3};
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(g.Val(), first[i]) << "results[" << i << "]";
     std::uint32_t last = 0;
@@ -330,11 +328,11 @@ TEST(GraphRanges, MarginsAndMissingEnds) {
         double altLo, altHi, slopeHi;
     };
     const Case cases[] = {
-        {{}, {}, {}, -11, 11, 1},                                   // no enabled limit
-        {{}, {1, 0, 5, 0}, {}, -5, 25, 1},                          // lower end only
-        {{}, {0, 1, 0, 40}, {}, 20, 50, 1},                         // upper end only
+        {{}, {}, {}, -11, 11, 1},                                     // no enabled limit
+        {{}, {1, 0, 5, 0}, {}, -5, 25, 1},                            // lower end only
+        {{}, {0, 1, 0, 40}, {}, 20, 50, 1},                           // upper end only
         {{1, 1, -20, 30}, {1, 1, 5, 60}, {0, 1, 0, 45}, -30, 70, 45}, // over the subtree
-        {{0, 0, -500, 500}, {}, {1, 0, 10, 80}, -11, 11, 1},        // disabled limits do not count
+        {{0, 0, -500, 500}, {}, {1, 0, 10, 80}, -11, 11, 1},          // disabled limits do not count
     };
     for (const Case& c : cases) {
         L base;
@@ -481,7 +479,8 @@ std::uint32_t plainTerrainPixel(const tTerraMap& m, int W, int H, int x, int y, 
     b = std::clamp(b, 1, m.Cols - 2);
     const double alt = m.GetHeight(a, b);
     if (alt < water) {
-        int l = rnd((alt - m.MinHeight) * 150 / std::max(10.0, static_cast<double>(water) - m.MinHeight)) + 100;
+        int l =
+            rnd((alt - m.MinHeight) * 150 / std::max(10.0, static_cast<double>(water) - m.MinHeight)) + 100;
         l = std::clamp(l, 0, 255);
         return common::makeRgb(l / 4, l / 2, std::min(l, 200));
     }
@@ -526,7 +525,8 @@ TEST(Drawing, SurfaceOverTerrainColours) {
     // One layer, selected: its colour + 10 (bumpiness 0), then the shadow,
     // and under water halved with 100 more blue. A selected child that never
     // wins leaves the base in dark red.
-    Terrain t = makeTerrain(9, [](int x, int) { return x * 400; }, 16384); // heights 0..800 along a
+    Terrain t = makeTerrain(
+        9, [](int x, int) { return x * 400; }, 16384); // heights 0..800 along a
     const tTerraMap& m = *GetMap(t.tree());
     L one;
     one.r = 100, one.g = 150, one.b = 50, one.mter = 0.5f;
@@ -545,13 +545,15 @@ TEST(Drawing, SurfaceOverTerrainColours) {
                 const double slope = 200.0 / 4 + (200.0 + 200.0) / 1.414 / 4;
                 int add = 10;
                 if (shadow) {
-                    double l = slope * 30 * 0.5 + (m.GetHeight(a - 1, b + 1) - m.GetHeight(a + 1, b - 1)) * 40;
+                    double l =
+                        slope * 30 * 0.5 + (m.GetHeight(a - 1, b + 1) - m.GetHeight(a + 1, b - 1)) * 40;
                     add += rnd(std::clamp(l, -50.0, 50.0));
                 }
                 int r = std::clamp(100 + add, 0, 255), g = std::clamp(150 + add, 0, 255),
                     bl = std::clamp(50 + add, 0, 255);
                 if (alt < 250) r /= 2, g /= 2, bl = bl / 2 + 100;
-                ASSERT_EQ(p.Picture.at(x, y), common::makeRgb(r, g, bl)) << x << "," << y << " shadow " << shadow;
+                ASSERT_EQ(p.Picture.at(x, y), common::makeRgb(r, g, bl))
+                    << x << "," << y << " shadow " << shadow;
             }
     }
     L base;
@@ -597,7 +599,8 @@ TEST(Drawing, OutermostLayerCoversTheWholeTerrain) {
 
 TEST(Drawing, FlatTerrainDrawsWithoutDividingByZero) {
     for (int base : {0, 7, 3000, -3000}) {
-        Terrain t = makeTerrain(17, [](int, int) { return 0; }, 256, base);
+        Terrain t = makeTerrain(
+            17, [](int, int) { return 0; }, 256, base);
         tMapTree* tree = t.tree();
         EXPECT_GT(GetMap(tree)->MaxHeight, GetMap(tree)->MinHeight) << base;
         auto root = makeLayer(threeBands());
@@ -717,7 +720,8 @@ TEST(PreviewInterface, DrawingDecidesTheModeFromWhatIsPresent) {
 }
 
 TEST(PreviewInterface, HeightAtClampsToTheGrid) {
-    Terrain t = makeTerrain(5, [](int x, int y) { return (x * 10 + y * 1000) * 4; }, 16384);
+    Terrain t = makeTerrain(
+        5, [](int x, int y) { return (x * 10 + y * 1000) * 4; }, 16384);
     tTerraPreview p(100, 100);
     EXPECT_THROW(HeightAt(p, 1, 1), Error);
     try {

@@ -4,6 +4,9 @@
 #include "common/testing/files.h"
 #include "fixtures.h"
 #include "tagtree/viewmodel.h"
+#include "terrain/terramap.h"
+#include "ui/previewimage.h"
+#include "ui/previewwindow.h"
 #include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
@@ -12,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
@@ -401,6 +405,69 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
+}
+
+TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
+    // A slope from -20 to 60 units along the first grid index.
+    std::vector<int> e(33 * 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x)
+            e[static_cast<std::size_t>(y * 33 + x)] = (x * 80 / 32 - 20) * 256;
+    std::string terrain = write("slope.ter", terrainFile(33, 33, e, 256, 0));
+    open({write("two.srf", surfaceFile(twoLayers())), terrain});
+    select(file(0)->Root.get());
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    tTerraPreview& p = tune->TerraPreview1->Preview;
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    EXPECT_EQ(p.Mode, 4);
+    EXPECT_EQ(tune->PreviewDescription->text().toStdString(),
+              "This terrain's altitude ranges between about -20.00 and 60.00 units.");
+    // -round((60 + 6) x 10) .. -round((-20 - 2) x 10)
+    EXPECT_EQ(tune->WaterSlider->minimum(), -660);
+    EXPECT_EQ(tune->WaterSlider->maximum(), 220);
+    const QImage dry = tune->TerraPreview1->picture();
+    ASSERT_FALSE(dry.isNull());
+
+    // While a drawing runs the timer waits; once the preview is ready it draws.
+    const auto drawings = p.DrawingNumber;
+    p.Ready = false;
+    tune->WaterSlider->setValue(-200); // water at 20 units
+    EXPECT_EQ(tune->StatusPanels[1]->text().toStdString(), "Water: 20.00");
+    QTest::qWait(60);
+    EXPECT_EQ(p.DrawingNumber, drawings);
+    EXPECT_TRUE(tune->PreviewTimer->isActive());
+    p.Ready = true;
+    QTRY_COMPARE(p.DrawingNumber, drawings + 1);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive());
+    EXPECT_FLOAT_EQ(p.WaterLevel, 20.0f);
+    // The low part of the terrain (left) is under water now: its colours
+    // are halved and the blue is 100 more; the high part keeps its colour.
+    const QImage wet = tune->TerraPreview1->picture();
+    const int y = wet.height() / 2;
+    const QRgb before = dry.pixel(60, y); // 7 units high
+    EXPECT_EQ(wet.pixel(60, y), qRgb(qRed(before) / 2, qGreen(before) / 2, qBlue(before) / 2 + 100));
+    EXPECT_EQ(wet.pixel(wet.width() - 10, y), dry.pixel(dry.width() - 10, y));
+
+    // The mouse over the picture shows the altitude under it.
+    QTest::mouseMove(tune->TerraPreview1, QPoint(0, 70));
+    QTRY_VERIFY(tune->StatusPanels[0]->text().startsWith("Alt: "));
+    EXPECT_EQ(tune->StatusPanels[0]->text().toStdString(), "Alt: -20.00");
+
+    // "Big Preview" draws into the big window, square and at most 800.
+    tune->BigPreview->setChecked(true);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && tune->PreviewWindow->isVisible());
+    QTRY_COMPARE(tune->PreviewWindow->windowTitle(), QString("Preview Window"));
+    const QImage big = tune->PreviewWindow->TerraPreview->picture();
+    ASSERT_FALSE(big.isNull());
+    EXPECT_EQ(big.width(), big.height());
+    EXPECT_LE(big.width(), 800);
+    EXPECT_EQ(tune->PreviewWindow->TerraPreview->Preview.WaterLevel, 20.0f);
+    tune->PreviewWindow->resize(500, 700);
+    QTRY_COMPARE(tune->PreviewWindow->TerraPreview->width(), 500);
+    EXPECT_EQ(tune->PreviewWindow->TerraPreview->height(), 500);
+    QTRY_COMPARE(tune->PreviewWindow->TerraPreview->picture().width(), 500);
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text; // no error on the way
 }
 
 int main(int argc, char** argv) {

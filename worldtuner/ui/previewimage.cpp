@@ -1,31 +1,58 @@
 #include "ui/previewimage.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
-PreviewImage::PreviewImage(int width, int height, QWidget* parent) : QWidget(parent) {
+PreviewImage::PreviewImage(int width, int height, QWidget* parent) : QWidget(parent), Preview(width, height) {
     setFixedSize(width, height);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // After each pass: show the picture and let the window's events run. A
+    // drawing begun meanwhile on this control stops the older one.
+    Preview.ProcessMessages = [this] {
+        drawn_ = true;
+        repaint();
+        QCoreApplication::processEvents();
+    };
 }
 
-void PreviewImage::setPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
+void PreviewImage::Draw() {
+    Preview.Draw();
+}
+
+QImage PreviewImage::view() const {
+    const common::Image32& img = Preview.Picture;
+    if (img.empty()) return {};
+    // 0xAARRGGBB words are the layout of a 32-bit RGB picture.
+    return QImage(reinterpret_cast<const uchar*>(img.pixels.data()), img.width, img.height, img.width * 4,
+                  QImage::Format_RGB32);
+}
+
+QImage PreviewImage::picture() const {
+    return drawn_ ? view().copy() : QImage();
 }
 
 void PreviewImage::clearPicture() {
-    picture_ = QImage();
+    drawn_ = false;
     update();
 }
 
 void PreviewImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    if (!picture_.isNull()) p.drawImage(rect(), picture_);
+    if (drawn_) p.drawImage(0, 0, view());
 }
 
 void PreviewImage::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved(e->position().toPoint().x(), e->position().toPoint().y());
     QWidget::mouseMoveEvent(e);
+}
+
+void PreviewImage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (width() != Preview.Width() || height() != Preview.Height()) {
+        Preview.SetSize(width(), height());
+        drawn_ = false;
+    }
 }

@@ -1,7 +1,10 @@
-// The picture control of the layer and terrain previews. It shows the last
-// picture handed to it and reports the mouse; the drawing itself is done
-// by the preview renderer.
+// The picture control of the layer and terrain previews: the preview
+// renderer's state and picture behind a widget that shows the picture and
+// reports the mouse. A drawing lets the window's pending events run between
+// its passes, and the picture is shown after every pass.
 #pragma once
+#include "preview/terrapreview.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -10,8 +13,14 @@ class PreviewImage : public QWidget {
   public:
     PreviewImage(int width, int height, QWidget* parent = nullptr);
 
-    void setPicture(const QImage& picture);
-    const QImage& picture() const { return picture_; }
+    // The renderer behind the control.
+    wt::tTerraPreview Preview;
+
+    // Draws the picture (errors go up to the caller, Ready restored).
+    void Draw();
+    // The picture shown, or a null picture while nothing was drawn.
+    QImage picture() const;
+    // Forgets the picture: the control shows its background again.
     void clearPicture();
 
   signals:
@@ -20,7 +29,9 @@ class PreviewImage : public QWidget {
   protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
-    QImage picture_;
+    QImage view() const;
+    bool drawn_ = false;
 };

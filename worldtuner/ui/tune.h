@@ -255,6 +255,9 @@ class TTune : public QMainWindow {
     // and the selected terrain.
     void PreviewSelection(wt::tTagTree* surface);
     void ClearPreviews();
+    // The surface layer last handed to the preview, shown again when the
+    // preview choice changes; none after ClearPreviews.
+    wt::tSurfaceTree* PreviewLayer = nullptr;
     // After a flip: the mini preview in its terrain mode.
     void PreviewTerrainChanged();
 

@@ -1,26 +1,57 @@
 // The preview side of the main window: the preview choice, the water
-// slider, the View > Preview menu, "Big Preview", the 9 ms preview timer and
-// the terrain viewer's drawing. The pictures themselves come from the
-// preview renderer; until it is connected here the controls draw nothing.
+// slider, the View > Preview menu, "Big Preview" with its window, the 9 ms
+// preview timer, and the terrain viewer's drawing.
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
+#include "common/rounding.h"
+#include "preview/terrapreview.h"
+#include "terrain/terramap.h"
 #include "ui/previewimage.h"
+#include "ui/previewwindow.h"
 #include "ui/terrainviewer.h"
 #include "ui/tune.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
+#include <cmath>
 
 using common::qs;
 
+namespace {
+
+// The preview modes of the choices "Altitude vs Slope", "Altitude only",
+// "Slope only" and "Selected Terrain".
+constexpr int kChoiceModes[4] = {2, 0, 1, 4};
+constexpr int kTimerInterval = 9;
+constexpr int kResizeInterval = 50;
+
+QString fixed2(double v) {
+    return qs(common::formatFixed(v, 2));
+}
+
+} // namespace
+
 void TTune::setupPreviewSide() {
+    PreviewWindow = new TPreviewWindow(this);
+    PreviewWindow->OnResized = [this] {
+        // A new size of the big window redraws it a little later, so that a
+        // drag of its border does not start a drawing at every step.
+        if (BigPreview->isChecked() && !PreviewTimer->isActive()) {
+            PreviewTimer->setInterval(kResizeInterval);
+            PreviewTimer->start();
+        }
+    };
+    PreviewWindow->OnClosed = [this] { BigPreview->setChecked(false); };
     connect(PreviewChoice, &QComboBox::currentIndexChanged, this, &TTune::PreviewChoiceChange);
     connect(WaterSlider, &QSlider::valueChanged, this, &TTune::WaterSliderChange);
     connect(BigPreview, &QCheckBox::toggled, this, &TTune::BigPreviewClick);
     connect(TerraPreview1, &PreviewImage::mouseMoved, this, &TTune::PreviewMouseMove);
+    for (QAction* a : {NoPreviewAction, FastPreviewAction, DetailedPreviewAction, QualityPreviewAction})
+        connect(a, &QAction::triggered, this, &TTune::PreviewMenuClick);
     WaterSliderChange();
 }
 
@@ -32,16 +63,27 @@ void TTune::PreviewChoiceChange() {
         "Selected terrain.  You need to load and select a terrain."};
     const int i = PreviewChoice->currentIndex();
     if (i >= 0 && i < 4) PreviewDescription->setText(descriptions[i]);
-    PreviewTimer->start();
+    // The layer shown so far is shown again in the new mode; without one,
+    // "Selected Terrain" shows the terrain alone.
+    if (PreviewLayer)
+        PreviewSelection(PreviewLayer);
+    else if (i == 3)
+        PreviewTerrainChanged();
+    else
+        ClearPreviews();
 }
 
 void TTune::WaterSliderChange() {
     const double level = -WaterSlider->value() / 10.0;
-    StatusPanels[1]->setText("Water: " + qs(common::formatFixed(level, 2)));
+    StatusPanels[1]->setText("Water: " + fixed2(level));
     PreviewTimer->start();
 }
 
 void TTune::BigPreviewClick() {
+    if (BigPreview->isChecked()) {
+        PreviewWindow->show();
+        PreviewWindow->raise();
+    }
     PreviewTimer->start();
 }
 
@@ -50,21 +92,107 @@ void TTune::PreviewMenuClick() {
 }
 
 void TTune::PreviewTimerTimer() {
+    wt::tTerraPreview& small = TerraPreview1->Preview;
+    if (!small.Ready) return; // tried again at the next tick
     PreviewTimer->stop();
+    PreviewTimer->setInterval(kTimerInterval);
+    small.Quality = NoPreviewAction->isChecked()        ? 0
+                    : FastPreviewAction->isChecked()    ? 1
+                    : QualityPreviewAction->isChecked() ? 3
+                                                        : 2;
+    small.Shadow = ShadowAction->isChecked();
+    small.WaterLevel = static_cast<float>(-WaterSlider->value() / 10.0);
+    // The big window's preview shows the same (the axes to ignore as well,
+    // so that its graph is the small one's).
+    wt::tTerraPreview& big = PreviewWindow->TerraPreview->Preview;
+    big.WaterLevel = small.WaterLevel;
+    big.Shadow = small.Shadow;
+    big.Quality = small.Quality;
+    big.Mode = small.Mode;
+    big.Surface = small.Surface;
+    big.Terrain = small.Terrain;
+    big.IgnoreSlope = small.IgnoreSlope;
+    big.IgnoreAltitude = small.IgnoreAltitude;
+    const bool toBig = BigPreview->isChecked();
+    wt::tTerraPreview& drawn = toBig ? big : small;
+    guard([&] {
+        if (toBig) {
+            PreviewWindow->setWindowTitle("Preview Window - Updating");
+            try {
+                PreviewWindow->TerraPreview->Draw();
+            } catch (...) {
+                PreviewWindow->setWindowTitle("Preview Window");
+                throw;
+            }
+            PreviewWindow->setWindowTitle("Preview Window");
+        } else {
+            TerraPreview1->Draw();
+        }
+    });
+    if (drawn.MapOfTerrain && drawn.Terrain && (drawn.Mode == 3 || drawn.Mode == 4)) {
+        const wt::tTerraMap& m = *drawn.MapOfTerrain;
+        PreviewDescription->setText("This terrain's altitude ranges between about " + fixed2(m.MinHeight) +
+                                    " and " + fixed2(m.MaxHeight) + " units.");
+        const double hi = m.MaxHeight, lo = m.MinHeight;
+        const auto top = static_cast<int>(common::roundHalfEven((hi + 0.1 * std::fabs(hi)) * 10));
+        const auto bottom = static_cast<int>(common::roundHalfEven((lo - 0.1 * std::fabs(lo)) * 10));
+        WaterSlider->setRange(-top, -bottom);
+    }
 }
 
-void TTune::PreviewMouseMove(int, int) {}
+void TTune::PreviewMouseMove(int x, int y) {
+    wt::tTerraPreview& p = TerraPreview1->Preview;
+    if (!p.Terrain || !p.MapOfTerrain) return;
+    StatusPanels[0]->setText("Alt: " + fixed2(wt::HeightAt(p, x, y)));
+}
 
-void TTune::PreviewSelection(wt::tTagTree*) {
+void TTune::PreviewSelection(wt::tTagTree* layer) {
+    auto* surface = dynamic_cast<wt::tSurfaceTree*>(layer);
+    if (!surface) {
+        ClearPreviews();
+        return;
+    }
+    const int choice = std::clamp(PreviewChoice->currentIndex(), 0, 3);
+    const int mode = kChoiceModes[choice];
+    wt::tMapTree* terrain = mode == 4 ? SelectedTerrain() : nullptr;
+    if (mode == 4 && !terrain) {
+        // "Selected Terrain" without a terrain shows nothing: the description
+        // asks for one.
+        ClearPreviews();
+        PreviewLayer = surface;
+        return;
+    }
+    PreviewLayer = surface;
+    guard([&] { wt::SetPreview(TerraPreview1->Preview, surface, terrain, mode); });
     PreviewTimer->start();
 }
 
 void TTune::ClearPreviews() {
-    TerraPreview1->clearPicture();
+    PreviewLayer = nullptr;
+    for (PreviewImage* p : {TerraPreview1, PreviewWindow->TerraPreview}) {
+        wt::ClearPreview(p->Preview);
+        p->clearPicture();
+    }
 }
 
 void TTune::PreviewTerrainChanged() {
+    wt::tMapTree* terrain = SelectedTerrain();
+    if (!terrain) return;
+    wt::tSurfaceTree* layer = PreviewLayer;
+    if (PreviewChoice->currentIndex() == 3 && layer) {
+        PreviewSelection(layer);
+        return;
+    }
+    // The terrain alone.
+    guard([&] { wt::SetPreview(TerraPreview1->Preview, nullptr, terrain, 3); });
     PreviewTimer->start();
 }
 
-void TTerrainViewer::DrawTerrain() {}
+void TTerrainViewer::DrawTerrain() {
+    if (!terrain_) return;
+    try {
+        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
+    } catch (const std::exception& e) {
+        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
+    }
+}
