@@ -70,10 +70,12 @@ demo: deps
 	$(MAKE) build
 	demo/run.sh $(BUILD)/bin
 
-# Pictures of the windows on the demo project (demo-out/screenshots/).
+# Pictures of the windows: vistaglide's on the demo project (demo-out/screenshots/), and the main
+# window of every window program on the demo data (docs/screenshots/, shown in the README).
 screenshots: deps
 	$(MAKE) build
 	demo/screenshots.sh $(BUILD)/bin
+	demo/window-shots.sh $(BUILD)/bin
 
 # Installs under PREFIX; DESTDIR, when set, is put in front of every path (for staging).
 install: build

@@ -61,6 +61,8 @@ else
     fail "file types not installed"
 fi
 
+[ -f "$usr/share/doc/vistaglide/index.html" ] || fail "vistaglide's help pages are not installed"
+
 [ -f "$usr/share/doc/landscape-toolkit/samples/hills.bmp" ] || fail "samples not installed"
 
 if [ $failures -eq 0 ]; then echo "install layout: all checks passed"; fi

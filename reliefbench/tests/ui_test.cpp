@@ -352,6 +352,27 @@ TEST(Window, SixteenBitButtonsSaveAndLoadEveryBit) {
     EXPECT_TRUE(w.allButtons(true));
 }
 
+TEST(Window, AFileNamedAtStartOpensByItsExtension) {
+    suitetest::TempDir dir;
+    Window w;
+    rbtest::fill(w.form.heightfield(), rbtest::pattern);
+    const std::vector<std::uint16_t> before = w.form.heightfield().heights();
+    w.prompter.files = {dir.file("h.ter"), dir.file("h.r16")};
+    w.button(4)->click();  // save as terrain
+    w.button(19)->click(); // save as 16-bit raw
+    for (const std::string name : {"h.ter", "h.r16"}) {
+        w.get<QSlider>("TrackBar1")->setValue(0);
+        w.button(9)->click();
+        w.form.OpenFile(dir.file(name));
+        EXPECT_EQ(w.form.heightfield().heights(), before) << name;
+    }
+    w.prompter.log.clear();
+    w.form.OpenFile(dir.file("notes.txt"));
+    ASSERT_EQ(w.prompter.log.size(), 1u);
+    EXPECT_NE(w.prompter.log[0].text.find("notes.txt"), std::string::npos);
+    EXPECT_TRUE(w.allButtons(true));
+}
+
 TEST(Window, CopyQuantizesAndPasteBringsThePictureBack) {
     Window w;
     w.get<QSlider>("TrackBar1")->setValue(0x1234);

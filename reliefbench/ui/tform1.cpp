@@ -1,5 +1,8 @@
 #include "tform1.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
@@ -507,6 +510,25 @@ void TForm1::LoadTerClick() {
     runFileJob(true, *path, [&](const common::Progress& p, std::string* error) {
         return loadTerrainFile(hf_, *path, p, error);
     });
+}
+
+void TForm1::OpenFile(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".ter" || ext == ".terrain") {
+        runFileJob(true, path, [&](const common::Progress& p, std::string* error) {
+            return loadTerrainFile(hf_, path, p, error);
+        });
+    } else if (ext == ".raw") {
+        LoadRawFile(path);
+    } else if (ext == ".bmp") {
+        LoadBitmap(path);
+    } else if (common::heightmapKindOf(path)) {
+        LoadHeightmap(path);
+    } else {
+        showError("Cannot open \"" + path +
+                  "\": not a kind of file Reliefbench loads (.ter, .bmp, .raw, .png, .tif or .r16)");
+    }
 }
 
 void TForm1::SaveTerClick() {

@@ -35,6 +35,9 @@ class TForm1 : public QWidget {
 
     // File operations and their button handlers.
     void LoadTerClick();
+    // Opens a heightfield file of any kind the window loads, chosen by its extension
+    // (a file named on the command line, as a desktop's file manager passes it).
+    void OpenFile(const std::string& path);
     void SaveTerClick();
     void LoadRawClick();
     void LoadRawFile(const std::string& path);

@@ -210,9 +210,9 @@ void Session::RunWorker(std::unique_ptr<Worker> worker, std::function<void(Worke
 }
 
 QString Session::helpDir() const {
-    // Beside the program in the build, under share/ when installed.
+    // Beside the program in the build, under share/doc/vistaglide when installed.
     const QString beside = QDir(programDir).filePath("vistaglide-help");
-    const QString installed = QDir(programDir).filePath("../share/vistaglide/help");
+    const QString installed = QDir(programDir).filePath("../share/doc/vistaglide");
     if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) return QDir::cleanPath(installed);
     return beside;
 }
