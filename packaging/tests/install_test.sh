@@ -62,6 +62,7 @@ else
 fi
 
 [ -f "$usr/share/doc/vistaglide/index.html" ] || fail "vistaglide's help pages are not installed"
+[ -f "$usr/share/doc/routely/routely.html" ] || fail "routely's help page is not installed"
 
 [ -f "$usr/share/doc/landscape-toolkit/samples/hills.bmp" ] || fail "samples not installed"
 

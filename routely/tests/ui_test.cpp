@@ -557,3 +557,25 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST_F(RoutelyWindow, AFileNamedAtStartOpensATerrainOrAPathFile) {
+    Window w(65, 65, nullptr, /*load=*/false);
+    suitetest::writeBytes(w.dir.file("t.ter"), fixtures::terrainFile(65, 65, 64, 0, nullptr));
+    // A path file before any terrain: the program's own refusal, nothing loaded.
+    w.form.OpenFile(w.dir.file("flight.cpf"));
+    EXPECT_TRUE(logged(w.prompter, "Load a terrain file before loading a path file."));
+    EXPECT_FALSE(w.r.terrainLoaded);
+    // A terrain opens at once.
+    w.form.OpenFile(w.dir.file("t.ter"));
+    EXPECT_TRUE(w.r.terrainLoaded);
+    // A path file once a terrain is there: its points replace the path.
+    w.click(20, 20);
+    w.click(40, 30);
+    w.prompter.files = {w.dir.file("flight")};
+    w.form.action("mnuSavePath")->trigger();
+    w.prompter.answers = {Answer::Yes};
+    w.form.action("mnuNewPath")->trigger();
+    ASSERT_EQ(w.r.camCount, 0);
+    w.form.OpenFile(w.dir.file("flight.cpf"));
+    EXPECT_EQ(w.r.camCount, 2);
+}

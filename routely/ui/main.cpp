@@ -9,11 +9,14 @@
 #include "ui/views.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <iostream>
 
 int main(int argc, char** argv) {
     if (common::printVersionIfAsked(argc, argv, "routely")) return 0;
-    if (argc > 1) return routely::runCli(argc, argv, std::cout, std::cerr);
+    // One name without a dash opens that file in the window; options run without one.
+    const bool openInWindow = argc == 2 && argv[1][0] != '-';
+    if (argc > 1 && !openInWindow) return routely::runCli(argc, argv, std::cout, std::cerr);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Routely");
     common::applyFontPolicy(app);
@@ -26,5 +29,9 @@ int main(int argc, char** argv) {
     // The other windows (3-D view, preview) end with the main window.
     QObject::connect(&form, &MainForm::exiting, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
+    if (openInWindow) {
+        const std::string file = argv[1];
+        QTimer::singleShot(0, &form, [&form, file] { form.OpenFile(file); });
+    }
     return app.exec();
 }

@@ -1,5 +1,8 @@
 #include "mainform.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "baseform.h"
 #include "common/fileio.h"
 #include "common/qt/qtprompter.h"
@@ -683,6 +686,21 @@ void MainForm::OpenTerrain() {
     const auto path = prompter_.openFile(d);
     if (!path) return;
     ReadTerrain(*path);
+}
+
+void MainForm::OpenFile(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".cpf") {
+        if (!r_.terrainLoaded) {
+            prompter_.message("Error", "Load a terrain file before loading a path file.", Icon::Error);
+            return;
+        }
+        if (r_.loadCpf(path)) DrawMap();
+        refresh();
+        return;
+    }
+    ReadTerrain(path);
 }
 
 void MainForm::DrawMap() {

@@ -94,6 +94,9 @@ class MainForm : public QMainWindow {
     // The commands of the menus.
     void NewPath();
     void OpenTerrain();
+    // Opens a file named on the command line (as a desktop's file manager passes it): a terrain
+    // is read at once; a path file needs a terrain first, as from the menu.
+    void OpenFile(const std::string& path);
     void OpenPathFile();
     void SaveScript();
     void SavePathFile();

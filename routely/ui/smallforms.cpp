@@ -650,7 +650,7 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent) {
 std::string helpFilePath() {
     // Beside the program in a build or a portable copy; in share/ when installed.
     const QDir dir(q(common::programDir()));
-    for (const char* folder : {"routely-help", "../share/routely/help"}) {
+    for (const char* folder : {"routely-help", "../share/doc/routely"}) {
         const QString page = QDir::cleanPath(dir.filePath(QString(folder) + "/routely.html"));
         if (QFile::exists(page)) return s(page);
     }
