@@ -326,9 +326,9 @@ class BitreliefHeightmaps : public Bitrelief {
         if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
     }
     std::string make(const std::string& name, const std::vector<std::string>& translateArgs,
-                     const suitetest::RasterSpec& spec) {
+                     const suitetest::RasterSpec& raster) {
         const std::string path = (dir / name).string();
-        EXPECT_EQ(suitetest::makeRasterWithGdal(dir.string(), path, translateArgs, spec), "");
+        EXPECT_EQ(suitetest::makeRasterWithGdal(dir.string(), path, translateArgs, raster), "");
         return path;
     }
     // The terrain's elevations as GDAL reads them, north (the picture's top) row first.

@@ -27,8 +27,8 @@ class HeightmapFiles : public ::testing::Test {
     }
     void makeWithGdal(const std::string& out, const std::vector<std::string>& translateArgs, int width,
                       int height, int bands, int bits, const char* pixelType, const common::Bytes& samples) {
-        suitetest::RasterSpec spec{width, height, bands, bits, pixelType, samples};
-        ASSERT_EQ(suitetest::makeRasterWithGdal(tmp.str(), out, translateArgs, spec), "");
+        suitetest::RasterSpec raster{width, height, bands, bits, pixelType, samples};
+        ASSERT_EQ(suitetest::makeRasterWithGdal(tmp.str(), out, translateArgs, raster), "");
     }
     suitetest::TempDir tmp{"heightmap"};
 };

@@ -27,7 +27,7 @@ struct RasterSpec {
 // turn them into `out` with the given options ("-of", "PNG", ...). Returns
 // gdal_translate's complaint, empty on success.
 std::string makeRasterWithGdal(const std::string& workDir, const std::string& out,
-                               const std::vector<std::string>& translateArgs, const RasterSpec& spec);
+                               const std::vector<std::string>& translateArgs, const RasterSpec& raster);
 
 // Band 1 of a file as GDAL reads it, converted to `type` ("UInt16" or
 // "Int16"), top row first; empty when GDAL cannot read it.
