@@ -6,12 +6,12 @@
 #include "batch/tunescript.h"
 #include "common/fileio.h"
 #include "common/prompter.h"
+#include "common/suite_version.h"
 #include "tagfile/tagfile.h"
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
-#include "common/suite_version.h"
 
 #ifdef WORLDTUNER_WINDOW
 #include "common/qt/fontpolicy.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     try {
         if (!args.empty() && args[0] == "--dump") {
             if (args.size() != 2) return fail(std::string("--dump takes one file.\n") + kUsage);
-            wt::tTagFile f(args[1], &prompter);
+            wt::tTagFile f(args[1], &prompter, wt::tTagFile::LeafBytes::Mapped);
             std::cout << wt::TextDump(f);
             return 0;
         }
@@ -98,13 +98,14 @@ int main(int argc, char** argv) {
         if (args.size() > 3) return fail(std::string("Too many arguments.\n") + kUsage);
 
         if (args.size() == 3) {
-            wt::tTagFile file(args[0], &prompter);
+            wt::tTagFile file(args[0], &prompter, wt::tTagFile::LeafBytes::Mapped);
             if (!args[1].empty()) wt::ApplyScriptFile(file.Root.get(), args[1]);
             wt::tTagFile out;
             out.FileName = args[2];
             out.Header = file.Header;
             out.Kind = file.Kind;
-            out.Root = file.Root->Clone(true);
+            // The loaded tree is written as it stands: no copy of its data.
+            out.Root = std::move(file.Root);
             out.Save();
             return 0;
         }
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
         try {
             tune.OpenFiles({args[0]});
             if (args.size() >= 2 && !args[1].empty()) {
-                tTGFileView* view = tune.TerraFiles1->topLevelItemCount() ? tune.TerraFiles1 : tune.TerrainFiles;
+                tTGFileView* view =
+                    tune.TerraFiles1->topLevelItemCount() ? tune.TerraFiles1 : tune.TerrainFiles;
                 QTreeWidgetItem* item = view->topLevelItem(0);
                 wt::ApplyScriptFile(view->TreeOf(item), args[1]);
                 view->RefreshFile(item);

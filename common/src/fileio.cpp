@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace common {
 
@@ -92,7 +94,95 @@ bool replaceTarget(const std::string& path, std::string& target, int* err) {
     return false;
 }
 
-bool writeFileAtomic(const std::string& givenPath, std::span<const std::uint8_t> data, std::string* error) {
+MappedFile::~MappedFile() {
+    close();
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        read_ = std::move(other.read_);
+        data_ = other.mapped_ ? other.data_ : read_.data();
+        size_ = other.size_;
+        mapped_ = other.mapped_;
+        fd_ = other.fd_;
+        other.fd_ = -1;
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.mapped_ = false;
+    }
+    return *this;
+}
+
+void MappedFile::close() {
+    if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    read_.clear();
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+WritePiece MappedFile::piece(std::span<const std::uint8_t> part) const {
+    WritePiece p{part};
+    if (fd_ >= 0 && part.data() >= data_ && part.data() + part.size() <= data_ + size_) {
+        p.file = fd_;
+        p.offset = static_cast<std::uint64_t>(part.data() - data_);
+    }
+    return p;
+}
+
+bool MappedFile::open(const std::string& path, std::string* error) {
+    close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "Cannot open file", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        setError(error, "Cannot read file", path, e);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        setError(error, "Cannot open file", path, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+        // Nothing to map (an empty file) or nothing mappable (a pipe, a
+        // device): the bytes are read as readFile reads them.
+        ::close(fd);
+        if (!readFile(path, read_, error)) return false;
+        data_ = read_.data();
+        size_ = read_.size();
+        return true;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+        int e = errno;
+        ::close(fd);
+        setError(error, "Cannot read file", path, e);
+        return false;
+    }
+    fd_ = fd;
+    // Read from start to end, once.
+    ::madvise(p, size, MADV_SEQUENTIAL);
+    data_ = static_cast<const std::uint8_t*>(p);
+    size_ = size;
+    mapped_ = true;
+    return true;
+}
+
+bool writeFileAtomic(const std::string& givenPath, std::span<const WritePiece> pieces, std::string* error) {
     std::string path;
     if (int e = 0; !replaceTarget(givenPath, path, &e)) {
         setError(error, "Cannot write file", givenPath, e);
@@ -116,18 +206,32 @@ bool writeFileAtomic(const std::string& givenPath, std::span<const std::uint8_t>
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmpName.c_str());
-            setError(error, "Cannot write file", givenPath, e);
-            return false;
+    for (const WritePiece& piece : pieces) {
+        const std::span<const std::uint8_t> data = piece.bytes;
+        std::size_t done = 0;
+        if (piece.file >= 0) {
+            // The kernel copies between the files; anything it leaves (it
+            // cannot copy across file systems on older systems) is written below.
+            auto from = static_cast<loff_t>(piece.offset);
+            while (done < data.size()) {
+                ssize_t n = ::copy_file_range(piece.file, &from, fd, nullptr, data.size() - done, 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
         }
-        done += static_cast<std::size_t>(n);
+        while (done < data.size()) {
+            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                ::unlink(tmpName.c_str());
+                setError(error, "Cannot write file", givenPath, e);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
     }
     if (::close(fd) != 0) {
         int e = errno;
@@ -142,6 +246,11 @@ bool writeFileAtomic(const std::string& givenPath, std::span<const std::uint8_t>
         return false;
     }
     return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error) {
+    const WritePiece pieces[] = {{data}};
+    return writeFileAtomic(path, std::span<const WritePiece>(pieces), error);
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {

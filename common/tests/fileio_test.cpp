@@ -1,8 +1,10 @@
 #include "common/fileio.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -67,4 +69,64 @@ TEST(WriteFileAtomic, NeverReplacesWhatIsNotARegularFile) {
     EXPECT_TRUE(fs::is_directory(s.dir / "folder"));
     EXPECT_TRUE(fs::is_empty(s.dir / "folder"));
     EXPECT_EQ(s.entries(), 4u);
+}
+
+TEST(MappedFile, MapsAFileAndWritesPiecesOfItBack) {
+    Scratch s;
+    // Bigger than a page, so that a piece starts and ends inside pages.
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(common::writeFileAtomic(s.at("big"), big));
+    common::MappedFile m;
+    ASSERT_TRUE(m.open(s.at("big")));
+    ASSERT_EQ(m.bytes().size(), big.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes().data()), m.bytes().size()), big);
+
+    // Pieces in memory and pieces copied from the mapped file, in order.
+    const std::string head = "head", middle = "middle";
+    auto mem = [](const std::string& t) {
+        return common::WritePiece{{reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}};
+    };
+    const common::WritePiece pieces[] = {mem(head), m.piece(m.bytes().subspan(4099, 9000)), mem(middle),
+                                         m.piece(m.bytes().subspan(0, 3)), m.piece(m.bytes().last(1))};
+    EXPECT_GE(pieces[1].file, 0);
+    ASSERT_TRUE(common::writeFileAtomic(s.at("out"), std::span<const common::WritePiece>(pieces)));
+    EXPECT_EQ(s.text("out"), head + big.substr(4099, 9000) + middle + big.substr(0, 3) + big.substr(19999));
+
+    // Writing over the mapped file itself keeps what the mapping shows.
+    const common::WritePiece again[] = {m.piece(m.bytes().subspan(26)), mem(head)};
+    ASSERT_TRUE(common::writeFileAtomic(s.at("big"), std::span<const common::WritePiece>(again)));
+    EXPECT_EQ(s.text("big"), big.substr(26) + head);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes().data()), 26), big.substr(0, 26));
+}
+
+TEST(MappedFile, EmptyMissingAndUnmappableFiles) {
+    Scratch s;
+    common::MappedFile m;
+    std::string err;
+    EXPECT_FALSE(m.open(s.at("missing"), &err));
+    EXPECT_EQ(err, "Cannot open file \"" + s.at("missing") + "\": No such file or directory");
+    EXPECT_FALSE(m.open(s.dir.string(), &err));
+    EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
+
+    ASSERT_TRUE(common::writeFileAtomic(s.at("empty"), std::string_view()));
+    ASSERT_TRUE(m.open(s.at("empty"), &err)) << err;
+    EXPECT_TRUE(m.bytes().empty());
+
+    // A pipe cannot be mapped: its bytes are read.
+    ASSERT_EQ(::mkfifo(s.at("pipe").c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(s.at("pipe").c_str(), "wb");
+        std::fputs("through a pipe", f);
+        std::fclose(f);
+    });
+    ASSERT_TRUE(m.open(s.at("pipe"), &err)) << err;
+    writer.join();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes().data()), m.bytes().size()),
+              "through a pipe");
+    EXPECT_LT(m.fd(), 0);
+    common::MappedFile moved(std::move(m));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.bytes().data()), moved.bytes().size()),
+              "through a pipe");
 }

@@ -59,14 +59,14 @@ std::unique_ptr<tTagLeaf> pluginValue(const std::string& name, const std::string
     return l;
 }
 
-std::string text4(const common::Bytes& d, std::size_t at) {
+std::string text4(std::span<const std::uint8_t> d, std::size_t at) {
     return std::string(reinterpret_cast<const char*>(d.data() + at), 4);
 }
 
-std::uint32_t le32(const common::Bytes& d, std::size_t at) {
+std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
     return common::loadLE32(d.data() + at);
 }
-std::uint32_t be32(const common::Bytes& d, std::size_t at) {
+std::uint32_t be32(std::span<const std::uint8_t> d, std::size_t at) {
     return (static_cast<std::uint32_t>(d[at]) << 24) | (static_cast<std::uint32_t>(d[at + 1]) << 16) |
            (static_cast<std::uint32_t>(d[at + 2]) << 8) | d[at + 3];
 }
@@ -91,21 +91,37 @@ tTagFile::tTagFile(const std::string& fileName, common::Prompter* prompter) : Fi
     Load(prompter);
 }
 
-void tTagFile::Load(common::Prompter* prompter) {
-    common::Bytes bytes;
+tTagFile::tTagFile(const std::string& fileName, common::Prompter* prompter, LeafBytes leafBytes)
+    : FileName(fileName) {
+    Load(prompter, leafBytes);
+}
+
+void tTagFile::Load(common::Prompter* prompter, LeafBytes leafBytes) {
+    // Mapped, not read: leaves copy their bytes straight from the file, or
+    // refer to them there.
+    auto file = std::make_shared<common::MappedFile>();
     std::string err;
-    if (!common::readFile(FileName, bytes, &err)) throw Error(err);
-    LoadFromBytes(bytes, prompter);
+    if (!file->open(FileName, &err)) throw Error(err);
+    if (leafBytes == LeafBytes::Mapped) mapping_ = file;
+    struct Reset {
+        tTagFile* f;
+        ~Reset() { f->mapping_.reset(); }
+    } reset{this};
+    LoadImage(file->bytes(), prompter);
 }
 
 void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* prompter) {
+    LoadImage(bytes, prompter);
+}
+
+void tTagFile::LoadImage(std::span<const std::uint8_t> bytes, common::Prompter* prompter) {
     if (bytes.size() <= 16) WT_FAIL("Defective file: too short for header.");
-    image_ = &bytes;
+    image_ = bytes;
     prompter_ = prompter;
     struct Reset {
         tTagFile* f;
         ~Reset() {
-            f->image_ = nullptr;
+            f->image_ = {};
             f->prompter_ = nullptr;
         }
     } reset{this};
@@ -147,7 +163,7 @@ void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* promp
 
 std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* parent,
                                             std::size_t enclosingEnd) {
-    const common::Bytes& d = *image_;
+    const std::span<const std::uint8_t> d = image_;
     const std::size_t size = d.size();
     auto cutOff = [&](const std::string& name) {
         return Error("Error loading file " + FileName + " Tag " + name +
@@ -227,8 +243,13 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
     node->Length = static_cast<std::int32_t>(length);
 
     if (auto* leaf = dynamic_cast<tTagLeaf*>(node.get())) {
-        leaf->SetData(
-            std::string(reinterpret_cast<const char*>(d.data() + pos_), static_cast<std::size_t>(length)));
+        // Small values are always copied: they are what edits and captions read.
+        constexpr std::int64_t kReferredBytes = 1 << 16;
+        if (mapping_ && length >= kReferredBytes)
+            leaf->ReferData(d.subspan(pos_, static_cast<std::size_t>(length)), mapping_);
+        else
+            leaf->SetData(std::string(reinterpret_cast<const char*>(d.data() + pos_),
+                                      static_cast<std::size_t>(length)));
         pos_ += static_cast<std::size_t>(extent);
         return node;
     }
@@ -269,7 +290,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
 }
 
 void tTagFile::ReadSettings(tTagBranch* sett, std::size_t end) {
-    const common::Bytes& d = *image_;
+    const std::span<const std::uint8_t> d = image_;
     auto stng = std::make_unique<tTagBranch>("STNG");
     stng->HasRawList = true;
     stng->RawList.assign(reinterpret_cast<const char*>(d.data() + pos_), end - pos_);
@@ -323,15 +344,76 @@ void tTagFile::ReadSettings(tTagBranch* sett, std::size_t end) {
     AppendChild(sett, std::move(stng));
 }
 
-void WriteTree(common::ByteWriter& w, tTagTree* node) {
+namespace {
+
+// A file image under construction: the small bytes (tags, lengths, short
+// values) gathered here, the data of big leaves referenced where the tree
+// holds it, so that writing a big terrain copies none of its elevations.
+class ImageWriter {
+  public:
+    // Leaf data of at least this many bytes is referenced, not copied.
+    static constexpr std::size_t kReferenceBytes = 1 << 16;
+
+    std::size_t size() const { return size_; }
+    // Where the next own byte goes (for patching it later).
+    std::size_t ownPos() const { return own_.size(); }
+    void text(std::string_view t) {
+        own_.insert(own_.end(), t.begin(), t.end());
+        size_ += t.size();
+    }
+    void zeros(std::size_t n) {
+        own_.insert(own_.end(), n, 0);
+        size_ += n;
+    }
+    void leafData(const common::WritePiece& data) {
+        if (data.bytes.size() < kReferenceBytes) {
+            own_.insert(own_.end(), data.bytes.begin(), data.bytes.end());
+            size_ += data.bytes.size();
+            return;
+        }
+        pieces_.push_back({own_.size(), data});
+        size_ += data.bytes.size();
+    }
+    std::uint8_t* own(std::size_t at) { return own_.data() + at; }
+
+    // The pieces in file order (valid while the writer and the tree live).
+    std::vector<common::WritePiece> Pieces() const {
+        std::vector<common::WritePiece> out;
+        std::size_t from = 0;
+        for (const Reference& r : pieces_) {
+            out.push_back({{own_.data() + from, r.ownAt - from}});
+            out.push_back(r.data);
+            from = r.ownAt;
+        }
+        out.push_back({{own_.data() + from, own_.size() - from}});
+        return out;
+    }
+    void AppendTo(common::ByteWriter& w) const {
+        for (const auto& p : Pieces())
+            w.bytes(p.bytes);
+    }
+
+  private:
+    struct Reference {
+        std::size_t ownAt; // the own bytes before it
+        common::WritePiece data;
+    };
+    common::Bytes own_;
+    std::vector<Reference> pieces_;
+    std::size_t size_ = 0;
+};
+
+void writeNodes(ImageWriter& w, tTagTree* node) {
     for (tTagTree* n = node; n; n = n->Next) {
         auto* branch = dynamic_cast<tTagBranch*>(n);
         if (branch && branch->HasRawList) {
-            w.text(branch->RawList);
+            w.leafData(
+                {{reinterpret_cast<const std::uint8_t*>(branch->RawList.data()), branch->RawList.size()}});
             continue;
         }
         auto* leaf = dynamic_cast<tTagLeaf*>(n);
         const std::size_t start = w.size();
+        const std::size_t ownStart = w.ownPos();
         const bool header = n->Length >= 0;
         const bool typed = leaf && !leaf->TypeCode.empty();
         std::size_t lenPos = 0;
@@ -342,48 +424,61 @@ void WriteTree(common::ByteWriter& w, tTagTree* node) {
             w.text(code);
         }
         if (header && n->HasLengthField) {
-            lenPos = w.size();
+            lenPos = w.ownPos();
             w.zeros(4);
         }
         if (branch)
-            WriteTree(w, branch->Head);
+            writeNodes(w, branch->Head);
         else if (leaf)
-            w.text(leaf->GetData());
+            w.leafData(leaf->DataPiece());
         const std::size_t dataEnd = w.size();
-        if (n->Padded)
-            while ((w.size() - start) % 4)
-                w.u8(0);
+        if (n->Padded) w.zeros((4 - (w.size() - start) % 4) % 4);
         if (header && n->HasLengthField) {
             auto len = static_cast<std::int32_t>(dataEnd - start - 8 - (typed ? 4 : 0));
             auto u = static_cast<std::uint32_t>(len);
             if (leaf && leaf->BigEndian)
                 u = (u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24);
-            w.patchU32(lenPos, u);
+            common::storeLE32(w.own(lenPos), u);
             n->Length = len;
         }
         if (header) {
             std::string name = n->Name;
             name.resize(4, '\0');
             if (name[0] == '\2') name[0] = '\0';
-            for (std::size_t k = 0; k < 4; ++k)
-                w.data()[start + k] = static_cast<std::uint8_t>(name[k]);
+            std::memcpy(w.own(ownStart), name.data(), 4);
         }
     }
 }
 
-common::Bytes tTagFile::Image() const {
-    common::ByteWriter w(1 << 16);
-    std::string h = Header;
+// The header (blank-padded to 16 characters) and the tree.
+void writeImage(ImageWriter& w, const std::string& header, tTagTree* root) {
+    std::string h = header;
     h.resize(16, ' ');
     w.text(h);
-    if (Root) WriteTree(w, Root.get());
+    if (root) writeNodes(w, root);
+}
+
+} // namespace
+
+void WriteTree(common::ByteWriter& w, tTagTree* node) {
+    ImageWriter image;
+    writeNodes(image, node);
+    image.AppendTo(w);
+}
+
+common::Bytes tTagFile::Image() const {
+    ImageWriter image;
+    writeImage(image, Header, Root.get());
+    common::ByteWriter w(image.size());
+    image.AppendTo(w);
     return w.take();
 }
 
 void tTagFile::Save() const {
-    common::Bytes img = Image();
+    ImageWriter image;
+    writeImage(image, Header, Root.get());
     std::string err;
-    if (!common::writeFileAtomic(FileName, img, &err)) throw Error(err);
+    if (!common::writeFileAtomic(FileName, image.Pieces(), &err)) throw Error(err);
 }
 
 } // namespace wt

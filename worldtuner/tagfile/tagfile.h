@@ -5,6 +5,7 @@
 #include "common/prompter.h"
 #include "tagtree/tagtree.h"
 #include <memory>
+#include <span>
 #include <string>
 
 namespace wt {
@@ -29,12 +30,19 @@ class tTagFile {
     // that runs past the end of the file (none: the warning is skipped).
     explicit tTagFile(const std::string& fileName, common::Prompter* prompter = nullptr);
 
+    // How the leaves hold their bytes: copied (the tree outlives the file as
+    // it was read), or, for big leaves, left in the mapped file until they
+    // are read or changed (runs that read the file, write it and end: the
+    // file must not be cut short meanwhile).
+    enum class LeafBytes { Copied, Mapped };
+    tTagFile(const std::string& fileName, common::Prompter* prompter, LeafBytes leafBytes);
+
     std::string FileName;
     std::string Header; // 16 characters
     int Kind = kWorld;
     std::unique_ptr<tTagTree> Root;
 
-    void Load(common::Prompter* prompter = nullptr);
+    void Load(common::Prompter* prompter = nullptr, LeafBytes leafBytes = LeafBytes::Copied);
     void Save() const;
     // The file image Save writes.
     common::Bytes Image() const;
@@ -48,7 +56,10 @@ class tTagFile {
     std::unique_ptr<tTagTree> ReadTag(const std::string& path, tTagTree* parent, std::size_t enclosingEnd);
     void ReadSettings(tTagBranch* sett, std::size_t end);
 
-    const common::Bytes* image_ = nullptr;
+    void LoadImage(std::span<const std::uint8_t> bytes, common::Prompter* prompter);
+
+    std::span<const std::uint8_t> image_;
+    std::shared_ptr<const common::MappedFile> mapping_; // the mapped file, when big leaves refer to it
     std::size_t pos_ = 0;
     int depth_ = 0; // branches open while reading
     common::Prompter* prompter_ = nullptr;

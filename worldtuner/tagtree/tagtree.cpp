@@ -315,6 +315,38 @@ tTagLeaf::tTagLeaf(const std::string& name, const std::string& bytes) : tTagTree
     BigEndian = false;
 }
 
+void tTagLeaf::SetData(std::string bytes) {
+    Data = std::move(bytes);
+    referred_ = {};
+    owner_.reset();
+}
+
+const std::string& tTagLeaf::GetData() const {
+    if (owner_) {
+        Data.assign(reinterpret_cast<const char*>(referred_.data()), referred_.size());
+        referred_ = {};
+        owner_.reset();
+    }
+    return Data;
+}
+
+std::string& tTagLeaf::MutableData() {
+    GetData();
+    return Data;
+}
+
+void tTagLeaf::ReferData(std::span<const std::uint8_t> bytes,
+                         std::shared_ptr<const common::MappedFile> owner) {
+    Data.clear();
+    referred_ = bytes;
+    owner_ = std::move(owner);
+}
+
+common::WritePiece tTagLeaf::DataPiece() const {
+    if (owner_) return owner_->piece(referred_);
+    return {{reinterpret_cast<const std::uint8_t*>(Data.data()), Data.size()}};
+}
+
 std::unique_ptr<tTagLeaf> tTagLeaf::MakeEmpty() const {
     return std::make_unique<tTagLeaf>(Name);
 }
@@ -337,7 +369,10 @@ std::unique_ptr<tTagLeaf> tStringLeaf::MakeEmpty() const {
 
 std::unique_ptr<tTagTree> tTagLeaf::Clone(bool) const {
     auto l = MakeEmpty();
-    l->Data = Data;
+    if (owner_)
+        l->ReferData(referred_, owner_);
+    else
+        l->Data = Data;
     l->Length = Length;
     l->Padded = Padded;
     l->HasLengthField = HasLengthField;
@@ -357,7 +392,7 @@ std::string tTagLeaf::Caption(bool raw) const {
 }
 
 std::string tTagLeaf::ValueText() const {
-    std::string s = Data;
+    std::string s = GetData();
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
         s.pop_back();
     return "'" + s + "'";
@@ -367,7 +402,7 @@ std::string tTagLeaf::ValueText() const {
 
 int tSinglesLeaf::Count() const {
     int size = ElementSize();
-    int len = static_cast<int>(Data.size());
+    int len = static_cast<int>(DataSize());
     return len / size + len % size;
 }
 
@@ -413,7 +448,7 @@ std::vector<float> tSinglesLeaf::GetSingles() const {
     std::vector<float> out(static_cast<std::size_t>(n));
     std::uint8_t b[8];
     for (int i = 0; i < n; ++i) {
-        elementBytes(Data, i, size, BigEndian, b);
+        elementBytes(GetData(), i, size, BigEndian, b);
         if (Wide) {
             std::uint64_t bits = loadLE(b, 8);
             double d;
@@ -446,7 +481,7 @@ void tSinglesLeaf::SetSingles(const std::vector<float>& values) {
             std::memcpy(&bits, &f, 4);
             storeLE(b, bits, 4);
         }
-        storeElement(Data, static_cast<int>(i), size, BigEndian, b);
+        storeElement(MutableData(), static_cast<int>(i), size, BigEndian, b);
     }
 }
 
@@ -460,8 +495,9 @@ void tSinglesLeaf::SetSingle(int index, float value) {
 
 std::string tSinglesLeaf::ValueText() const {
     if (Length == 0) return "(no data)";
+    // Long lists are only counted, never converted.
+    if (const int n = Count(); n >= 30) return " (" + std::to_string(n) + " floats)";
     auto v = GetSingles();
-    if (v.size() >= 30) return " (" + std::to_string(v.size()) + " floats)";
     std::string s;
     for (float f : v)
         s += " " + common::formatFixed(f, 3);
@@ -476,14 +512,14 @@ std::string tSinglesLeaf::Caption(bool raw) const {
 
 std::vector<std::int32_t> tShortsLeaf::GetInts() const {
     int size = ElementSize();
-    if (Data.size() % static_cast<std::size_t>(size) != 0)
-        WT_FAIL("Unexpected integer value of length: " + std::to_string(Data.size()) +
+    if (DataSize() % static_cast<std::size_t>(size) != 0)
+        WT_FAIL("Unexpected integer value of length: " + std::to_string(DataSize()) +
                 ".  Tag is: " + DisplayPath(this));
     int n = Count();
     std::vector<std::int32_t> out(static_cast<std::size_t>(n));
     std::uint8_t b[8];
     for (int i = 0; i < n; ++i) {
-        elementBytes(Data, i, size, BigEndian, b);
+        elementBytes(GetData(), i, size, BigEndian, b);
         if (Wide)
             out[static_cast<std::size_t>(i)] =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(loadLE(b, 4)));
@@ -500,7 +536,7 @@ void tShortsLeaf::SetInts(const std::vector<std::int32_t>& values) {
     std::uint8_t b[8];
     for (std::size_t i = 0; i < values.size(); ++i) {
         storeLE(b, static_cast<std::uint32_t>(values[i]), size);
-        storeElement(Data, static_cast<int>(i), size, BigEndian, b);
+        storeElement(MutableData(), static_cast<int>(i), size, BigEndian, b);
     }
 }
 
@@ -513,8 +549,11 @@ void tShortsLeaf::SetInt(int index, std::int32_t value) {
 }
 
 std::string tShortsLeaf::ValueText() const {
+    // Long lists (a terrain's elevations) are only counted, never converted;
+    // a length that is no whole number of elements fails in GetInts.
+    const auto size = static_cast<std::size_t>(ElementSize());
+    if (DataSize() % size == 0 && DataSize() / size >= 40) return "(much data)";
     auto v = GetInts();
-    if (v.size() >= 40) return "(much data)";
     std::string s;
     for (auto i : v)
         s += " " + std::to_string(i);
@@ -548,7 +587,7 @@ void tRGBLeaf::SetColor(std::uint32_t colour) {
     std::uint8_t b[2];
     for (int i = 0; i < 3; ++i) {
         storeLE(b, static_cast<std::uint32_t>(parts[i]), 2);
-        storeElement(Data, i, 2, BigEndian, b);
+        storeElement(MutableData(), i, 2, BigEndian, b);
     }
 }
 

@@ -3,9 +3,11 @@
 // through Next); leaves keep their value as the raw bytes read from the file
 // and convert them on each access.
 #pragma once
+#include "common/fileio.h"
 #include "tagtree/errors.h"
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,7 +128,6 @@ class tTagLeaf : public tTagTree {
     explicit tTagLeaf(const std::string& name);
     tTagLeaf(const std::string& name, const std::string& bytes);
 
-    std::string Data;
     std::string TypeCode;
     bool BigEndian = false;
 
@@ -135,14 +136,31 @@ class tTagLeaf : public tTagTree {
     float MaxOf(std::string_view, int, std::string_view) override { return kNoValue; }
     float MinOf(std::string_view, int, std::string_view) override { return kNoValue; }
 
-    virtual void SetData(const std::string& bytes) { Data = bytes; }
+    virtual void SetData(std::string bytes);
     virtual std::string ValueText() const;
     virtual int KindCode() const { return 0; }
-    const std::string& GetData() const { return Data; }
+    const std::string& GetData() const;
+
+    // The leaf's bytes left where they lie (in a mapped file that `owner`
+    // keeps) until they are first read as text or changed: a big terrain is
+    // dumped or written again without a copy of its elevations.
+    void ReferData(std::span<const std::uint8_t> bytes, std::shared_ptr<const common::MappedFile> owner);
+    std::size_t DataSize() const { return owner_ ? referred_.size() : Data.size(); }
+    // The bytes as a piece of a file to write (from the mapped file when they lie there).
+    common::WritePiece DataPiece() const;
 
   protected:
+    // The bytes, to be changed in place.
+    std::string& MutableData();
+
+    mutable std::string Data;
+
     virtual std::unique_ptr<tTagLeaf> MakeEmpty() const;
     std::string LeafCaption(bool raw) const; // name or description, then the type code
+
+  private:
+    mutable std::span<const std::uint8_t> referred_;
+    mutable std::shared_ptr<const common::MappedFile> owner_;
 };
 
 class tSinglesLeaf : public tTagLeaf {
@@ -174,7 +192,7 @@ class tShortsLeaf : public tTagLeaf {
     int KindCode() const override { return 3; }
 
     int ElementSize() const { return Wide ? 4 : 2; }
-    int Count() const { return static_cast<int>(Data.size()) / ElementSize(); }
+    int Count() const { return static_cast<int>(DataSize()) / ElementSize(); }
     std::vector<std::int32_t> GetInts() const;
     void SetInts(const std::vector<std::int32_t>& values);
     void SetInt(int index, std::int32_t value);

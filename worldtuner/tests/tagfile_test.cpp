@@ -1,3 +1,4 @@
+#include "batch/tunescript.h"
 #include "common/lcg.h"
 #include "common/testing/files.h"
 #include "fixtures.h"
@@ -327,4 +328,58 @@ TEST(TagFile, ManySiblingsReadInOrder) {
     EXPECT_EQ(got.front(), 0.0f);
     EXPECT_EQ(got.back(), 19999.0f);
     EXPECT_EQ(w.Root->GetText("SETT.STNG.v19999.(Value)"), "19999");
+}
+
+TEST(TagFile, BigLeavesLeftInTheMappedFileReadWriteAndEditAsCopiedOnes) {
+    suitetest::TempDir dir;
+    // 301 x 301 elevations (an odd count: padded) are far more than a leaf
+    // that is copied at once; a world's big plug-in value is a string leaf.
+    std::vector<int> elevations(301 * 301);
+    for (std::size_t i = 0; i < elevations.size(); ++i)
+        elevations[i] = static_cast<int>(i * 7919 % 65536) - 32768;
+    const std::string ter = terrainFile(301, 301, elevations, 64, 10, true, true);
+    const std::string world =
+        "TERRAGENWORLD2  " + tag("WLDG", tag("DESC", std::string(100000, 'd')) + tag("GSED", i32(5)));
+    suitetest::writeText(dir.file("in.ter"), ter);
+    suitetest::writeText(dir.file("in.tgw"), world);
+
+    for (const auto& [name, image] : {std::pair{"in.ter", ter}, std::pair{"in.tgw", world}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        tTagFile copied(path, nullptr);
+        tTagFile mapped(path, nullptr, tTagFile::LeafBytes::Mapped);
+        EXPECT_EQ(wt::TextDump(mapped), wt::TextDump(copied));
+        EXPECT_EQ(str(mapped.Image()), image);
+        // A clone outlives the file object it came from.
+        std::unique_ptr<wt::tTagTree> clone = mapped.Root->Clone(true);
+        // Written over its own file, and again: the bytes come from the old file.
+        mapped.Save();
+        EXPECT_EQ(suitetest::readText(path), image);
+        mapped.Save();
+        EXPECT_EQ(suitetest::readText(path), image);
+        tTagFile other;
+        other.FileName = dir.file("clone");
+        other.Header = mapped.Header;
+        other.Kind = mapped.Kind;
+        other.Root = std::move(clone);
+        mapped = tTagFile();
+        other.Save();
+        EXPECT_EQ(suitetest::readText(other.FileName), image);
+    }
+
+    // An edit of a referred leaf changes the copy the leaf then holds.
+    tTagFile mapped(dir.file("in.ter"), nullptr, tTagFile::LeafBytes::Mapped);
+    wt::tShortsLeaf* altw = mapped.Root->FindInts("ALTW");
+    ASSERT_NE(altw, nullptr);
+    EXPECT_EQ(altw->Caption(true), "i ALTW(much data)");
+    EXPECT_EQ(altw->Count(), 2 + 301 * 301 + 1);
+    altw->SetInt(2, 1234);
+    EXPECT_EQ(altw->GetInts()[2], 1234);
+    mapped.FileName = dir.file("edited.ter");
+    mapped.Save();
+    std::string expected = ter;
+    expected[80] = static_cast<char>(1234 & 255);
+    expected[81] = static_cast<char>(1234 >> 8);
+    EXPECT_EQ(suitetest::readText(dir.file("edited.ter")).size(), expected.size());
+    EXPECT_EQ(suitetest::readText(dir.file("edited.ter")), expected);
 }

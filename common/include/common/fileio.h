@@ -11,6 +11,44 @@ namespace common {
 bool readFile(const std::string& path, Bytes& out, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
+// A piece of a file to write: bytes in memory, or, with `file` set, the same
+// bytes as they lie in that open file at `offset` (copied from file to file
+// without passing through memory where the system can).
+struct WritePiece {
+    std::span<const std::uint8_t> bytes;
+    int file = -1;
+    std::uint64_t offset = 0;
+};
+
+// A file's bytes mapped read-only into memory: a big file is read without
+// being copied, its pages come from the page cache as they are touched.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+
+    // Maps the file. On failure returns false with an error text that names
+    // it, as readFile does. An empty file maps to no bytes.
+    bool open(const std::string& path, std::string* error = nullptr);
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    // The open file of a mapping (-1 for a file that was read), and the
+    // piece to write for a part of its bytes.
+    int fd() const { return fd_; }
+    WritePiece piece(std::span<const std::uint8_t> part) const;
+
+  private:
+    void close();
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+    int fd_ = -1;
+    Bytes read_; // the bytes of a file that cannot be mapped
+};
+
 // Writes the whole file through a temporary file in the same folder that is
 // renamed over the target at the end, so a failed write never leaves a
 // half-written or truncated file behind. A symbolic link is followed: its
@@ -19,6 +57,10 @@ bool readTextFile(const std::string& path, std::string& out, std::string* error 
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data,
                      std::string* error = nullptr);
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+// The same for a file made of several pieces, written one after the other
+// (large data is written from where it lies instead of being gathered first).
+bool writeFileAtomic(const std::string& path, std::span<const WritePiece> pieces,
+                     std::string* error = nullptr);
 
 // The file that writing `path` replaces: `path` itself, or the final target
 // when it is a symbolic link (which need not exist yet). False, with *err set,
