@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace reliefbench {
 
@@ -247,12 +248,32 @@ void loadPicture(Heightfield& hf, const common::Image32& img, const common::Prog
 
 bool loadBitmapFile(Heightfield& hf, const std::string& path, const common::Progress& progress,
                     std::string* error) {
-    common::Image32 img;
-    if (!common::readBmp(path, img, error)) {
+    // Only the rows and columns the stretch takes are read and kept: a big
+    // bitmap costs as many row reads as the heightfield has rows.
+    common::BmpRowReader reader;
+    common::Image32 picture(kGrid, kGrid);
+    bool ok = reader.open(path, error);
+    if (ok) {
+        const int w = reader.width(), h = reader.height();
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+        std::vector<int> columns(kGrid);
+        for (int x = 0; x < kGrid; ++x)
+            columns[static_cast<std::size_t>(x)] = underCentre(x, w, kGrid);
+        int rowRead = -1;
+        for (int y = 0; y < kGrid && ok; ++y) {
+            const int sy = underCentre(y, h, kGrid);
+            if (sy != rowRead) ok = reader.readRow(sy, row.data(), error);
+            rowRead = sy;
+            for (int x = 0; x < kGrid && ok; ++x)
+                picture.at(x, y) =
+                    row[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])] | 0xFF000000u;
+        }
+    }
+    if (!ok) {
         hf.maxmin();
         return false;
     }
-    loadPicture(hf, img, progress);
+    loadPicture(hf, picture, progress);
     return true;
 }
 

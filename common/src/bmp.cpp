@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace common {
 
@@ -45,7 +51,34 @@ struct Mask {
 
 } // namespace
 
-bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* error) {
+// Everything the headers and the palette say, checked against the file's size.
+struct BmpLayout {
+    int w = 0, h = 0;
+    bool topDown = false;
+    int bpp = 0;
+    std::uint32_t compression = 0;
+    bool rle = false;
+    std::uint32_t offBits = 0;
+    std::uint64_t stride = 0;
+    Mask rm, gm, bm;
+    std::vector<std::uint32_t> palette;
+
+    std::uint32_t pal(std::uint32_t idx) const { return idx < palette.size() ? palette[idx] : 0xFF000000u; }
+    // Stored row of picture row y (0 = top).
+    int storedRow(int y) const { return topDown ? y : h - 1 - y; }
+    // One uncompressed stored row into w pixels.
+    void decodeRow(const std::uint8_t* row, std::uint32_t* dst) const;
+};
+
+namespace {
+
+// Reads the headers and the palette from the first bytes of a file of
+// `fileSize` bytes (the first kBmpPrefix bytes, or all of a shorter file):
+// no row is needed to accept or refuse it.
+constexpr std::size_t kBmpPrefix = 2048;
+
+bool parseLayout(std::span<const std::uint8_t> data, std::uint64_t fileSize, BmpLayout& out,
+                 std::string* error) {
     const std::string invalid = "Bitmap image is not valid";
     ByteReader r(data);
     if (!r.match("BM")) return fail(error, invalid);
@@ -145,56 +178,82 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
             palette.push_back(makeRgb(data[at + 2], data[at + 1], data[at]));
         }
     }
-    auto pal = [&](std::uint32_t idx) -> std::uint32_t {
-        return idx < palette.size() ? palette[idx] : 0xFF000000u;
-    };
 
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    if (*offBits > data.size()) return fail(error, invalid);
+    if (*offBits > fileSize) return fail(error, invalid);
     // Uncompressed rows must all be there before the picture is allocated, so
     // a few header bytes cannot make the reader claim a gigabyte.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (!rle && *offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
+    if (!rle && *offBits + stride * static_cast<std::uint64_t>(height) > fileSize)
+        return fail(error, invalid);
+    out.w = static_cast<int>(width);
+    out.h = static_cast<int>(height);
+    out.topDown = topDown;
+    out.bpp = bpp;
+    out.compression = compression;
+    out.rle = rle;
+    out.offBits = *offBits;
+    out.stride = stride;
+    out.rm = rm;
+    out.gm = gm;
+    out.bm = bm;
+    out.palette = std::move(palette);
+    return true;
+}
+
+} // namespace
+
+void BmpLayout::decodeRow(const std::uint8_t* row, std::uint32_t* dst) const {
+    for (int x = 0; x < w; ++x) {
+        std::uint32_t p;
+        switch (bpp) {
+        case 1:
+            p = pal((row[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            p = pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+            break;
+        case 8:
+            p = pal(row[x]);
+            break;
+        case 16: {
+            std::uint32_t v = loadLE16(row + 2 * x);
+            p = makeRgb(rm.get(v), gm.get(v), bm.get(v));
+            break;
+        }
+        case 24:
+            p = makeRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            break;
+        default: {
+            std::uint32_t v = loadLE32(row + 4 * x);
+            p = compression == 0 ? makeRgb((v >> 16) & 255, (v >> 8) & 255, v & 255)
+                                 : makeRgb(rm.get(v), gm.get(v), bm.get(v));
+        }
+        }
+        dst[x] = p;
+    }
+}
+
+bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* error) {
+    BmpLayout layout;
+    if (!parseLayout(data, data.size(), layout, error)) return false;
+    const int w = layout.w, h = layout.h, bpp = layout.bpp;
+    const bool rle = layout.rle;
+    const std::uint32_t* offBits = &layout.offBits;
+    const std::uint64_t stride = layout.stride;
+    auto pal = [&](std::uint32_t idx) { return layout.pal(idx); };
+    const std::string invalid = "Bitmap image is not valid";
     Image32 img;
     try {
         img = Image32(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);
     } catch (const std::bad_alloc&) {
         return fail(error, "Bitmap is too large");
     }
-    auto rowY = [&](int stored) { return topDown ? stored : h - 1 - stored; };
+    auto rowY = [&](int stored) { return layout.storedRow(stored); };
 
     if (!rle) {
         for (int sy = 0; sy < h; ++sy) {
             const std::uint8_t* row = data.data() + *offBits + stride * static_cast<std::uint64_t>(sy);
-            std::uint32_t* dst = &img.pixels[static_cast<std::size_t>(rowY(sy)) * w];
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t p;
-                switch (bpp) {
-                case 1:
-                    p = pal((row[x >> 3] >> (7 - (x & 7))) & 1);
-                    break;
-                case 4:
-                    p = pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
-                    break;
-                case 8:
-                    p = pal(row[x]);
-                    break;
-                case 16: {
-                    std::uint32_t v = loadLE16(row + 2 * x);
-                    p = makeRgb(rm.get(v), gm.get(v), bm.get(v));
-                    break;
-                }
-                case 24:
-                    p = makeRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                    break;
-                default: {
-                    std::uint32_t v = loadLE32(row + 4 * x);
-                    p = compression == 0 ? makeRgb((v >> 16) & 255, (v >> 8) & 255, v & 255)
-                                         : makeRgb(rm.get(v), gm.get(v), bm.get(v));
-                }
-                }
-                dst[x] = p;
-            }
+            layout.decodeRow(row, &img.pixels[static_cast<std::size_t>(rowY(sy)) * w]);
         }
     } else {
         // Run-length data: pixels outside the picture are dropped.
@@ -235,14 +294,110 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     return true;
 }
 
-bool readBmp(const std::string& path, Image32& out, std::string* error) {
-    Bytes b;
-    if (!readFile(path, b, error)) return false;
-    std::string e;
-    if (!decodeBmp(b, out, &e)) {
-        if (error) *error = e + ": \"" + path + "\"";
-        return false;
+BmpRowReader::BmpRowReader() = default;
+BmpRowReader::~BmpRowReader() {
+    close();
+}
+
+void BmpRowReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    layout_.reset();
+    decoded_ = Image32();
+    row_.clear();
+}
+
+bool BmpRowReader::open(const std::string& path, std::string* error) {
+    close();
+    path_ = path;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        // What cannot be read a row at a time (a pipe, say) is read whole;
+        // readFile names the problem of a file that cannot be read at all.
+        Bytes b;
+        if (!readFile(path, b, error)) return false;
+        return openDecoded(b, error);
     }
+    fd_ = fd;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    Bytes prefix(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBmpPrefix)));
+    if (!readAt(0, prefix.data(), prefix.size(), error)) return false;
+    auto layout = std::make_unique<BmpLayout>();
+    std::string e;
+    if (!parseLayout(prefix, size, *layout, &e)) {
+        close();
+        return fail(error, e + ": \"" + path + "\"");
+    }
+    if (layout->rle) {
+        // Run-length data is decoded whole.
+        Bytes b;
+        close();
+        if (!readFile(path, b, error)) return false;
+        return openDecoded(b, error);
+    }
+    layout_ = std::move(layout);
+    row_.resize(static_cast<std::size_t>(layout_->stride));
+    return true;
+}
+
+bool BmpRowReader::openDecoded(const Bytes& bytes, std::string* error) {
+    std::string e;
+    if (!decodeBmp(bytes, decoded_, &e)) return fail(error, e + ": \"" + path_ + "\"");
+    return true;
+}
+
+bool BmpRowReader::readAt(std::uint64_t at, std::uint8_t* out, std::size_t n, std::string* error) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            const int e = got < 0 ? errno : EIO;
+            close();
+            return fail(error, "Cannot read file \"" + path_ + "\": " + std::strerror(e));
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+int BmpRowReader::width() const {
+    return layout_ ? layout_->w : decoded_.width;
+}
+
+int BmpRowReader::height() const {
+    return layout_ ? layout_->h : decoded_.height;
+}
+
+bool BmpRowReader::readRow(int y, std::uint32_t* out, std::string* error) {
+    if (y < 0 || y >= height()) return fail(error, "No row " + std::to_string(y) + " in \"" + path_ + "\"");
+    if (!layout_) {
+        const std::uint32_t* src = &decoded_.pixels[static_cast<std::size_t>(y) * decoded_.width];
+        std::copy(src, src + decoded_.width, out);
+        return true;
+    }
+    const std::uint64_t at =
+        layout_->offBits + layout_->stride * static_cast<std::uint64_t>(layout_->storedRow(y));
+    if (!readAt(at, row_.data(), row_.size(), error)) return false;
+    layout_->decodeRow(row_.data(), out);
+    return true;
+}
+
+bool readBmp(const std::string& path, Image32& out, std::string* error) {
+    // The headers are checked (the size cap too) before any row is read.
+    BmpRowReader reader;
+    if (!reader.open(path, error)) return false;
+    Image32 img;
+    try {
+        img = Image32(reader.width(), reader.height());
+    } catch (const std::bad_alloc&) {
+        return fail(error, "Bitmap is too large: \"" + path + "\"");
+    }
+    for (int y = 0; y < img.height; ++y)
+        if (!reader.readRow(y, &img.pixels[static_cast<std::size_t>(y) * img.width], error)) return false;
+    out = std::move(img);
     return true;
 }
 

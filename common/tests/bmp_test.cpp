@@ -1,11 +1,14 @@
 #include "common/bmp.h"
 
 #include "common/bytes.h"
+#include "common/fileio.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <unistd.h>
 
 // The largest single allocation of this test program, to show that a header
 // alone cannot make the reader claim memory.
@@ -194,4 +197,92 @@ TEST(Bmp, NarrowChannelsWidenByBitRepetition) {
     Image32 img;
     ASSERT_TRUE(decodeBmp(makeBmp(1, 1, 16, 0, {}, px, 0), img));
     EXPECT_EQ(img.at(0, 0), makeRgb(24, 132, 255));
+}
+
+TEST(Bmp, RowReaderGivesTheRowsOfTheWholeDecode) {
+    // 13 x 7: rows that end inside bytes and need padding, at every depth.
+    const int w = 13, h = 7;
+    std::vector<std::uint32_t> pal;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        pal.push_back(i * 0x010203u & 0xFFFFFF);
+    auto pixels = [&](int bpp) {
+        const std::size_t stride = ((static_cast<std::size_t>(w) * bpp + 31) / 32) * 4;
+        Bytes px(stride * h);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        return px;
+    };
+    Bytes rle8 = {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 1, 0, 0, 0, 9, 7, 0, 1};
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"24 bottom-up", makeBmp(w, h, 24, 0, {}, pixels(24), 0)},
+        {"24 top-down", makeBmp(w, -h, 24, 0, {}, pixels(24), 0)},
+        {"32 bit fields", makeBmp(w, h, 32, 3, {}, pixels(32), 0, {0xFF000000, 0x00FF0000, 0x0000FF00})},
+        {"16", makeBmp(w, -h, 16, 0, {}, pixels(16), 0)},
+        {"8", makeBmp(w, h, 8, 0, pal, pixels(8), 256)},
+        {"4", makeBmp(w, h, 4, 0, {pal.begin(), pal.begin() + 16}, pixels(4), 16)},
+        {"1", makeBmp(w, h, 1, 0, {0x00FF0000, 0x0000FF00}, pixels(1), 2)},
+        {"RLE8", makeBmp(w, h, 8, 1, pal, rle8, 256)},
+    };
+    char dirName[] = "/tmp/bmp_testXXXXXX";
+    ASSERT_NE(::mkdtemp(dirName), nullptr);
+    const std::string path = std::string(dirName) + "/a.bmp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileAtomic(path, c.file));
+        Image32 whole;
+        std::string err;
+        ASSERT_TRUE(decodeBmp(c.file, whole, &err)) << err;
+        BmpRowReader reader;
+        ASSERT_TRUE(reader.open(path, &err)) << err;
+        ASSERT_EQ(reader.width(), w);
+        ASSERT_EQ(reader.height(), h);
+        std::vector<std::uint32_t> row(w);
+        for (int y : {6, 0, 3, 3, 5, 1, 2, 4}) {
+            ASSERT_TRUE(reader.readRow(y, row.data(), &err)) << err;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], whole.at(x, y)) << x << ", " << y;
+        }
+        EXPECT_FALSE(reader.readRow(h, row.data(), &err));
+        Image32 read;
+        ASSERT_TRUE(readBmp(path, read, &err)) << err;
+        EXPECT_EQ(read.pixels, whole.pixels);
+    }
+    std::remove(path.c_str());
+    ::rmdir(dirName);
+}
+
+TEST(Bmp, AFileWhoseHeaderClaimsTooMuchIsRefusedBeforeItsRowsAreRead) {
+    char dirName[] = "/tmp/bmp_testXXXXXX";
+    ASSERT_NE(::mkdtemp(dirName), nullptr);
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* error;
+    } cases[] = {
+        // More pixels than the cap, and the rows (a hole) all there.
+        {"over the cap", 20000, 20000, "Bitmap is too large"},
+        // Under the cap, but the file ends before the last row.
+        {"rows missing", 16384, 16384, "Bitmap image is not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(dirName) + "/big.bmp";
+        ASSERT_TRUE(writeFileAtomic(path, makeBmp(c.width, c.height, 24, 0, {}, {}, 0)));
+        const std::uint64_t claimed = 54 + static_cast<std::uint64_t>(c.width) * 3 * c.height;
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.width == 20000 ? claimed : claimed / 2)), 0);
+        largestAllocation = 0;
+        Image32 img;
+        std::string err;
+        EXPECT_FALSE(readBmp(path, img, &err));
+        EXPECT_EQ(err, std::string(c.error) + ": \"" + path + "\"");
+        BmpRowReader reader;
+        EXPECT_FALSE(reader.open(path, &err));
+        EXPECT_EQ(err, std::string(c.error) + ": \"" + path + "\"");
+        EXPECT_LT(largestAllocation.load(), 1u << 16);
+        std::remove(path.c_str());
+    }
+    ::rmdir(dirName);
 }

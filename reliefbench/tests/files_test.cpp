@@ -267,6 +267,46 @@ TEST(BitmapFile, OtherSizesAreStretchedFromTheNearestPixel) {
     EXPECT_TRUE(hf.replaceFlag());
 }
 
+TEST(BitmapFile, OtherSizesReadRowByRowMatchTheStretchOfTheWholePicture) {
+    // The file reader reads only the rows it samples; the result must be
+    // that of stretching the whole decoded picture.
+    TempDir dir;
+    struct Case {
+        int width, height;
+        bool palettised;
+    } cases[] = {{600, 300, false}, {100, 401, false}, {257, 100, true}, {1031, 517, true}, {3, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        common::Image32 src(c.width, c.height);
+        std::vector<std::uint8_t> idx;
+        std::vector<std::uint32_t> palette;
+        for (std::uint32_t i = 0; i < 256; ++i)
+            palette.push_back((i * 0x00030507u) & 0xFFFFFF);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const auto v = static_cast<std::uint32_t>(x * 31 + y * 17 + (x * y) % 7);
+                idx.push_back(static_cast<std::uint8_t>(v));
+                src.at(x, y) = c.palettised ? (palette[v & 255] | 0xFF000000u)
+                                            : common::makeRgb(static_cast<int>(v), static_cast<int>(v >> 3),
+                                                              static_cast<int>(x ^ y));
+            }
+        const std::string file = dir.file("s.bmp");
+        ASSERT_TRUE(c.palettised ? common::writeBmp8(file, c.width, c.height, idx, palette)
+                                 : common::writeBmp24(file, src));
+        Heightfield read, whole;
+        std::string error;
+        ASSERT_TRUE(loadBitmapFile(read, file, {}, &error)) << error;
+        loadPicture(whole, src, {});
+        for (int y = 0; y < kGrid; ++y)
+            for (int x = 0; x < kGrid; ++x) {
+                ASSERT_EQ(read.height(x, y), whole.height(x, y)) << x << ", " << y;
+                ASSERT_EQ(read.picture().at(x, y), whole.picture().at(x, y)) << x << ", " << y;
+            }
+        EXPECT_EQ(read.highest(), whole.highest());
+        EXPECT_EQ(read.lowest(), whole.lowest());
+    }
+}
+
 TEST(BitmapFile, UnreadableFileChangesNothing) {
     TempDir dir;
     writeBytes(dir.file("bad.bmp"), common::Bytes{'B', 'M', 1, 2, 3});
@@ -351,14 +391,17 @@ TEST(HeightmapFile, OtherSizesAndSampleTypes) {
 
     // 8-bit grey gives grey x 256, as a bitmap would.
     const std::string grey = dir.file("g.tif");
-    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), grey, {"-of", "GTiff"}, {2, 1, 1, 8, "UNSIGNEDINT", {200, 200}}), "");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), grey, {"-of", "GTiff"},
+                                            {2, 1, 1, 8, "UNSIGNEDINT", {200, 200}}),
+              "");
     ASSERT_TRUE(loadHeightmapFile(hf, grey, {}, &error)) << error;
     EXPECT_EQ(hf.height(100, 100), 200 * 256);
 
     // Floating point is stretched over the whole range.
     const common::Bytes f = suitetest::le32Floats({-10.0f, 30.0f});
     const std::string floats = dir.file("f.tif");
-    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), floats, {"-of", "GTiff"}, {2, 1, 1, 32, "FLOAT", f}), "");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), floats, {"-of", "GTiff"}, {2, 1, 1, 32, "FLOAT", f}),
+              "");
     ASSERT_TRUE(loadHeightmapFile(hf, floats, {}, &error)) << error;
     EXPECT_EQ(hf.height(0, 0), 0);
     EXPECT_EQ(hf.height(256, 0), 65535);
@@ -380,7 +423,8 @@ TEST(HeightmapFile, UnreadableFileOrAStopChangesNothing) {
     Heightfield other;
     rbtest::fill(other, rbtest::pattern);
     std::string error;
-    ASSERT_TRUE(saveHeightmapFile(other, dir.file("good.tif"), common::HeightmapKind::GeoTiff, &error)) << error;
+    ASSERT_TRUE(saveHeightmapFile(other, dir.file("good.tif"), common::HeightmapKind::GeoTiff, &error))
+        << error;
     std::atomic<bool> stop{true};
     EXPECT_TRUE(loadHeightmapFile(hf, dir.file("good.tif"), common::Progress{{}, &stop}, &error));
     EXPECT_EQ(hf.height(0, 0), 999);

@@ -5,6 +5,7 @@
 #pragma once
 #include "common/bytes.h"
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,37 @@ inline int blueOf(std::uint32_t p) {
 
 // Largest width x height the reader accepts (protects against absurd headers).
 inline constexpr std::uint64_t kMaxBmpPixels = 1ull << 28;
+
+struct BmpLayout;
+
+// A bitmap file read a row at a time: opening reads and checks the headers
+// and the palette only (the size cap included), each uncompressed row is read
+// from the file when it is asked for. Run-length encoded files are decoded
+// whole when opened. Errors name the file.
+class BmpRowReader {
+  public:
+    BmpRowReader();
+    ~BmpRowReader();
+    BmpRowReader(const BmpRowReader&) = delete;
+    BmpRowReader& operator=(const BmpRowReader&) = delete;
+
+    bool open(const std::string& path, std::string* error = nullptr);
+    int width() const;
+    int height() const;
+    // Picture row y (0 = top as seen on screen) into width() pixels.
+    bool readRow(int y, std::uint32_t* out, std::string* error = nullptr);
+
+  private:
+    void close();
+    bool openDecoded(const Bytes& bytes, std::string* error);
+    bool readAt(std::uint64_t at, std::uint8_t* out, std::size_t n, std::string* error);
+
+    std::string path_;
+    int fd_ = -1;
+    std::unique_ptr<BmpLayout> layout_; // set while rows are read from the file
+    Image32 decoded_;                   // a run-length encoded picture
+    Bytes row_;
+};
 
 // Decodes a bitmap file's bytes. On failure returns false with an error text.
 bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* error = nullptr);
