@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace routely;
@@ -101,12 +102,19 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     const common::Image32 before = a.form.mapForm()->picture();
     animform& anim = a.views.orientation();
     int differing = 0;
+    int pathPixelsBeforePlay = -1;
     bool mainHidden = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!anim.isVisible()) return;
         mainHidden = !a.form.isVisible();
         auto* play = anim.findChild<QPushButton*>("Command3");
+        if (pathPixelsBeforePlay < 0) {
+            // Waiting for ">": the map is bare, the paths are no part of the flight.
+            const common::Image32& now = a.form.mapForm()->picture();
+            pathPixelsBeforePlay =
+                static_cast<int>(std::count(now.pixels.begin(), now.pixels.end(), mapcolour::kPath));
+        }
         if (play->isEnabled()) QTest::mouseClick(play, Qt::LeftButton);
         if (anim.findChild<QLabel*>("framelabel")->text().toInt() >= 5) {
             const common::Image32& now = a.form.mapForm()->picture();
@@ -117,7 +125,11 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     });
     poll.start(5);
     a.form.show();
+    a.form.setStatus("X = 3, Y = 4, Z = 5.0");
+    ASSERT_GT(std::count(before.pixels.begin(), before.pixels.end(), mapcolour::kPath), 0);
     QTest::mouseClick(a.form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_EQ(pathPixelsBeforePlay, 0);
+    EXPECT_EQ(a.form.statusText().toStdString(), "Done.");
     EXPECT_TRUE(mainHidden);
     EXPECT_GT(differing, 50);
     EXPECT_TRUE(a.form.isVisible());
