@@ -5,9 +5,15 @@
 #include "common/testing/files.h"
 #include "common/testing/process.h"
 #include "fixtures.h"
+#include "heightform.h"
+#include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
+#include "pathform.h"
+#include "titlebar.h"
 #include "ui/animform.h"
+#include "ui/motionforms.h"
+#include "ui/smallforms.h"
 #include "ui/views.h"
 
 #include <QAction>
@@ -24,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace routely;
 
@@ -140,6 +148,31 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     for (std::size_t i = 0; i < after.pixels.size(); ++i)
         changed += after.pixels[i] != before.pixels[i];
     EXPECT_EQ(changed, 0); // the paths as before, nothing selected
+}
+
+TEST(App, EveryWindowIsWideEnoughForItsCaption) {
+    App a;
+    std::vector<std::unique_ptr<QWidget>> owned;
+    owned.push_back(std::make_unique<HiQualForm>());
+    owned.push_back(std::make_unique<vecaform>(a.r));
+    owned.push_back(std::make_unique<sunform>(a.r));
+    owned.push_back(std::make_unique<cloudform>(a.r));
+    owned.push_back(std::make_unique<calcform>(a.r));
+    owned.push_back(std::make_unique<optsform>(a.r, a.dir.file("routely.cfg")));
+    owned.push_back(std::make_unique<modform>(a.r));
+    owned.push_back(std::make_unique<prevform>(a.r, true));
+    owned.push_back(std::make_unique<aboutform>(a.prompter));
+    owned.push_back(std::make_unique<pgame>(a.prompter, 1u));
+    owned.push_back(std::make_unique<pathform>("Choose the default directory for saving files.", a.prompter));
+    std::vector<QWidget*> windows{&a.form, a.form.heightForm(), a.form.lightingControl(),
+                                  &a.views.orientation()};
+    for (const auto& w : owned)
+        windows.push_back(w.get());
+    for (QWidget* w : windows) {
+        w->show();
+        EXPECT_GE(w->width(), titleBarWidth(w->windowTitle(), w->font())) << w->windowTitle().toStdString();
+        w->hide();
+    }
 }
 
 TEST(App, TheProgramStartsWithoutADisplay) {
