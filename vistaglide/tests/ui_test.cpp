@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -71,6 +72,21 @@ class EndlessWorker : public Worker {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+};
+
+// A worker of a chosen kind that runs until its gate opens or it is stopped.
+class GateWorker : public Worker {
+  public:
+    GateWorker(WorkerKind kind, const std::atomic<bool>& gate) : kind_(kind), gate_(gate) {}
+    WorkerKind kind() const override { return kind_; }
+    void run(const common::Progress& progress) override {
+        while (!gate_.load() && !progress.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+  private:
+    WorkerKind kind_;
+    const std::atomic<bool>& gate_;
 };
 
 struct VistaglideWindows : ::testing::Test {
@@ -346,6 +362,42 @@ TEST_F(VistaglideWindows, CancelTwiceStopsTheWorkerOnceAndTheWindowsComeBack) {
     EXPECT_TRUE(doneRan);
     EXPECT_FALSE(s->progress->isVisible());
     EXPECT_TRUE(allEnabled());
+}
+
+TEST_F(VistaglideWindows, TwoWorkersTogetherEnableTheWindowsOnlyWhenBothHaveEnded) {
+    // After a project load the map rendering and the model building run
+    // together; either may end first.
+    for (const bool modelFirst : {true, false}) {
+        SCOPED_TRACE(modelFirst ? "model build ends first" : "map rendering ends first");
+        std::atomic<bool> mapGate{false}, modelGate{false};
+        bool mapDone = false, modelDone = false;
+        s->RunWorker(std::make_unique<GateWorker>(WorkerKind::ScaleBitmap, mapGate),
+                     [&](Worker&) { mapDone = true; });
+        s->RunWorker(std::make_unique<GateWorker>(WorkerKind::CreateModel, modelGate),
+                     [&](Worker&) { modelDone = true; });
+        EXPECT_EQ(s->progress->windowTitle(), WorkerCaption(WorkerKind::CreateModel));
+        (modelFirst ? modelGate : mapGate).store(true);
+        bool& firstDone = modelFirst ? modelDone : mapDone;
+        QElapsedTimer t;
+        t.start();
+        while (!firstDone && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(firstDone);
+        // The other still reads the height grid: nothing may change it yet.
+        EXPECT_TRUE(allDisabled());
+        EXPECT_FALSE(s->formsEnabled());
+        ASSERT_TRUE(s->progress->isVisible());
+        const WorkerKind left = modelFirst ? WorkerKind::ScaleBitmap : WorkerKind::CreateModel;
+        EXPECT_EQ(s->progress->windowTitle(), WorkerCaption(left));
+        // Cancel reaches the worker still running.
+        const int stops = s->runner.stopRequests();
+        s->progress->CancelButton->click();
+        waitIdle();
+        EXPECT_EQ(s->runner.stopRequests(), stops + 1);
+        EXPECT_TRUE(mapDone && modelDone);
+        EXPECT_FALSE(s->progress->isVisible());
+        EXPECT_TRUE(allEnabled());
+    }
 }
 
 TEST_F(VistaglideWindows, AFailingScriptWriteLeavesEveryWindowEnabled) {
