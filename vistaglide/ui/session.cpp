@@ -80,8 +80,9 @@ void Session::start(const std::vector<std::string>& args) {
     if (const QScreen* sc = QGuiApplication::primaryScreen())
         main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
     main->show();
-    if (graphs) graphs->CreateGraph();
     map->ShowBesideMain();
+    // The first graph window after the map, so that a large map never hides it.
+    if (graphs) graphs->CreateGraph();
     UpdateEdits();
     if (args.size() == 1) {
         const std::string& a = args[0];

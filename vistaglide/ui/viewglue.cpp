@@ -4,7 +4,10 @@
 #include "ui/session.h"
 #include "ui/tmainform.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
 
 namespace vistaglide::ui {
 
@@ -55,6 +58,12 @@ class Attached : public SessionViews {
         // Tool windows of the main window: they stay above it and are
         // disabled with it.
         form_ = new TPreviewForm(links_, s.main);
+        // Near the top right corner of the screen, clear of the main window,
+        // the map and the graph windows below the main window.
+        if (const QScreen* sc = QGuiApplication::primaryScreen()) {
+            const QRect avail = sc->availableGeometry();
+            form_->move(std::max(avail.left(), avail.right() - form_->width() - 40), avail.top() + 40);
+        }
         graphs_ = std::make_unique<TParamForms>(links_, s.main);
         preview_ = std::make_unique<PreviewAdapter>(form_);
         graphWindows_ = std::make_unique<GraphsAdapter>(*graphs_);
