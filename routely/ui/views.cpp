@@ -58,6 +58,9 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
         }
         map->redrawOverlay();
     };
+    anim_->clearOverlay = [this] {
+        m_.mapForm()->setPreviewOverlay([](common::Image32&, const MapGeometry&) {}, false);
+    };
     r_.view = anim_.get();
 
     veca_ = std::make_unique<vecaform>(r_, &m_);
@@ -125,10 +128,11 @@ bool MainFormViews::waitForView() {
 void MainFormViews::PreviewAnimation() {
     anim_->resetForPreview();
     heightform* graph = m_.heightForm();
-    r_.previewAnimation([&] {
+    const int shown = r_.previewAnimation([&] {
         if (m_.heightGraphChecked()) graph->hide();
     });
     if (m_.heightGraphChecked()) graph->show();
+    if (shown >= 0) m_.setStatus("Done.");
     m_.refresh();
 }
 
@@ -155,7 +159,7 @@ void MainFormViews::MakeMovie() {
         if (m_.heightGraphChecked()) graph->hide();
         return true;
     });
-    (void)made;
+    if (made >= 0) m_.setStatus("Done.");
     setViewSize(r_.vis.windowSize, viewHeight(r_.vis.windowSize, boxNumber(r_.vis.aspect)));
     ogl_->hide();
     if (m_.heightGraphChecked()) graph->show();
