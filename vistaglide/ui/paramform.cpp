@@ -13,8 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vistaglide::ui {
 
@@ -457,8 +459,27 @@ TParamForm* TParamForms::CreateGraph() {
     });
     list_.push_back(form);
     renumber();
+    placeNew(form, count() - 1);
     form->show();
+    form->raise();
     return form;
+}
+
+void TParamForms::placeNew(TParamForm* form, int index) const {
+    // Cascaded below the window they belong to, and wholly on its screen.
+    if (!parent_ || !parent_->isVisible()) return;
+    const QRect owner = parent_->frameGeometry();
+    const int step = 24 * index;
+    QPoint at(owner.left() + step, owner.bottom() + 8 + step);
+    if (const QScreen* sc = parent_->screen()) {
+        const QRect avail = sc->availableGeometry();
+        // The frame is not known before the first showing: room for a title bar.
+        const int titleRoom = 32;
+        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - form->width())));
+        at.setY(std::clamp(at.y(), avail.top(),
+                           std::max(avail.top(), avail.bottom() - form->height() - titleRoom)));
+    }
+    form->move(at);
 }
 
 void TParamForms::renumber() {
