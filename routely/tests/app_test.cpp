@@ -208,7 +208,8 @@ TEST(App, EveryWindowIsWideEnoughForItsCaption) {
         EXPECT_GE(w->width(), titleBarWidth(w->windowTitle(), w->font())) << w->windowTitle().toStdString();
         // The main window's dialogs are windows of their own, checked on their own.
         const QWidget& controls = w == &a.form ? *a.form.centralWidget() : *w;
-        EXPECT_EQ(suitetest::clippedTexts(controls), std::vector<std::string>{}) << w->windowTitle().toStdString();
+        EXPECT_EQ(suitetest::clippedTexts(controls), std::vector<std::string>{})
+            << w->windowTitle().toStdString();
         w->hide();
     }
 }
