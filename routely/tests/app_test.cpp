@@ -22,8 +22,10 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -148,6 +150,35 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     for (std::size_t i = 0; i < after.pixels.size(); ++i)
         changed += after.pixels[i] != before.pixels[i];
     EXPECT_EQ(changed, 0); // the paths as before, nothing selected
+}
+
+TEST(App, TheGlobalChangeMenuKeepsItsEntriesBetweenOpenings) {
+    App a;
+    a.views.runDialog = [](QDialog& d) {
+        d.show();
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+            auto* box = d.findChild<QLineEdit*>(name);
+            box->selectAll();
+            QTest::keyClicks(box, "2");
+        }
+        QTest::mouseClick(d.findChild<QRadioButton*>("Option2"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QRadioButton*>("Option4"), Qt::LeftButton);
+        auto* above = d.findChild<QCheckBox*>("Check1");
+        QTest::mouseClick(above, Qt::LeftButton, Qt::NoModifier, QPoint(6, above->height() / 2));
+        QTest::mouseClick(d.findChild<QPushButton*>("Command7"), Qt::LeftButton);
+    };
+    a.action("mnuGlobalChange")->trigger();
+    bool opened = false;
+    a.views.runDialog = [&](QDialog& d) {
+        opened = true;
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"})
+            EXPECT_EQ(d.findChild<QLineEdit*>(name)->text().toStdString(), "2") << name;
+        EXPECT_TRUE(d.findChild<QRadioButton*>("Option2")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("Option4")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("Check1")->isChecked());
+    };
+    a.action("mnuGlobalChange")->trigger();
+    EXPECT_TRUE(opened);
 }
 
 TEST(App, EveryWindowIsWideEnoughForItsCaption) {

@@ -67,6 +67,7 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
     sun_ = std::make_unique<sunform>(r_, &m_);
     cloud_ = std::make_unique<cloudform>(r_, &m_);
     calc_ = std::make_unique<calcform>(r_, &m_);
+    mod_ = std::make_unique<modform>(r_, &m_);
     calc_->copyZoom = [this](const std::string& zoom) {
         r_.fields.zoom = zoom;
         m_.refresh();
@@ -218,8 +219,7 @@ void MainFormViews::GlobalChange() {
     r_.selected = 0;
     r_.ClearPointFields();
     r_.UpdateCurves();
-    modform f(r_, &m_);
-    runDialog(f);
+    runDialog(*mod_);
     m_.refresh();
 }
 
