@@ -5,6 +5,7 @@
 #include "common/qt/fontpolicy.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -466,20 +467,19 @@ TParamForm* TParamForms::CreateGraph() {
 }
 
 void TParamForms::placeNew(TParamForm* form, int index) const {
-    // Cascaded below the window they belong to, and wholly on its screen.
-    if (!parent_ || !parent_->isVisible()) return;
-    const QRect owner = parent_->frameGeometry();
+    // In the bottom left corner of the screen, clear of the main window, the
+    // map, the control panel and the timeline that open along the top; each
+    // further window a step up and to the right.
+    const QScreen* sc = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+    if (!sc) return;
+    const QRect avail = sc->availableGeometry();
+    // The frame is not known before the first showing: room for a title bar
+    // and the borders.
+    const int titleRoom = 32, border = 8;
     const int step = 24 * index;
-    QPoint at(owner.left() + step, owner.bottom() + 8 + step);
-    if (const QScreen* sc = parent_->screen()) {
-        const QRect avail = sc->availableGeometry();
-        // The frame is not known before the first showing: room for a title bar.
-        const int titleRoom = 32;
-        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - form->width())));
-        at.setY(std::clamp(at.y(), avail.top(),
-                           std::max(avail.top(), avail.bottom() - form->height() - titleRoom)));
-    }
-    form->move(at);
+    const int x = std::min(avail.left() + border + step, std::max(avail.left(), avail.right() - form->width()));
+    const int y = std::max(avail.top(), avail.bottom() - form->height() - titleRoom - step);
+    form->move(x, y);
 }
 
 void TParamForms::renumber() {
