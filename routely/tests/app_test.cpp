@@ -2,8 +2,11 @@
 // through its menus and buttons (offscreen), and the program started without
 // a display.
 #include "common/prompter.h"
+#include "common/qt/fontpolicy.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
+#include "common/testing/textroom.h"
+#include "baseform.h"
 #include "fixtures.h"
 #include "heightform.h"
 #include "liteform.h"
@@ -195,6 +198,7 @@ TEST(App, EveryWindowIsWideEnoughForItsCaption) {
     owned.push_back(std::make_unique<aboutform>(a.prompter));
     owned.push_back(std::make_unique<pgame>(a.prompter, 1u));
     owned.push_back(std::make_unique<pathform>("Choose the default directory for saving files.", a.prompter));
+    owned.push_back(std::make_unique<baseform>(a.dir.file("flight.tgs"), "", true, a.prompter));
     std::vector<QWidget*> windows{&a.form, a.form.heightForm(), a.form.lightingControl(),
                                   &a.views.orientation()};
     for (const auto& w : owned)
@@ -202,6 +206,10 @@ TEST(App, EveryWindowIsWideEnoughForItsCaption) {
     for (QWidget* w : windows) {
         w->show();
         EXPECT_GE(w->width(), titleBarWidth(w->windowTitle(), w->font())) << w->windowTitle().toStdString();
+        // The main window's dialogs are windows of their own, checked on their own.
+        const QWidget& controls = w == &a.form ? *a.form.centralWidget() : *w;
+        EXPECT_EQ(suitetest::clippedTexts(controls), std::vector<std::string>{})
+            << w->windowTitle().toStdString();
         w->hide();
     }
 }
@@ -228,6 +236,7 @@ TEST(App, TheProgramStartsWithoutADisplay) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
