@@ -656,6 +656,20 @@ TEST_F(VistaglideWindows, AProjectWithAnAbsurdMapScaleOpensWithAnEmptyMap) {
     EXPECT_TRUE(s->main->ScaleItems[1]->isChecked());
 }
 
+TEST_F(VistaglideWindows, OpeningAProjectTooLargeToReadKeepsTheOneShowing) {
+    cameraLine(2, 20, 100, 100);
+    const std::string file = dir.file("huge.tap");
+    suitetest::writeText(file, "[Globals]\r\nMapWidth=16384\r\nMapHeight=16384\r\n");
+    prompter.files = {file};
+    s->main->OpenButton->click();
+    waitIdle();
+    EXPECT_TRUE(said("Cannot open project file \"" + file +
+                     "\": its terrain of 16384 x 16384 points is larger than 8193 x 8193 points"));
+    EXPECT_EQ(pr().PointCount(kCameraPath), 2);
+    EXPECT_EQ(pr().MapWidth, 257);
+    EXPECT_TRUE(allEnabled());
+}
+
 TEST_F(VistaglideWindows, ApplyTimelineSlowsThePathAndCalculatesAgain) {
     cameraLine(3, 20, 60, 100);
     s->main->TimeLineButton->click();
