@@ -373,6 +373,20 @@ TEST_F(RoutelyWindow, GlobalChangeMessagesGoThroughThePrompter) {
     EXPECT_TRUE(logged(w.prompter, "Please enter a valid number first."));
 }
 
+TEST_F(RoutelyWindow, ComputeNumberOfFramesTellsTheLengthAndEndsDone) {
+    Window w;
+    w.form.action("mnuFrames")->trigger(); // no points: refused, the status stays
+    EXPECT_TRUE(logged(w.prompter, "No camera points designated for animation."));
+    w.form.setStatus("X = 1, Y = 2, Z = 3.0");
+    w.form.action("mnuFrames")->trigger();
+    EXPECT_EQ(w.form.statusText().toStdString(), "X = 1, Y = 2, Z = 3.0");
+    w.click(10, 10);
+    w.click(50, 50);
+    w.form.action("mnuFrames")->trigger();
+    EXPECT_EQ(w.prompter.log.back().title, "Frame Count");
+    EXPECT_EQ(w.form.statusText().toStdString(), "Done.");
+}
+
 TEST_F(RoutelyWindow, HeightGraphClickSelectsAPointAndKeysSetItsHeight) {
     Window w;
     w.click(10, 10);
