@@ -185,6 +185,17 @@ bool parseLayout(std::span<const std::uint8_t> data, std::uint64_t fileSize, Bmp
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
     if (!rle && *offBits + stride * static_cast<std::uint64_t>(height) > fileSize)
         return fail(error, invalid);
+    if (rle) {
+        // Neither may compressed data: a run sets at most 255 pixels for 2
+        // bytes, an end of line moves one row down for 2 and a delta at
+        // most 255 rows for 4. A picture whose last column or row these
+        // bytes cannot reach is refused before it is allocated.
+        const std::uint64_t n = fileSize - *offBits;
+        const std::uint64_t reachCols = 255 * (n / 2);
+        const std::uint64_t reachRows = 1 + std::max(n / 2, 255 * (n / 4));
+        if (static_cast<std::uint64_t>(width) > reachCols || static_cast<std::uint64_t>(height) > reachRows)
+            return fail(error, "Bitmap is larger than its compressed data can describe");
+    }
     out.w = static_cast<int>(width);
     out.h = static_cast<int>(height);
     out.topDown = topDown;
