@@ -396,20 +396,28 @@ bool BmpRowReader::readRow(int y, std::uint32_t* out, std::string* error) {
     return true;
 }
 
+bool BmpRowReader::readPicture(Image32& out, std::string* error) {
+    if (!layout_) {
+        // A decoded run-length picture is handed over as it is.
+        out = std::move(decoded_);
+        return true;
+    }
+    Image32 img;
+    try {
+        img = Image32(width(), height());
+    } catch (const std::bad_alloc&) {
+        return fail(error, "Bitmap is too large: \"" + path_ + "\"");
+    }
+    for (int y = 0; y < img.height; ++y)
+        if (!readRow(y, &img.pixels[static_cast<std::size_t>(y) * img.width], error)) return false;
+    out = std::move(img);
+    return true;
+}
+
 bool readBmp(const std::string& path, Image32& out, std::string* error) {
     // The headers are checked (the size cap too) before any row is read.
     BmpRowReader reader;
-    if (!reader.open(path, error)) return false;
-    Image32 img;
-    try {
-        img = Image32(reader.width(), reader.height());
-    } catch (const std::bad_alloc&) {
-        return fail(error, "Bitmap is too large: \"" + path + "\"");
-    }
-    for (int y = 0; y < img.height; ++y)
-        if (!reader.readRow(y, &img.pixels[static_cast<std::size_t>(y) * img.width], error)) return false;
-    out = std::move(img);
-    return true;
+    return reader.open(path, error) && reader.readPicture(out, error);
 }
 
 namespace {

@@ -61,6 +61,8 @@ class BmpRowReader {
     int height() const;
     // Picture row y (0 = top as seen on screen) into width() pixels.
     bool readRow(int y, std::uint32_t* out, std::string* error = nullptr);
+    // The whole picture (once: a run-length picture is handed over).
+    bool readPicture(Image32& out, std::string* error = nullptr);
 
   private:
     void close();
