@@ -168,10 +168,12 @@ bool MappedFile::open(const std::string& path, std::string* error) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) {
-        int e = errno;
+        // A file system that cannot map files: the bytes are read instead.
         ::close(fd);
-        setError(error, "Cannot read file", path, e);
-        return false;
+        if (!readFile(path, read_, error)) return false;
+        data_ = read_.data();
+        size_ = read_.size();
+        return true;
     }
     fd_ = fd;
     // Read from start to end, once.

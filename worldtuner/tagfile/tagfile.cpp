@@ -97,12 +97,17 @@ tTagFile::tTagFile(const std::string& fileName, common::Prompter* prompter, Leaf
 }
 
 void tTagFile::Load(common::Prompter* prompter, LeafBytes leafBytes) {
-    // Mapped, not read: leaves copy their bytes straight from the file, or
-    // refer to them there.
-    auto file = std::make_shared<common::MappedFile>();
     std::string err;
+    if (leafBytes == LeafBytes::Copied) {
+        common::Bytes bytes;
+        if (!common::readFile(FileName, bytes, &err)) throw Error(err);
+        LoadImage(bytes, prompter);
+        return;
+    }
+    // Mapped: big leaves refer to their bytes where they lie in the file.
+    auto file = std::make_shared<common::MappedFile>();
     if (!file->open(FileName, &err)) throw Error(err);
-    if (leafBytes == LeafBytes::Mapped) mapping_ = file;
+    mapping_ = file;
     struct Reset {
         tTagFile* f;
         ~Reset() { f->mapping_.reset(); }
