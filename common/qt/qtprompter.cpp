@@ -66,7 +66,9 @@ QString qtFilter(const std::string& platformFilter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString desc = parts[i];
         QString pat = parts[i + 1];
-        pat.replace(';', ' ');
+        // The dialog stores its filters with runs of blanks folded into one,
+        // and picks the first filter only by that exact text.
+        pat = pat.replace(';', ' ').simplified();
         // Show the patterns Qt matches on; keep the description as written.
         out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() + " (" + pat + ")"
                                    : desc + " (" + pat + ")");

@@ -1,4 +1,5 @@
 // The main window driven through its controls, offscreen.
+#include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
@@ -295,6 +296,56 @@ TEST_F(Window, SetStoresFloatAndColourValues) {
     QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
     EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(tune->ValueGrid->item(0, 0)->text(), "1");
+}
+
+TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
+    World w;
+    w.levl = 3;
+    open({write("w.tgw", worldFile(w))});
+    tTagTree* root = file(0)->Root.get();
+    struct Case {
+        const char* tag;
+        int row;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"WATR.LEVL", 0, "12.5"}, Case{"WATR.DIFC", 2, "200"}}) {
+        ASSERT_NE(selectTag(c.tag), nullptr) << c.tag;
+        QTableWidgetItem* cell = tune->ValueGrid->item(c.row, 0);
+        ASSERT_NE(cell, nullptr) << c.tag;
+        tune->ValueGrid->setCurrentItem(cell);
+        tune->ValueGrid->editItem(cell);
+        QWidget* editor = tune->ValueGrid->indexWidget(tune->ValueGrid->currentIndex());
+        ASSERT_NE(editor, nullptr) << c.tag;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(tune->TagView1->SelectedNode(), root->Find(c.tag)) << c.tag;
+        EXPECT_EQ(tune->ValueGrid->item(c.row, 0)->text().toDouble(), std::stod(c.typed)) << c.tag;
+    }
+    EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts()[2], 200);
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+}
+
+TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {
+    World w;
+    w.levl = -20;
+    open({write("w.tgw", worldFile(w))}); // selects the world
+    const auto level = [&] { return -tune->WaterSlider->value() / 10.0; };
+    EXPECT_EQ(level(), -20.0);
+    QSlider* s = tune->WaterSlider;
+    // A click high on the groove and the Up key raise the water; a click low lowers it.
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, 2));
+    const double afterHigh = level();
+    EXPECT_GT(afterHigh, -20.0);
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_GT(level(), afterHigh);
+    const double beforeLow = level();
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, s->height() - 3));
+    EXPECT_LT(level(), beforeLow);
+    EXPECT_EQ(tune->StatusPanels[1]->text(), "Water: " + QString::fromStdString(common::formatFixed(level(), 2)));
 }
 
 TEST_F(Window, LayersAreRenamedInPlace) {

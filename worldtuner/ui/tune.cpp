@@ -261,6 +261,10 @@ void TTune::buildLeftPanel(QWidget* panel) {
     WaterSlider = new QSlider(Qt::Vertical, panel);
     WaterSlider->setObjectName("WaterSlider");
     WaterSlider->setToolTip("Sets water level");
+    // Positions grow downwards, as the level (-position / 10) falls: the
+    // thumb stands high for high water, and Up raises it.
+    WaterSlider->setInvertedAppearance(true);
+    WaterSlider->setInvertedControls(true);
     WaterSlider->setRange(-1000, 1000);
     WaterSlider->setValue(0);
     preview->addWidget(WaterSlider);
@@ -1133,6 +1137,14 @@ void TTune::SetClick() {
     tTagTree* node = TagView1->SelectedNode();
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf || !SetButton->isEnabled()) return;
+    // A cell still open for typing holds what the user means to store
+    // (Enter reaches us before the editor hands its text to the cell).
+    const QModelIndex editing = ValueGrid->currentIndex();
+    if (QWidget* editor = editing.isValid() ? ValueGrid->indexWidget(editing) : nullptr) {
+        QAbstractItemDelegate* delegate = ValueGrid->itemDelegateForIndex(editing);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
     std::vector<double> values;
     for (int row = 0; row < ValueGrid->rowCount(); ++row) {
