@@ -2,6 +2,9 @@
 #include "qtapp.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -39,6 +42,43 @@ TEST(QtPrompter, FileDialogStartsWithTheChosenFilter) {
     EXPECT_EQ(shownFilter(blanks, 4), "All files (*.*)");
     EXPECT_EQ(shownFilter("Terrains (*.ter; *.terrain)|*.ter;*.terrain|All Files (*.*)|*.*", 1),
               "Terrains (*.ter *.terrain)");
+}
+
+// Boxes and dialogs open over the window the user works in, not always over
+// the main window: closing them must not bury that window under the main one.
+TEST(QtPrompter, BoxesBelongToTheActiveWindow) {
+    suitetest::qtApp();
+    QWidget main, other;
+    main.setWindowTitle("main");
+    other.setWindowTitle("other");
+    main.show();
+    other.show();
+    common::QtPrompter prompter(&main);
+    QWidget* owner = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            owner = box->parentWidget();
+            if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+        }
+    });
+    poll.start(10);
+    const auto activate = [](QWidget* w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    };
+    for (QWidget* active : {&other, &main}) {
+        ASSERT_TRUE(activate(active)) << active->windowTitle().toStdString();
+        owner = nullptr;
+        prompter.message("t", "a message", common::Icon::Information);
+        EXPECT_EQ(owner, active) << "message over " << active->windowTitle().toStdString();
+        ASSERT_TRUE(activate(active)) << active->windowTitle().toStdString();
+        owner = nullptr;
+        common::FileDialog d;
+        d.title = "Open";
+        EXPECT_FALSE(prompter.openFile(d));
+        EXPECT_EQ(owner, active) << "file dialog over " << active->windowTitle().toStdString();
+    }
 }
 
 } // namespace
