@@ -348,6 +348,30 @@ TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {
     EXPECT_EQ(tune->StatusPanels[1]->text(), "Water: " + QString::fromStdString(common::formatFixed(level(), 2)));
 }
 
+TEST_F(Window, NoPreviewKeepsTheSelectedTerrainOffThePreview) {
+    std::vector<int> e(17 * 17);
+    for (std::size_t i = 0; i < e.size(); ++i)
+        e[i] = static_cast<int>(i % 17) * 256;
+    const std::string terrain = write("ramp.ter", terrainFile(17, 17, e, 256, 0));
+    tTerraPreview& p = tune->TerraPreview1->Preview;
+    tune->NoPreviewAction->trigger();
+    ASSERT_TRUE(tune->NoPreviewAction->isChecked());
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    open({terrain});
+    ASSERT_NE(tune->SelectedTerrain(), nullptr);
+    QTest::qWait(60);
+    EXPECT_EQ(p.Terrain, nullptr);
+    EXPECT_TRUE(tune->TerraPreview1->picture().isNull());
+
+    // With a preview quality chosen again, the choice box shows the terrain.
+    tune->DetailedPreviewAction->trigger();
+    tune->PreviewChoice->setCurrentIndex(0);
+    tune->PreviewChoice->setCurrentIndex(3);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready && p.Terrain != nullptr);
+    EXPECT_EQ(p.Mode, 3);
+    EXPECT_FALSE(tune->TerraPreview1->picture().isNull());
+}
+
 TEST_F(Window, LayersAreRenamedInPlace) {
     open({write("two.srf", surfaceFile(twoLayers()))});
     tTagTree* grass = file(0)->Root->Find("SRFL1");

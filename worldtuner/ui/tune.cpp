@@ -1047,7 +1047,8 @@ void TTune::TerrainFilesChange() {
     RenderTerrainButton->setEnabled(terrain && world);
     RenderCloudscapeButton->setEnabled(terrain && world);
     SaveTerrainAction->setEnabled(terrain);
-    if (PreviewChoice->currentIndex() == 3) PreviewTerrainChanged();
+    // "No Preview" keeps terrains, like layers, away from the preview.
+    if (PreviewChoice->currentIndex() == 3 && !NoPreviewAction->isChecked()) PreviewTerrainChanged();
 }
 
 void TTune::ShowTerrainPage() {
