@@ -86,6 +86,11 @@ void FrameQueue::Abort() {
     RenderingFrames = false;
 }
 
+void FrameQueue::Forget(const tTagTree* root) {
+    for (QueueFile* f : {&current1_, &current2_})
+        if (root && f->Root == root) f->Root = nullptr;
+}
+
 void FrameQueue::Tick() {
     for (TTerragen* r : {&FrameRenderer1, &FrameRenderer2})
         r->Poll();

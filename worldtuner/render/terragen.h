@@ -211,6 +211,9 @@ class FrameQueue {
     void Abort();
     // One timer tick of both renderers.
     void Tick();
+    // A world about to be freed: a frame still rendering from it keeps its
+    // path (its picture is still collected) but no longer points at it.
+    void Forget(const tTagTree* root);
 
   private:
     void Rendered(TTerragen& renderer, const std::string& bitmap);

@@ -482,6 +482,42 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
 }
 
+// A frame whose file is closed while Terragen renders it: the queue lets go
+// of the freed world, and the file opened next is not marked by the late render.
+TEST_F(Window, ClosingAFrameWhileItRenders) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    const std::string other = write("other.tgw", worldFile(World{}));
+    int n = 0;
+    for (QAction* close : {tune->CloseAllAction, tune->CloseAction}) {
+        SCOPED_TRACE(close->text().toStdString());
+        const std::string frame = dir.file("frame" + std::to_string(++n) + ".tgw");
+        tTagFile f = loadImage(worldFile(World{}), frame);
+        static_cast<tWorldTree*>(f.Root.get())->SetRenderPath("Waiting");
+        f.Save();
+        open({frame});
+        const tTagTree* rendering = file(0)->Root.get();
+        QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+        ASSERT_TRUE(tune->FrameTimer->isActive());
+        close->trigger();
+        ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        // A world made now often takes the freed world's memory: a late mark
+        // would land on it.
+        auto probe = std::make_unique<tWorldTree>("(World file)");
+        const bool sameMemory = probe.get() == rendering;
+        open({other});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->FrameTimer->isActive(); }, 10000));
+        auto* world = dynamic_cast<tWorldTree*>(file(0)->Root.get());
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->RenderPath(), "");
+        EXPECT_EQ(probe->RenderPath(), "") << "probe in the closed world's memory: " << sameMemory;
+        for (const auto& m : prompter.log)
+            if (m.kind == "message") EXPECT_EQ(m.text, "No more frames to render.");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(n) + ".bmp")));
+        tune->CloseAllAction->trigger();
+    }
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("World file "), -1);
+}
+
 TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
     // A slope from -20 to 60 units along the first grid index.
     std::vector<int> e(33 * 33);

@@ -157,6 +157,7 @@ TTune::TTune(Setup setup)
     Frames = std::make_unique<FrameQueue>(env_, OptionsDlg->Options, &prompter_);
     Frames->Files = [this] { return queueFiles(); };
     Frames->Repaint = [this] { TerraFiles1->ApplyFileColours(); };
+    TerraFiles1->OnClosing = [this](tTagFile* f) { Frames->Forget(f->Root.get()); };
     FrameTimer = new QTimer(this);
     FrameTimer->setObjectName("FrameTimer");
     FrameTimer->setInterval(1000);
