@@ -6,6 +6,7 @@
 #include "ui/animform.h"
 #include "ui/motionforms.h"
 #include "ui/oglwindow.h"
+#include "ui/programicon.h"
 #include "ui/smallforms.h"
 
 #include <QAbstractButton>
@@ -433,6 +434,8 @@ TEST(SmallWindows, MovieResolutionHelpAboutAndGameQuestion) {
     EXPECT_EQ(p.log.back().title, "Help");
 
     aboutform a(p);
+    // The program's own icon, as its desktop entry and title bars show it.
+    EXPECT_EQ(get<QLabel>(a, "Image1")->pixmap().toImage(), programIcon(48).toImage());
     QTest::mouseClick(get<QPushButton>(a, "Command3"), Qt::LeftButton);
     EXPECT_EQ(p.log.back().text, "Web address copied to clipboard!");
     QTest::mouseDClick(get<QLabel>(a, "Image1"), Qt::LeftButton);
