@@ -174,16 +174,18 @@ TEST_F(RoutelyWindow, AddModeClickAddsAPointAtTheGridPositionInEveryView) {
         Window w;
         if (c.menu) w.form.action(c.menu)->trigger();
         ASSERT_EQ(w.form.mapForm()->view(), c.view);
-        w.click(20, 30);
-        w.click(41, 7);
+        // Grid positions that a pixel of every view lands on (the 50% view
+        // has fewer pixels than grid points).
+        w.click(20, 35);
+        w.click(42, 9);
         ASSERT_EQ(w.r.camCount, 2) << c.menu;
         EXPECT_EQ(w.r.cam[1].x, 20);
-        EXPECT_EQ(w.r.cam[1].y, 30);
-        EXPECT_EQ(w.r.cam[2].x, 41);
-        EXPECT_EQ(w.r.cam[2].y, 7);
+        EXPECT_EQ(w.r.cam[1].y, 35);
+        EXPECT_EQ(w.r.cam[2].x, 42);
+        EXPECT_EQ(w.r.cam[2].y, 9);
         EXPECT_EQ(w.listLines(), (QStringList{"Starting Point", "Ending Point"}));
         // The new points are drawn where they were clicked: start green, end red.
-        const QPoint p = w.pixelOf(20, 30);
+        const QPoint p = w.pixelOf(20, 35);
         EXPECT_EQ(w.form.mapForm()->picture().at(p.x(), p.y()), mapcolour::kStart) << c.menu;
     }
 }
