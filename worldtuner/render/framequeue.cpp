@@ -34,6 +34,8 @@ bool FrameQueue::NextFrame(TTerragen& r) {
         }
     }
     if (!next.Root) {
+        // The window shows the whole log before the box goes up.
+        if (Repaint) Repaint();
         if (prompter_)
             prompter_->message("Worldtuner", "No more frames to render.", common::Icon::Information);
         return false;

@@ -202,6 +202,7 @@ class FrameQueue {
     std::string ScriptFilePath;
     std::vector<std::string> Log;
     std::function<std::vector<QueueFile>()> Files;
+    // Shows the render states and the log again.
     std::function<void()> Repaint;
 
     void Start();

@@ -39,6 +39,16 @@ using namespace wt;
 
 namespace {
 
+// A scripted prompter that also lets a test look at the window while a
+// message is up.
+struct PeekingPrompter : common::ScriptedPrompter {
+    std::function<void(const std::string&)> onMessage;
+    void message(const std::string& title, const std::string& text, common::Icon icon) override {
+        if (onMessage) onMessage(text);
+        ScriptedPrompter::message(title, text, icon);
+    }
+};
+
 struct Window : ::testing::Test {
     void SetUp() override {
         setenv("FAKE_TERRAGEN_DELAY_MS", "100", 1);
@@ -108,7 +118,7 @@ struct Window : ::testing::Test {
 
     suitetest::TempDir dir;
     RenderEnvironment env;
-    common::ScriptedPrompter prompter;
+    PeekingPrompter prompter;
     std::unique_ptr<TTune> tune;
 };
 
@@ -470,6 +480,16 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     EXPECT_EQ(colour(0), waiting);
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "frame1.tgw (0)");
 
+    // When the queue runs dry, the log already shows every frame it rendered.
+    int dry = 0;
+    prompter.onMessage = [&](const std::string& text) {
+        if (text != "No more frames to render.") return;
+        ++dry;
+        std::string log;
+        for (const std::string& l : tune->Frames->Log)
+            log += (log.empty() ? "" : "\n") + l;
+        EXPECT_EQ(tune->AnimLog->toPlainText().toStdString(), log);
+    };
     tune->DualProcessorAction->trigger();
     QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
     EXPECT_EQ(colour(0), rendering);
@@ -482,6 +502,7 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
+    EXPECT_EQ(dry, 2); // once for each renderer
 }
 
 // A frame whose file is closed while Terragen renders it: the queue lets go

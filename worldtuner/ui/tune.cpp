@@ -156,7 +156,10 @@ TTune::TTune(Setup setup)
     Terragen1 = std::make_unique<TTerragen>(env_, OptionsDlg->Options, &prompter_);
     Frames = std::make_unique<FrameQueue>(env_, OptionsDlg->Options, &prompter_);
     Frames->Files = [this] { return queueFiles(); };
-    Frames->Repaint = [this] { TerraFiles1->ApplyFileColours(); };
+    Frames->Repaint = [this] {
+        TerraFiles1->ApplyFileColours();
+        ShowAnimLog();
+    };
     TerraFiles1->OnClosing = [this](tTagFile* f) { Frames->Forget(f->Root.get()); };
     FrameTimer = new QTimer(this);
     FrameTimer->setObjectName("FrameTimer");
