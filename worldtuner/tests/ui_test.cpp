@@ -8,6 +8,7 @@
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
+#include "ui/renderview.h"
 #include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
@@ -539,6 +540,23 @@ TEST_F(Window, ClosingAFrameWhileItRenders) {
         tune->CloseAllAction->trigger();
     }
     EXPECT_NE(tune->AnimLog->toPlainText().indexOf("World file "), -1);
+}
+
+// The error box of a failed start gives the focus back to the main window;
+// the render window, which waits on, must still come out in front.
+TEST_F(Window, RenderWindowStaysInFrontAfterAFailedStart) {
+    tune->OptionsDlg->Options.TerragenPath = dir.file("no-such-terragen");
+    open({write("w.tgw", worldFile(World{}))});
+    tune->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tune.get()));
+    prompter.onMessage = [&](const std::string&) { tune->activateWindow(); };
+    QTest::mouseClick(tune->RenderImageButton, Qt::LeftButton);
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_EQ(prompter.log.back().text, "Couldn't execute Terragen");
+    ASSERT_EQ(tune->RenderViews.size(), 1u);
+    auto* view = tune->RenderViews.front();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == static_cast<QWidget*>(view); }, 2000));
+    view->close();
 }
 
 TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {

@@ -1592,6 +1592,15 @@ void TTune::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- rendering
 
+namespace {
+// A render window comes out in front once Terragen is started, also when a
+// box about the start has given the focus back to the main window meanwhile.
+void bringToFront(QWidget* w) {
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
 TRenderView* TTune::newRenderView() {
     auto* view = new TRenderView(env_, OptionsDlg->Options, prompter_, this);
     view->setWindowFlag(Qt::Window);
@@ -1618,6 +1627,7 @@ void TTune::RenderImageClick() {
         throw;
     }
     view->RenderTimer->start();
+    bringToFront(view);
 }
 
 void TTune::RenderTopViewClick(bool cloudscape) {
@@ -1633,6 +1643,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
         throw;
     }
     view->RenderTimer->start();
+    bringToFront(view);
 }
 
 void TTune::LoadInTerragenClick() {
@@ -1661,6 +1672,7 @@ void TTune::RenderFrameClick() {
     view->show();
     view->Renderer.StartRender(false);
     view->RenderTimer->start();
+    bringToFront(view);
     Frames->RenderingFrames = false;
 }
 
