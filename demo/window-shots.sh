@@ -52,10 +52,10 @@ trap 'rm -rf "$DATA"' EXIT
 cp "$root/samples/worldtuner/valley.tgw" "$root/samples/worldtuner/valley.srf" \
    "$root/samples/routely/flight.cpf" "$root/samples/bandloom/glacier.bl2" "$DATA/"
 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --on-display "$BIN" "$OUT" "$DATA"
-# Vistaglide's windows work together: its picture is the top-left of the whole screen that
+# Vistaglide's windows work together: its picture is the top of the whole screen that
 # demo/screenshots.sh took after a timeline calculation.
 screen="$root/demo-out/screenshots/vistaglide-screen.png"
 if [ -f "$screen" ]; then
-  convert "$screen" -crop 880x585+0+0 +repage "$OUT/vistaglide.png"
+  convert "$screen" -crop 1570x645+0+0 +repage "$OUT/vistaglide.png"
   echo "window-shots: $OUT/vistaglide.png"
 fi

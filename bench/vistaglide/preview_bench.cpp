@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,17 @@ void wait(int ms) {
     loop.exec();
 }
 
+// Processor time of the whole process (every thread, the software
+// OpenGL's among them), in seconds.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct Run {
     double fps = 0;
+    double cpuMsPerFrame = 0; // processor time per played frame
     double buildMs = 0, computeMs = 0;       // medians
     double buildMinMs = 0, computeMinMs = 0; // fastest runs
     int vertices = 0;
@@ -85,18 +95,25 @@ Run measure(Project& pr, int polySize, double seconds) {
     wait(200);
     QElapsedTimer clock;
     clock.start();
+    const double cpu0 = processSeconds();
     preview.PlayButtonClick();
     wait(static_cast<int>(seconds * 1000));
     const double elapsed = clock.elapsed() / 1000.0;
+    const double cpu = processSeconds() - cpu0;
     const int frames = preview.framesPlayed();
     preview.PlayButtonClick();
     r.fps = frames / elapsed;
+    r.cpuMsPerFrame = frames > 0 ? cpu * 1000 / frames : 0;
     return r;
 }
 
 void report(const char* what, const Run& r) {
     std::printf("%s: %d vertices\n", what, r.vertices);
     std::printf("  playback        %8.1f fps   (target >= 25)\n", r.fps);
+    // On a busy machine the frame rate shows the share of the processors the
+    // playback got; the processor time per frame shows what a frame costs.
+    std::printf("  processor time  %8.2f ms per frame (%.1f frames per processor second)\n", r.cpuMsPerFrame,
+                r.cpuMsPerFrame > 0 ? 1000 / r.cpuMsPerFrame : 0.0);
     std::printf("  model build     %8.2f ms median, %8.2f ms fastest\n", r.buildMs, r.buildMinMs);
     std::printf("  compute only    %8.2f ms median, %8.2f ms fastest\n", r.computeMs, r.computeMinMs);
     std::printf("  build / compute %8.2f median,    %8.2f fastest (target <= 2)\n",

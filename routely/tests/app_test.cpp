@@ -2,12 +2,21 @@
 // through its menus and buttons (offscreen), and the program started without
 // a display.
 #include "common/prompter.h"
+#include "common/qt/fontpolicy.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
+#include "common/testing/textroom.h"
+#include "baseform.h"
 #include "fixtures.h"
+#include "heightform.h"
+#include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
+#include "pathform.h"
+#include "titlebar.h"
 #include "ui/animform.h"
+#include "ui/motionforms.h"
+#include "ui/smallforms.h"
 #include "ui/views.h"
 
 #include <QAction>
@@ -16,13 +25,18 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace routely;
 
@@ -101,12 +115,19 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     const common::Image32 before = a.form.mapForm()->picture();
     animform& anim = a.views.orientation();
     int differing = 0;
+    int pathPixelsBeforePlay = -1;
     bool mainHidden = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!anim.isVisible()) return;
         mainHidden = !a.form.isVisible();
         auto* play = anim.findChild<QPushButton*>("Command3");
+        if (pathPixelsBeforePlay < 0) {
+            // Waiting for ">": the map is bare, the paths are no part of the flight.
+            const common::Image32& now = a.form.mapForm()->picture();
+            pathPixelsBeforePlay =
+                static_cast<int>(std::count(now.pixels.begin(), now.pixels.end(), mapcolour::kPath));
+        }
         if (play->isEnabled()) QTest::mouseClick(play, Qt::LeftButton);
         if (anim.findChild<QLabel*>("framelabel")->text().toInt() >= 5) {
             const common::Image32& now = a.form.mapForm()->picture();
@@ -117,7 +138,11 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     });
     poll.start(5);
     a.form.show();
+    a.form.setStatus("X = 3, Y = 4, Z = 5.0");
+    ASSERT_GT(std::count(before.pixels.begin(), before.pixels.end(), mapcolour::kPath), 0);
     QTest::mouseClick(a.form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_EQ(pathPixelsBeforePlay, 0);
+    EXPECT_EQ(a.form.statusText().toStdString(), "Done.");
     EXPECT_TRUE(mainHidden);
     EXPECT_GT(differing, 50);
     EXPECT_TRUE(a.form.isVisible());
@@ -128,6 +153,65 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     for (std::size_t i = 0; i < after.pixels.size(); ++i)
         changed += after.pixels[i] != before.pixels[i];
     EXPECT_EQ(changed, 0); // the paths as before, nothing selected
+}
+
+TEST(App, TheGlobalChangeMenuKeepsItsEntriesBetweenOpenings) {
+    App a;
+    a.views.runDialog = [](QDialog& d) {
+        d.show();
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+            auto* box = d.findChild<QLineEdit*>(name);
+            box->selectAll();
+            QTest::keyClicks(box, "2");
+        }
+        QTest::mouseClick(d.findChild<QRadioButton*>("Option2"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QRadioButton*>("Option4"), Qt::LeftButton);
+        auto* above = d.findChild<QCheckBox*>("Check1");
+        QTest::mouseClick(above, Qt::LeftButton, Qt::NoModifier, QPoint(6, above->height() / 2));
+        QTest::mouseClick(d.findChild<QPushButton*>("Command7"), Qt::LeftButton);
+    };
+    a.action("mnuGlobalChange")->trigger();
+    bool opened = false;
+    a.views.runDialog = [&](QDialog& d) {
+        opened = true;
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"})
+            EXPECT_EQ(d.findChild<QLineEdit*>(name)->text().toStdString(), "2") << name;
+        EXPECT_TRUE(d.findChild<QRadioButton*>("Option2")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("Option4")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("Check1")->isChecked());
+    };
+    a.action("mnuGlobalChange")->trigger();
+    EXPECT_TRUE(opened);
+}
+
+TEST(App, EveryWindowIsWideEnoughForItsCaption) {
+    App a;
+    std::vector<std::unique_ptr<QWidget>> owned;
+    owned.push_back(std::make_unique<HiQualForm>());
+    owned.push_back(std::make_unique<vecaform>(a.r));
+    owned.push_back(std::make_unique<sunform>(a.r));
+    owned.push_back(std::make_unique<cloudform>(a.r));
+    owned.push_back(std::make_unique<calcform>(a.r));
+    owned.push_back(std::make_unique<optsform>(a.r, a.dir.file("routely.cfg")));
+    owned.push_back(std::make_unique<modform>(a.r));
+    owned.push_back(std::make_unique<prevform>(a.r, true));
+    owned.push_back(std::make_unique<aboutform>(a.prompter));
+    owned.push_back(std::make_unique<pgame>(a.prompter, 1u));
+    owned.push_back(std::make_unique<pathform>("Choose the default directory for saving files.", a.prompter));
+    owned.push_back(std::make_unique<baseform>(a.dir.file("flight.tgs"), "", true, a.prompter));
+    std::vector<QWidget*> windows{&a.form, a.form.heightForm(), a.form.lightingControl(),
+                                  &a.views.orientation()};
+    for (const auto& w : owned)
+        windows.push_back(w.get());
+    for (QWidget* w : windows) {
+        w->show();
+        EXPECT_GE(w->width(), titleBarWidth(w->windowTitle(), w->font())) << w->windowTitle().toStdString();
+        // The main window's dialogs are windows of their own, checked on their own.
+        const QWidget& controls = w == &a.form ? *a.form.centralWidget() : *w;
+        EXPECT_EQ(suitetest::clippedTexts(controls), std::vector<std::string>{})
+            << w->windowTitle().toStdString();
+        w->hide();
+    }
 }
 
 TEST(App, TheProgramStartsWithoutADisplay) {
@@ -152,6 +236,7 @@ TEST(App, TheProgramStartsWithoutADisplay) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

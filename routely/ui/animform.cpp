@@ -207,6 +207,8 @@ void animform::beginPass(bool autoPlay, bool movie) {
     settingSlider_ = false;
     drawDials(0, 0, false);
     if (!isVisible()) {
+        // A run starts on the bare map: the paths are not part of the flight.
+        if (clearOverlay) clearOverlay();
         if (mainWindow) move(mainWindow->pos());
         show();
         if (mainWindow) mainWindow->hide();

@@ -31,6 +31,8 @@ class animform : public QWidget, public AnimationView {
     // Draws the camera over the map in place of the previous frame's; null
     // removes the preview overlay.
     std::function<void(const CameraOverlay*)> drawOverlay;
+    // Shows the bare map, without paths or camera, until the first frame.
+    std::function<void()> clearOverlay;
     std::function<void()> coordinateWindows;
 
     // With OpenGL the "3-D View" box is offered.

@@ -1,5 +1,7 @@
 #include "liteform.h"
 
+#include "titlebar.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -79,7 +81,7 @@ liteform::liteform(QWidget* parent) : QDialog(parent) {
     connect(Command2, &QPushButton::clicked, this, &QDialog::accept);
     resetChoice();
     // Room for the whole caption in the title bar.
-    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 120));
+    setMinimumWidth(std::max(sizeHint().width(), routely::titleBarWidth(windowTitle(), font())));
 }
 
 void liteform::resetChoice() {

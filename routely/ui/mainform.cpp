@@ -821,7 +821,7 @@ void MainForm::NewPath() {
 }
 
 void MainForm::ComputeFrames() {
-    r_.computeFrameCount();
+    if (r_.computeFrameCount() >= 0) setStatus("Done.");
     refresh();
 }
 

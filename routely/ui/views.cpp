@@ -58,12 +58,16 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
         }
         map->redrawOverlay();
     };
+    anim_->clearOverlay = [this] {
+        m_.mapForm()->setPreviewOverlay([](common::Image32&, const MapGeometry&) {}, false);
+    };
     r_.view = anim_.get();
 
     veca_ = std::make_unique<vecaform>(r_, &m_);
     sun_ = std::make_unique<sunform>(r_, &m_);
     cloud_ = std::make_unique<cloudform>(r_, &m_);
     calc_ = std::make_unique<calcform>(r_, &m_);
+    mod_ = std::make_unique<modform>(r_, &m_);
     calc_->copyZoom = [this](const std::string& zoom) {
         r_.fields.zoom = zoom;
         m_.refresh();
@@ -125,10 +129,11 @@ bool MainFormViews::waitForView() {
 void MainFormViews::PreviewAnimation() {
     anim_->resetForPreview();
     heightform* graph = m_.heightForm();
-    r_.previewAnimation([&] {
+    const int shown = r_.previewAnimation([&] {
         if (m_.heightGraphChecked()) graph->hide();
     });
     if (m_.heightGraphChecked()) graph->show();
+    if (shown >= 0) m_.setStatus("Done.");
     m_.refresh();
 }
 
@@ -155,7 +160,7 @@ void MainFormViews::MakeMovie() {
         if (m_.heightGraphChecked()) graph->hide();
         return true;
     });
-    (void)made;
+    if (made >= 0) m_.setStatus("Done.");
     setViewSize(r_.vis.windowSize, viewHeight(r_.vis.windowSize, boxNumber(r_.vis.aspect)));
     ogl_->hide();
     if (m_.heightGraphChecked()) graph->show();
@@ -214,8 +219,7 @@ void MainFormViews::GlobalChange() {
     r_.selected = 0;
     r_.ClearPointFields();
     r_.UpdateCurves();
-    modform f(r_, &m_);
-    runDialog(f);
+    runDialog(*mod_);
     m_.refresh();
 }
 

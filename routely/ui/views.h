@@ -23,6 +23,7 @@ class cloudform;
 class sunform;
 class vecaform;
 class calcform;
+class modform;
 
 class MainFormViews : public QObject {
     Q_OBJECT
@@ -67,6 +68,8 @@ class MainFormViews : public QObject {
     std::unique_ptr<sunform> sun_;
     std::unique_ptr<cloudform> cloud_;
     std::unique_ptr<calcform> calc_;
+    // Kept for the run: its boxes hold their values between openings.
+    std::unique_ptr<modform> mod_;
 };
 
 } // namespace routely

@@ -6,6 +6,7 @@
 #include "ui/previewform.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QSpinBox>
 #include <QTest>
@@ -86,11 +87,16 @@ class PreviewGL : public ::testing::Test {
 } // namespace
 
 TEST_F(PreviewGL, DemoFrameShowsSkyTerrainAndWater) {
-    // Without a model only the clear colour shows.
+    // Without a model only the clear colour shows, with a line that says so.
     ColourCounts c = classify(frame());
     EXPECT_GT(c.black, 0.99);
+    auto* noModel = preview->findChild<QLabel*>("NoModelLabel");
+    ASSERT_NE(noModel, nullptr);
+    EXPECT_TRUE(noModel->isVisible());
+    EXPECT_TRUE(noModel->text().contains("Create Model"));
     QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
     ASSERT_TRUE(preview->hasModel());
+    EXPECT_FALSE(noModel->isVisible());
     preview->SetPosition(1.5);
     const QImage img = frame();
     ASSERT_FALSE(img.isNull());

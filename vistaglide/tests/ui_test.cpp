@@ -3,6 +3,7 @@
 #include "common/testing/files.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
+#include "io/projectfile.h"
 #include "io/script.h"
 #include "io/terrainimport.h"
 #include "model/splines.h"
@@ -14,6 +15,11 @@
 #include "ui/tokbottomdlg.h"
 #include "ui/tprogressform.h"
 #include "ui/ttimeform.h"
+#ifdef VISTAGLIDE_VIEWS
+#include "ui/paramform.h"
+#include "ui/previewform.h"
+#include "ui/viewglue.h"
+#endif
 
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
@@ -26,6 +32,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +46,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -71,6 +80,21 @@ class EndlessWorker : public Worker {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+};
+
+// A worker of a chosen kind that runs until its gate opens or it is stopped.
+class GateWorker : public Worker {
+  public:
+    GateWorker(WorkerKind kind, const std::atomic<bool>& gate) : kind_(kind), gate_(gate) {}
+    WorkerKind kind() const override { return kind_; }
+    void run(const common::Progress& progress) override {
+        while (!gate_.load() && !progress.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+  private:
+    WorkerKind kind_;
+    const std::atomic<bool>& gate_;
 };
 
 struct VistaglideWindows : ::testing::Test {
@@ -346,6 +370,42 @@ TEST_F(VistaglideWindows, CancelTwiceStopsTheWorkerOnceAndTheWindowsComeBack) {
     EXPECT_TRUE(doneRan);
     EXPECT_FALSE(s->progress->isVisible());
     EXPECT_TRUE(allEnabled());
+}
+
+TEST_F(VistaglideWindows, TwoWorkersTogetherEnableTheWindowsOnlyWhenBothHaveEnded) {
+    // After a project load the map rendering and the model building run
+    // together; either may end first.
+    for (const bool modelFirst : {true, false}) {
+        SCOPED_TRACE(modelFirst ? "model build ends first" : "map rendering ends first");
+        std::atomic<bool> mapGate{false}, modelGate{false};
+        bool mapDone = false, modelDone = false;
+        s->RunWorker(std::make_unique<GateWorker>(WorkerKind::ScaleBitmap, mapGate),
+                     [&](Worker&) { mapDone = true; });
+        s->RunWorker(std::make_unique<GateWorker>(WorkerKind::CreateModel, modelGate),
+                     [&](Worker&) { modelDone = true; });
+        EXPECT_EQ(s->progress->windowTitle(), WorkerCaption(WorkerKind::CreateModel));
+        (modelFirst ? modelGate : mapGate).store(true);
+        bool& firstDone = modelFirst ? modelDone : mapDone;
+        QElapsedTimer t;
+        t.start();
+        while (!firstDone && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(firstDone);
+        // The other still reads the height grid: nothing may change it yet.
+        EXPECT_TRUE(allDisabled());
+        EXPECT_FALSE(s->formsEnabled());
+        ASSERT_TRUE(s->progress->isVisible());
+        const WorkerKind left = modelFirst ? WorkerKind::ScaleBitmap : WorkerKind::CreateModel;
+        EXPECT_EQ(s->progress->windowTitle(), WorkerCaption(left));
+        // Cancel reaches the worker still running.
+        const int stops = s->runner.stopRequests();
+        s->progress->CancelButton->click();
+        waitIdle();
+        EXPECT_EQ(s->runner.stopRequests(), stops + 1);
+        EXPECT_TRUE(mapDone && modelDone);
+        EXPECT_FALSE(s->progress->isVisible());
+        EXPECT_TRUE(allEnabled());
+    }
 }
 
 TEST_F(VistaglideWindows, AFailingScriptWriteLeavesEveryWindowEnabled) {
@@ -650,3 +710,113 @@ TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
 }
 
 } // namespace
+
+#ifdef VISTAGLIDE_VIEWS
+TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
+    app();
+    suitetest::TempDir dir{"vistaglide-views"};
+    suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=0\r\n");
+    common::ScriptedPrompter prompter;
+    // Started as the program starts: the views attached before the windows show.
+    Session s(prompter, dir.file("Vistaglide.ini"), QString());
+    s.createWindows();
+    std::unique_ptr<SessionViews> views = AttachViews(s);
+    s.start({});
+    auto waitIdle = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (s.runner.running() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    };
+    TParamForms* graphs = views->graphs();
+    TPreviewForm* preview = views->preview();
+
+    // One graph window at start, more from the main window's button, each
+    // wholly on the screen and none on top of another.
+    ASSERT_EQ(graphs->count(), 1);
+    ASSERT_TRUE(s.main->GraphButton->isEnabled());
+    s.main->GraphButton->click();
+    ASSERT_EQ(graphs->count(), 2);
+    EXPECT_EQ(graphs->forms()[1]->windowTitle(), "Camera Parameter Graph #1");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (TParamForm* f : graphs->forms())
+        EXPECT_TRUE(screen.contains(f->geometry())) << f->windowTitle().toStdString();
+    EXPECT_NE(graphs->forms()[0]->pos(), graphs->forms()[1]->pos());
+
+    // The toggle button shows and hides the preview; closing it releases the button.
+    ASSERT_TRUE(s.main->PreviewButton->isEnabled());
+    s.main->PreviewButton->click();
+    ASSERT_TRUE(preview->isVisible());
+    EXPECT_TRUE(s.main->PreviewButton->isChecked());
+    preview->close();
+    EXPECT_FALSE(s.main->PreviewButton->isChecked());
+    s.main->PreviewButton->click();
+    ASSERT_TRUE(preview->isVisible());
+
+    // A project opened with the preview showing: the terrain import, then
+    // the map rendering beside the model building; the windows come back
+    // once every worker has ended, with the new model.
+    std::vector<std::int16_t> elev(65 * 65);
+    for (std::size_t i = 0; i < elev.size(); ++i)
+        elev[i] = static_cast<std::int16_t>(i % 65 * 100);
+    suitetest::writeBytes(dir.file("small.ter"),
+                          suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, elev).eof().bytes());
+    Project saved;
+    for (int k = 0; k < 3; ++k)
+        vgtest::addPoint(saved, kCameraPath, {10.0 + 20 * k, 30, 40, 5});
+    saved.CurrentTerrain = dir.file("small.ter");
+    saved.MapWidth = saved.MapHeight = 65;
+    ASSERT_TRUE(SaveProject(saved, dir.file("p.tap")));
+    const int starts = s.runner.starts();
+    s.LoadProject(dir.file("p.tap"));
+    EXPECT_FALSE(s.formsEnabled());
+    waitIdle();
+    ASSERT_FALSE(s.runner.running());
+    EXPECT_EQ(s.runner.starts(), starts + 3);
+    ASSERT_TRUE(preview->hasModel());
+    EXPECT_EQ(preview->model()->terrain.cols, 17);
+    EXPECT_TRUE(s.formsEnabled());
+    EXPECT_TRUE(s.main->isEnabled() && s.map->isEnabled() && preview->isEnabled());
+    for (TParamForm* f : graphs->forms())
+        EXPECT_TRUE(f->isEnabled());
+    // A worker disables the preview and the graphs with the rest.
+    s.EnableForms(false);
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_FALSE(graphs->forms()[1]->isEnabled());
+    s.EnableForms(true);
+
+    // An arrow key in a graph raises the selected point; the main window's
+    // boxes and the other graph follow.
+    Project& pr = s.pr;
+    pr.Paths[kCameraPath].Points[1].Selected = true;
+    s.UpdateEdits();
+    TParamForm* g0 = graphs->forms()[0];
+    TParamForm* g1 = graphs->forms()[1];
+    auto handleY = [](TParamForm* f, int index) {
+        for (const GraphHandle& h : f->picture().handles)
+            if (h.index == index) return h.y;
+        return -1;
+    };
+    const double z = pr.Paths[kCameraPath].Points[1].Values[kColZ];
+    const int otherY = handleY(g1, 1);
+    QTest::keyClick(g0->graphView(), Qt::Key_Up);
+    const double raised = pr.Paths[kCameraPath].Points[1].Values[kColZ];
+    EXPECT_GT(raised, z);
+    EXPECT_EQ(s.main->ZEdit->text(), common::qs(common::formatFixed(raised, 3)));
+    EXPECT_LT(handleY(g1, 1), otherY);
+
+    // Pressing in a graph's strip moves the preview, its track bar and the
+    // other graph's marker.
+    QWidget* strip = g0->stripView();
+    const int x = 3 + (strip->width() - 6) / 2;
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(x, 7));
+    EXPECT_NEAR(preview->position(), 1.0, 0.1);
+    EXPECT_EQ(preview->PreviewTrack->value(), static_cast<int>(preview->position() * 1000 / 2));
+    EXPECT_EQ(g1->stripImage().pixelColor(x, 12), QColor(255, 0, 0));
+
+    views.reset();
+    EXPECT_FALSE(s.main->PreviewButton->isEnabled());
+    prompter.defaultAnswer = common::Answer::Yes;
+}
+#endif

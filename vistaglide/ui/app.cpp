@@ -5,6 +5,9 @@
 #include "io/commandstore.h"
 #include "ui/session.h"
 #include "ui/tmainform.h"
+#ifdef VISTAGLIDE_VIEWS
+#include "ui/viewglue.h"
+#endif
 
 #include <QApplication>
 #include <QTimer>
@@ -19,8 +22,10 @@ int RunWindows(int argc, char** argv, const std::vector<std::string>& args) {
     Session session(prompter, CommandStorePath(), QApplication::applicationDirPath());
     session.createWindows();
     prompter.setParent(session.main);
-    // The 3-D preview and the graph windows attach here
-    // (session.attachPreview, session.attachGraphs).
+#ifdef VISTAGLIDE_VIEWS
+    // The 3-D preview and the graph windows; they go before the session.
+    const std::unique_ptr<SessionViews> views = AttachViews(session);
+#endif
     QTimer::singleShot(0, &session, [&session, args] { session.start(args); });
     return app.exec();
 }

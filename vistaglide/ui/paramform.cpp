@@ -5,6 +5,7 @@
 #include "common/qt/fontpolicy.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -13,8 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vistaglide::ui {
 
@@ -457,8 +460,26 @@ TParamForm* TParamForms::CreateGraph() {
     });
     list_.push_back(form);
     renumber();
+    placeNew(form, count() - 1);
     form->show();
+    form->raise();
     return form;
+}
+
+void TParamForms::placeNew(TParamForm* form, int index) const {
+    // In the bottom left corner of the screen, clear of the main window, the
+    // map, the control panel and the timeline that open along the top; each
+    // further window a step up and to the right.
+    const QScreen* sc = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+    if (!sc) return;
+    const QRect avail = sc->availableGeometry();
+    // The frame is not known before the first showing: room for a title bar
+    // and the borders.
+    const int titleRoom = 32, border = 8;
+    const int step = 24 * index;
+    const int x = std::min(avail.left() + border + step, std::max(avail.left(), avail.right() - form->width()));
+    const int y = std::max(avail.top(), avail.bottom() - form->height() - titleRoom - step);
+    form->move(x, y);
 }
 
 void TParamForms::renumber() {

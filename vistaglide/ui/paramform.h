@@ -111,6 +111,7 @@ class TParamForms : public QObject {
 
   private:
     void renumber();
+    void placeNew(TParamForm* form, int index) const;
     ViewLinks& links_;
     QWidget* parent_;
     QList<QPointer<TParamForm>> list_;

@@ -357,6 +357,16 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
         keepFreedMemory();
         view_ = new PreviewGLView(this);
         layout->addWidget(view_, 1);
+        // Until a model is built the view is black; this says why.
+        noModel_ = new QLabel("No terrain model yet.\n"
+                              "Create Model (bottom right) builds it from the map.",
+                              view_);
+        noModel_->setObjectName("NoModelLabel");
+        noModel_->setAlignment(Qt::AlignCenter);
+        noModel_->setWordWrap(true);
+        noModel_->setStyleSheet("QLabel { color: white; background: transparent; }");
+        auto* over = new QVBoxLayout(view_);
+        over->addWidget(noModel_);
     } else {
         noGL_ = new QLabel("The 3-D preview needs OpenGL, which this display does not offer.\n"
                            "Everything else works without it.",
@@ -473,6 +483,7 @@ void TPreviewForm::Refresh(bool updateControls) {
             view_->update();
     }
     syncPolySize();
+    if (noModel_) noModel_->setVisible(model_ == nullptr);
     if (!lastView_.valid || !updateControls) return;
     const int end = pr.End(kCameraPath);
     if (end > 0) {

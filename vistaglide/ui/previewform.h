@@ -103,6 +103,7 @@ class TPreviewForm : public QWidget {
     ViewLinks& links_;
     PreviewGLView* view_ = nullptr;
     QLabel* noGL_ = nullptr;
+    QLabel* noModel_ = nullptr;
     std::shared_ptr<const PreviewModel> model_;
     double q_ = 0;
     PreviewView lastView_;

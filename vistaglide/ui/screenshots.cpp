@@ -1,7 +1,8 @@
 // Pictures of the windows for the demo: opens a project as the program does,
 // calculates its timeline and saves the main window, the map, the timeline,
-// the control panel's pages, the script dialog, the about box and the whole
-// screen as PNG files.
+// the control panel's pages, the 3-D preview and a parameter graph (when
+// built with them), the script dialog, the about box and the whole screen as
+// PNG files.
 //   vistaglide_screenshots PROJECT.tap OUTDIR
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
@@ -13,6 +14,11 @@
 #include "ui/tmapform.h"
 #include "ui/tokbottomdlg.h"
 #include "ui/ttimeform.h"
+#ifdef VISTAGLIDE_VIEWS
+#include "ui/paramform.h"
+#include "ui/previewform.h"
+#include "ui/viewglue.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +79,9 @@ int main(int argc, char** argv) {
     PrintingPrompter prompter;
     Session s(prompter, vistaglide::CommandStorePath(), QApplication::applicationDirPath());
     s.createWindows();
+#ifdef VISTAGLIDE_VIEWS
+    const std::unique_ptr<SessionViews> views = AttachViews(s);
+#endif
     s.start({argv[1]});
     settle(s, 800);
     s.main->TimeLineButton->click();
@@ -90,6 +99,23 @@ int main(int argc, char** argv) {
     bool ok = save(s.main, out, "vistaglide-main.png") && save(s.map, out, "vistaglide-map.png") &&
               save(s.timeline, out, "vistaglide-timeline.png") &&
               save(s.control, out, "vistaglide-control-scripting.png");
+#ifdef VISTAGLIDE_VIEWS
+    // The preview with its model, part way along the flight, and the graph.
+    s.main->PreviewButton->click();
+    settle(s, 300);
+    views->preview()->CreateModelButton->click();
+    settle(s, 300);
+    views->preview()->SetPosition(2.5);
+    settle(s, 500);
+    ok = ok && save(views->preview(), out, "vistaglide-preview.png");
+    if (!views->graphs()->forms().isEmpty()) {
+        // For the whole-screen picture the graph sits beside the timeline.
+        TParamForm* graph = views->graphs()->forms().front();
+        graph->move(s.timeline->frameGeometry().right() + 8, s.control->frameGeometry().bottom() + 8);
+        settle(s, 300);
+        ok = ok && save(graph, out, "vistaglide-graph.png");
+    }
+#endif
     if (QScreen* sc = QGuiApplication::primaryScreen()) {
         const QString file = QDir(out).filePath("vistaglide-screen.png");
         if (sc->grabWindow(0).save(file)) std::cout << file.toStdString() << "\n";

@@ -80,8 +80,9 @@ void Session::start(const std::vector<std::string>& args) {
     if (const QScreen* sc = QGuiApplication::primaryScreen())
         main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
     main->show();
-    if (graphs) graphs->CreateGraph();
     map->ShowBesideMain();
+    // The first graph window after the map, so that a large map never hides it.
+    if (graphs) graphs->CreateGraph();
     UpdateEdits();
     if (args.size() == 1) {
         const std::string& a = args[0];
@@ -200,10 +201,17 @@ void Session::RunWorker(std::unique_ptr<Worker> worker, std::function<void(Worke
     EnableForms(false);
     progress->ShowFor(kind);
     runner.start(std::move(worker), [this, done](Worker& w, const std::string& error) {
-        // Another worker may still run (the map rendering beside the model
-        // building after a project load): the first to end closes the dialog.
-        progress->CloseDialog();
-        EnableForms(true);
+        if (runner.running()) {
+            // Another worker still reads the project (the map rendering
+            // beside the model building after a project load): the windows
+            // stay disabled, and the dialog and its Cancel turn to a worker
+            // that is still running.
+            if (!runner.running(runner.currentKind())) runner.setCurrentKind(runner.firstRunningKind());
+            if (!runner.running(progress->shownKind())) progress->ShowFor(runner.firstRunningKind());
+        } else {
+            progress->CloseDialog();
+            EnableForms(true);
+        }
         if (!error.empty()) prompter.message("Vistaglide", error, common::Icon::Error);
         if (done) done(w);
     });

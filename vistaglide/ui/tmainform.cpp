@@ -109,8 +109,8 @@ TMainForm::TMainForm(Session& s) : QMainWindow(nullptr), s_(s) {
 QToolButton* TMainForm::toolButton(const char* name, const char* hint, int glyph, bool checkable) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
+    // The hint as a tool tip only: the narrow status bar would cut it.
     b->setToolTip(hint);
-    b->setStatusTip(hint);
     b->setIcon(glyphIcon(static_cast<Glyph>(glyph)));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);

@@ -23,6 +23,8 @@ class TProgressForm : public QDialog {
     void WorkerProgress(WorkerKind kind, int value);
     void WorkerLabel(WorkerKind kind, const QString& text);
     void CancelButtonClick();
+    // The kind of worker the dialog shows (None while closed).
+    WorkerKind shownKind() const { return shown_; }
 
     QProgressBar* ProgressGauge = nullptr;
     QLabel* ProgressLabel = nullptr;

@@ -88,7 +88,7 @@ void WorkerRunner::finish(Job* j) {
             break;
         }
     if (!owned) return;
-    if (current_ == j->kind) current_ = jobs_.empty() ? WorkerKind::None : jobs_.front()->kind;
+    if (current_ == j->kind) current_ = firstRunningKind();
     if (j->done) j->done(*j->worker, j->error);
     if (jobs_.empty()) emit allDone();
 }
@@ -97,6 +97,10 @@ bool WorkerRunner::running(WorkerKind kind) const {
     for (const auto& j : jobs_)
         if (j->kind == kind) return true;
     return false;
+}
+
+WorkerKind WorkerRunner::firstRunningKind() const {
+    return jobs_.empty() ? WorkerKind::None : jobs_.front()->kind;
 }
 
 bool WorkerRunner::callOnUiThread(const std::function<bool()>& f) {

@@ -35,6 +35,8 @@ class WorkerRunner : public QObject {
     bool running() const { return !jobs_.empty(); }
     // Whether a worker of this kind runs.
     bool running(WorkerKind kind) const;
+    // The kind of the longest running worker, None when none runs.
+    WorkerKind firstRunningKind() const;
     // Runs `f` on the user-interface thread and waits for its answer; for a
     // worker that must ask the user something.
     bool callOnUiThread(const std::function<bool()>& f);
