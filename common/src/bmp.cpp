@@ -155,6 +155,17 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     // a few header bytes cannot make the reader claim a gigabyte.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
     if (!rle && *offBits + stride * static_cast<std::uint64_t>(h) > data.size()) return fail(error, invalid);
+    if (rle) {
+        // Neither may compressed data: a run sets at most 255 pixels for 2
+        // bytes, an end of line moves one row down for 2 and a delta at
+        // most 255 rows for 4. A picture whose last column or row these
+        // bytes cannot reach is refused before it is allocated.
+        const std::uint64_t n = data.size() - *offBits;
+        const std::uint64_t reachCols = 255 * (n / 2);
+        const std::uint64_t reachRows = 1 + std::max(n / 2, 255 * (n / 4));
+        if (static_cast<std::uint64_t>(width) > reachCols || static_cast<std::uint64_t>(h) > reachRows)
+            return fail(error, "Bitmap is larger than its compressed data can describe");
+    }
     Image32 img;
     try {
         img = Image32(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);

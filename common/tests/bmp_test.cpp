@@ -128,6 +128,39 @@ TEST(Bmp, ReadsRunLengthData) {
     EXPECT_EQ(img.at(2, 0), 0xFFFFFFFFu);
 }
 
+TEST(Bmp, RunLengthPictureNoLargerThanItsDataCanReach) {
+    // Four bytes reach column 509 (two runs of 255) or row 255 (one delta of
+    // 255 rows); one pixel more either way cannot come from them.
+    const std::vector<std::uint32_t> pal = {0x00000000, 0x00FFFFFF};
+    const Bytes runs = {255, 1, 255, 1};
+    const Bytes delta = {0, 2, 0, 255};
+    struct Case {
+        int width, height, bpp;
+        const Bytes& data;
+        bool ok;
+    };
+    const Case cases[] = {
+        {510, 1, 8, runs, true},     {511, 1, 8, runs, false},     {510, 1, 4, runs, true},
+        {511, 1, 4, runs, false},    {1, 256, 8, delta, true},     {1, 257, 8, delta, false},
+        {1, -257, 8, delta, false},  {16384, 16384, 8, runs, false}, {16384, 16384, 4, delta, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " RLE" + std::to_string(c.bpp));
+        Image32 img;
+        std::string err;
+        largestAllocation = 0;
+        const bool ok = decodeBmp(makeBmp(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, pal, c.data, 2), img, &err);
+        EXPECT_EQ(ok, c.ok) << err;
+        if (!c.ok) {
+            EXPECT_EQ(err, "Bitmap is larger than its compressed data can describe");
+            EXPECT_LT(largestAllocation.load(), 1u << 16);
+        }
+    }
+    Image32 img;
+    ASSERT_TRUE(decodeBmp(makeBmp(510, 1, 8, 1, pal, runs, 2), img));
+    EXPECT_EQ(img.at(509, 0), 0xFFFFFFFFu);
+}
+
 TEST(Bmp, RefusesBrokenFilesWithoutReadingPastTheBuffer) {
     Bytes good = makeBmp(2, 2, 24, 0, {}, Bytes(16, 0), 0);
     Image32 img;

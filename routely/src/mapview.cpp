@@ -42,9 +42,12 @@ MapGeometry MapGeometry::of(int mapMaxX, int mapMaxY, MapView v) {
     MapGeometry g;
     g.mapMaxX = std::max(mapMaxX, 0);
     g.mapMaxY = std::max(mapMaxY, 0);
+    // The picture box is (grid + 4) points at the view's scale; its sunken
+    // border takes two pixels on each side, and the grid fills the inside:
+    // one pixel per grid point at normal size.
     const double f = viewFactor(v);
-    g.width = std::max(1, static_cast<int>(common::roundHalfEven((g.mapMaxX + 5) * f)));
-    g.height = std::max(1, static_cast<int>(common::roundHalfEven((g.mapMaxY + 5) * f)));
+    g.width = std::max(1, static_cast<int>(common::roundHalfEven((g.mapMaxX + 5) * f)) - 4);
+    g.height = std::max(1, static_cast<int>(common::roundHalfEven((g.mapMaxY + 5) * f)) - 4);
     g.sx = g.width / static_cast<double>(g.mapMaxX + 1);
     g.sy = g.height / static_cast<double>(g.mapMaxY + 1);
     return g;

@@ -24,12 +24,12 @@ TEST(MapGeometry, PictureSizesAndTheHalfViewRule) {
         MapView view;
         int width, height;
         double marker;
-    } cases[] = {{MapView::Normal, 261, 205, 3}, {MapView::Double, 369, 290, 2.1}, {MapView::Half, 185, 145, 4.29}};
+    } cases[] = {{MapView::Normal, 257, 201, 3}, {MapView::Double, 365, 286, 2.1}, {MapView::Half, 181, 141, 4.29}};
     for (const Case& c : cases) {
         const MapGeometry g = MapGeometry::of(256, 200, c.view);
         EXPECT_EQ(g.width, c.width);
         EXPECT_EQ(g.height, c.height);
-        EXPECT_DOUBLE_EQ(g.sx, c.width / 257.0);
+        EXPECT_DOUBLE_EQ(g.sx, c.width / 257.0); // at normal size one pixel per grid point
         EXPECT_EQ(markerRadius(c.view), c.marker);
         // Every grid point is found again under its own pixel, and the
         // margin belongs to the edge.
@@ -66,6 +66,13 @@ TEST(MapPainting, GreysReliefAndWater) {
     for (int x : {0, 7, 32}) {
         const int grey = static_cast<int>(common::roundHalfEven(x * 1000 * (235 / span) + 20));
         EXPECT_EQ(pixelAt(x, 5), common::makeRgb(grey, grey, grey)) << x;
+    }
+    // At normal size every grid point is one pixel: pixel column i shows
+    // grid column i, none twice, none left out.
+    ASSERT_EQ(img.width, 33);
+    for (int i = 0; i < img.width; ++i) {
+        const int grey = static_cast<int>(common::roundHalfEven(i * 1000 * (235 / span) + 20));
+        EXPECT_EQ(img.at(i, 5), common::makeRgb(grey, grey, grey)) << i;
     }
 
     // With the light from the east neighbour (dx 1) every point is one step

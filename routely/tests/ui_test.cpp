@@ -174,16 +174,18 @@ TEST_F(RoutelyWindow, AddModeClickAddsAPointAtTheGridPositionInEveryView) {
         Window w;
         if (c.menu) w.form.action(c.menu)->trigger();
         ASSERT_EQ(w.form.mapForm()->view(), c.view);
-        w.click(20, 30);
-        w.click(41, 7);
+        // Grid positions that a pixel of every view lands on (the 50% view
+        // has fewer pixels than grid points).
+        w.click(20, 35);
+        w.click(42, 9);
         ASSERT_EQ(w.r.camCount, 2) << c.menu;
         EXPECT_EQ(w.r.cam[1].x, 20);
-        EXPECT_EQ(w.r.cam[1].y, 30);
-        EXPECT_EQ(w.r.cam[2].x, 41);
-        EXPECT_EQ(w.r.cam[2].y, 7);
+        EXPECT_EQ(w.r.cam[1].y, 35);
+        EXPECT_EQ(w.r.cam[2].x, 42);
+        EXPECT_EQ(w.r.cam[2].y, 9);
         EXPECT_EQ(w.listLines(), (QStringList{"Starting Point", "Ending Point"}));
         // The new points are drawn where they were clicked: start green, end red.
-        const QPoint p = w.pixelOf(20, 30);
+        const QPoint p = w.pixelOf(20, 35);
         EXPECT_EQ(w.form.mapForm()->picture().at(p.x(), p.y()), mapcolour::kStart) << c.menu;
     }
 }
@@ -371,6 +373,20 @@ TEST_F(RoutelyWindow, GlobalChangeMessagesGoThroughThePrompter) {
     EXPECT_EQ(w.r.cam[2].speed, 1);
     EXPECT_TRUE(logged(w.prompter, "Finished processing."));
     EXPECT_TRUE(logged(w.prompter, "Please enter a valid number first."));
+}
+
+TEST_F(RoutelyWindow, ComputeNumberOfFramesTellsTheLengthAndEndsDone) {
+    Window w;
+    w.form.action("mnuFrames")->trigger(); // no points: refused, the status stays
+    EXPECT_TRUE(logged(w.prompter, "No camera points designated for animation."));
+    w.form.setStatus("X = 1, Y = 2, Z = 3.0");
+    w.form.action("mnuFrames")->trigger();
+    EXPECT_EQ(w.form.statusText().toStdString(), "X = 1, Y = 2, Z = 3.0");
+    w.click(10, 10);
+    w.click(50, 50);
+    w.form.action("mnuFrames")->trigger();
+    EXPECT_EQ(w.prompter.log.back().title, "Frame Count");
+    EXPECT_EQ(w.form.statusText().toStdString(), "Done.");
 }
 
 TEST_F(RoutelyWindow, HeightGraphClickSelectsAPointAndKeysSetItsHeight) {

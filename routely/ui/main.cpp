@@ -6,9 +6,11 @@
 #include "routely/cli.h"
 #include "routely/options.h"
 #include "ui/oglwindow.h"
+#include "ui/programicon.h"
 #include "ui/views.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <iostream>
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Routely");
     common::applyFontPolicy(app);
+    // Every window's title bar carries the program's icon.
+    QApplication::setWindowIcon(QIcon(routely::programIcon(32)));
     common::QtPrompter prompter(nullptr);
     // OpenGL is set up before the main window reads its options.
     const bool openGL = routely::PreOpenGLInit(routely::probeOpenGL(), prompter);

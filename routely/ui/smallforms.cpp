@@ -6,6 +6,7 @@
 #include "routely/numtext.h"
 #include "routely/options.h"
 #include "ui/boxes.h"
+#include "ui/programicon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -456,7 +456,7 @@ void prevform::aspectLeft() {
 // ---------------------------------------------------------------- aboutform
 
 const char* aboutform::kEmail = "routely@terragen-suite.example.org";
-const char* aboutform::kWeb = "https://terragen-suite.example.org/routely";
+const char* aboutform::kWeb = kWebAddress;
 
 aboutform::aboutform(common::Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
     setObjectName("aboutform");
@@ -464,7 +464,7 @@ aboutform::aboutform(common::Prompter& prompter, QWidget* parent) : QDialog(pare
     auto* root = new QVBoxLayout(this);
     icon_ = new QLabel(this);
     icon_->setObjectName("Image1");
-    icon_->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    icon_->setPixmap(programIcon(48));
     icon_->installEventFilter(this);
     root->addWidget(icon_, 0, Qt::AlignHCenter);
     auto* text = new QLabel(QString("Routely v%1 (beta)\n\n"

@@ -21,14 +21,19 @@ std::string CommandStorePath() {
 
 std::vector<TCommands> ReadCommands(const common::IniFile& ini, bool fromProject) {
     std::vector<TCommands> list;
-    const std::int32_t count = readCount(ini, "Main", "CommandNum");
+    // A file written here holds a section for every command and two keys
+    // for every parameter: a count beyond that (a damaged or hand-made
+    // file) makes no entries out of nothing.
+    const std::int32_t count = std::min<std::int32_t>(readCount(ini, "Main", "CommandNum"),
+                                                      static_cast<std::int32_t>(ini.sections().size()));
     list.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string sec = "Command" + std::to_string(i);
         TCommands c;
         c.Name = ini.readString(sec, "Name", "");
         c.ScriptName = ini.readString(sec, "ScriptName", "");
-        const std::int32_t params = readCount(ini, sec, "ParamNum");
+        const std::int32_t params =
+            std::min<std::int32_t>(readCount(ini, sec, "ParamNum"), static_cast<std::int32_t>(ini.keys(sec).size()));
         for (std::int32_t j = 0; j < params; ++j) {
             TParams p;
             p.Name = ini.readString(sec, "Param" + std::to_string(j), "");

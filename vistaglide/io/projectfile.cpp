@@ -1,5 +1,6 @@
 #include "io/projectfile.h"
 #include "common/fileio.h"
+#include "common/numtext.h"
 #include "common/prompter.h"
 #include "io/commandstore.h"
 #include "io/terrainimport.h"
@@ -17,9 +18,13 @@ namespace {
 constexpr const char* G = "Globals";
 // Point counts come from files that may be damaged.
 constexpr std::int64_t kMaxPoints = 1000000;
-// Largest height grid a project may ask for before its terrain is imported
-// (16384 x 16384 points).
-constexpr std::uint64_t kMaxGridPoints = 1ull << 28;
+// Largest height grid a project may ask for before its terrain is imported:
+// the points of a terrain 8193 points a side, the largest in use.
+constexpr std::uint64_t kMaxGridPoints = 8193ull * 8193ull;
+constexpr const char* kMaxGridText = "8193 x 8193";
+// Largest number of point values (points of both paths times their
+// columns): far beyond any real project, and a few hundred megabytes.
+constexpr std::uint64_t kMaxPointValues = 1ull << 24;
 
 std::string pointSection(int p, std::size_t k) {
     return "CPoint" + std::to_string(p) + "-" + std::to_string(k);
@@ -53,6 +58,10 @@ std::vector<std::size_t> presentPoints(const std::vector<std::string>& sections,
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+std::int64_t pointCount(const common::IniFile& ini, int p) {
+    return std::clamp<std::int64_t>(ini.readInt("Main", "CNumber" + std::to_string(p), 0), 0, kMaxPoints);
 }
 } // namespace
 
@@ -100,7 +109,37 @@ bool SaveProject(const Project& pr, const std::string& file, std::string* error)
     return ProjectToIni(pr).save(file, error);
 }
 
-std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
+std::string CannotOpenProjectText(const std::string& file, const std::string& why) {
+    return "Cannot open project file \"" + file + "\": " + why;
+}
+
+std::string ProjectSizeError(const common::IniFile& ini) {
+    const std::int64_t width = ini.readInt(G, "MapWidth", defaults::MapWidth);
+    const std::int64_t height = ini.readInt(G, "MapHeight", defaults::MapHeight);
+    // The sizes are kept as 16-bit numbers, as the reader below does.
+    if (static_cast<std::uint64_t>(static_cast<std::uint16_t>(width)) * static_cast<std::uint16_t>(height) >
+        kMaxGridPoints)
+        return "its terrain of " + common::formatInt(width) + " x " + common::formatInt(height) +
+               " points is larger than " + kMaxGridText + " points";
+    std::uint64_t values = 4;
+    for (const TCommands& c : ReadCommands(ini, true))
+        values += c.ParamList.size();
+    const std::vector<std::string> sections = ini.sections();
+    std::uint64_t points = 0;
+    for (int p = 0; p < 2; ++p)
+        points += presentPoints(sections, p, pointCount(ini, p)).size();
+    if (points * values > kMaxPointValues)
+        return "its " + common::formatInt(static_cast<std::int64_t>(points)) + " control points of " +
+               common::formatInt(static_cast<std::int64_t>(values)) + " values each are more than " +
+               common::formatInt(static_cast<std::int64_t>(kMaxPointValues)) + " values";
+    return {};
+}
+
+std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::string* error) {
+    if (std::string e = ProjectSizeError(ini); !e.empty()) {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    }
     ResetProject(pr, false);
     pr.Zoom = ini.readDouble(G, "Zoom", defaults::Zoom);
     pr.SkyAlt = ini.readDouble(G, "SkyAlt", defaults::SkyAlt);
@@ -127,15 +166,13 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
     pr.MapWidth = static_cast<std::uint16_t>(ini.readInt(G, "MapWidth", defaults::MapWidth));
     pr.MapHeight = static_cast<std::uint16_t>(ini.readInt(G, "MapHeight", defaults::MapHeight));
     // The grid of zeros stands in until the terrain is imported, which sets
-    // the real size. A size beyond any usable terrain (a damaged or hand-made
-    // file) or one the memory cannot hold is treated like an unparsable value.
-    bool sized = static_cast<std::uint64_t>(pr.MapWidth) * pr.MapHeight <= kMaxGridPoints;
-    if (sized) {
-        try {
-            pr.Heights.resize(pr.MapWidth, pr.MapHeight);
-        } catch (const std::bad_alloc&) {
-            sized = false;
-        }
+    // the real size. A size the memory cannot hold is treated like an
+    // unparsable value.
+    bool sized = true;
+    try {
+        pr.Heights.resize(pr.MapWidth, pr.MapHeight);
+    } catch (const std::bad_alloc&) {
+        sized = false;
     }
     if (!sized) {
         pr.MapWidth = defaults::MapWidth;
@@ -148,8 +185,7 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini) {
     const int values = pr.ParamTotal + 4;
     const std::vector<std::string> sections = ini.sections();
     for (int p = 0; p < 2; ++p) {
-        const auto count =
-            std::clamp<std::int64_t>(ini.readInt("Main", "CNumber" + std::to_string(p), 0), 0, kMaxPoints);
+        const std::int64_t count = pointCount(ini, p);
         pr.Paths[p].Joined = ini.readBool("Main", "CJoined" + std::to_string(p), false);
         const std::vector<std::size_t> present = presentPoints(sections, p, count);
         auto& pts = pr.Paths[p].Points;
@@ -186,13 +222,18 @@ LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* p
                        const common::Progress& progress, bool drawMap) {
     LoadResult r;
     if (!common::fileExists(file)) {
-        r.error = "Cannot open project file \"" + file + "\": no such file";
+        r.error = CannotOpenProjectText(file, "no such file");
         return r;
     }
     common::IniFile ini;
     if (!ini.load(file, &r.error)) return r;
+    std::string sizeError;
+    r.scaleIndex = ReadProject(pr, ini, &sizeError);
+    if (!sizeError.empty()) {
+        r.error = CannotOpenProjectText(file, sizeError);
+        return r;
+    }
     r.ok = true;
-    r.scaleIndex = ReadProject(pr, ini);
     const std::string terrain = ProjectTerrainPath(pr.CurrentTerrain, file);
     if (!terrain.empty()) {
         r.terrainFound = true;

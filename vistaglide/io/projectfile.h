@@ -21,10 +21,18 @@ common::IniFile ProjectToIni(const Project& pr);
 // Writes the project file from scratch (atomically); false with an error.
 bool SaveProject(const Project& pr, const std::string& file, std::string* error = nullptr);
 
+// "Cannot open project file "<file>": <why>".
+std::string CannotOpenProjectText(const std::string& file, const std::string& why);
+
+// Why a project document is too large to read (a terrain grid or a number of
+// point values no real project has), or empty when it is not.
+std::string ProjectSizeError(const common::IniFile& ini);
+
 // Reads settings, commands and paths from a document into the project after
 // resetting it (the command list is not reloaded from the store). Returns the
-// map scale menu index to check, if any.
-std::optional<int> ReadProject(Project& pr, const common::IniFile& ini);
+// map scale menu index to check, if any. A document too large to read leaves
+// the project as it was and sets `error` to ProjectSizeError's text.
+std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::string* error = nullptr);
 
 // The terrain file a loaded project names, as it is found: the name as it
 // stands, or a relative name beside the project file; empty when neither

@@ -93,6 +93,8 @@ TEST(CommandLine, LengthAndScript) {
 TEST(CommandLine, Refusals) {
     suitetest::TempDir dir;
     const std::string one = makeProject(dir, 1);
+    const std::string huge = dir.file("huge.tap");
+    suitetest::writeText(huge, "[Globals]\nMapWidth=16384\nMapHeight=16384\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -102,6 +104,7 @@ TEST(CommandLine, Refusals) {
         {{"--length", one}, 1, "Not enough control points to calculate length"},
         {{"--script", dir.file("a.tgs"), "--output", "x", one}, 1, kMsgNotEnoughForScript},
         {{"--length", dir.file("none.tap")}, 1, "none.tap"},
+        {{"--length", huge}, 1, "Cannot open project file \"" + huge + "\": its terrain of 16384 x 16384 points"},
         {{"--bogus", "x.tap"}, 2, "unknown option --bogus"},
         {{"--length"}, 2, "no project file"},
     };

@@ -82,6 +82,18 @@ TEST(CommandStore, MissingKeysAndDamagedCounts) {
     EXPECT_EQ(list[0].Name, "");
     ASSERT_EQ(list[1].ParamList.size(), 1u);
     EXPECT_EQ(list[1].ParamList[0].Default, 0.0);
+    // Counts beyond what the file can hold (a section per command, a key per
+    // parameter) make no entries out of nothing.
+    list = ReadCommands(common::IniFile::fromBytes("[Main]\nCommandNum=100000\n[Command0]\nParamNum=100000\n"
+                                                   "Param0=a\n[Command1]\nParamNum=1\nParam0=b\n"),
+                        true);
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list[0].ParamList.size(), 2u);
+    EXPECT_EQ(list[0].ParamList[0].Name, "a");
+    EXPECT_EQ(list[0].ParamNum, 2);
+    ASSERT_EQ(list[1].ParamList.size(), 1u);
+    EXPECT_EQ(list[1].ParamList[0].Name, "b");
+    EXPECT_TRUE(list[2].ParamList.empty());
 }
 
 TEST(ProjectFile, RoundTrip) {
@@ -174,27 +186,49 @@ TEST(ProjectFile, DefaultsForMissingOrUnparsableKeys) {
     EXPECT_EQ(empty.MapWidth, 257);
 }
 
-TEST(ProjectFile, MapSizeNoTerrainCanHaveTakesTheDefault) {
+TEST(ProjectFile, SizesBeyondAnyRealProjectAreRefusedBeforeReading) {
+    // A few bytes asking for a huge grid or a huge number of point values
+    // are refused with a reason, the project left as it was.
+    std::string manyValues = "[Main]\nCommandNum=1\nCNumber0=5000\n[Command0]\nParamNum=4000\n";
+    for (int j = 0; j < 4000; ++j)
+        manyValues += "Param" + std::to_string(j) + "=p\n";
+    for (int k = 0; k < 5000; ++k)
+        manyValues += "[CPoint0-" + std::to_string(k) + "]\n";
     struct Case {
-        const char* width;
-        const char* height;
-        int expectW, expectH;
+        std::string text;
+        std::string error; // empty: read
+        int width, height;
     };
     const Case cases[] = {
-        {"300", "200", 300, 200},     // kept, grid of zeros that size
-        {"65535", "65535", 257, 257}, // would need 34 GB: treated as unusable
-        {"70000", "65000", 257, 257}, // 16-bit wrap of the width, still far too large
+        {"[Globals]\nMapWidth=300\nMapHeight=200\n", "", 300, 200}, // a grid of zeros that size
+        {"[Globals]\nMapWidth=16384\nMapHeight=16384\n",
+         "its terrain of 16384 x 16384 points is larger than 8193 x 8193 points", 0, 0},
+        {"[Globals]\nMapWidth=8194\nMapHeight=8193\n", "8194 x 8193 points is larger", 0, 0},
+        {"[Globals]\nMapWidth=65535\nMapHeight=65535\n", "65535 x 65535", 0, 0},
+        {"[Globals]\nMapWidth=70000\nMapHeight=65000\n", "70000 x 65000", 0, 0}, // wraps, still too large
+        {manyValues, "its 5000 control points of 4004 values each are more than 16777216 values", 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
-        auto ini = common::IniFile::fromBytes(std::string("[Globals]\nMapWidth=") + c.width +
-                                              "\nMapHeight=" + c.height + "\n");
+        SCOPED_TRACE(c.text.substr(0, 60));
         Project pr;
-        ReadProject(pr, ini);
-        EXPECT_EQ(pr.MapWidth, c.expectW);
-        EXPECT_EQ(pr.MapHeight, c.expectH);
-        EXPECT_EQ(pr.Heights.width(), c.expectW);
-        EXPECT_EQ(pr.Heights.height(), c.expectH);
+        pr.Zoom = 3;
+        addPoint(pr, kCameraPath, {1, 2, 3, 4});
+        const auto ini = common::IniFile::fromBytes(c.text);
+        std::string error;
+        ReadProject(pr, ini, &error);
+        EXPECT_EQ(ProjectSizeError(ini), error);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(pr.MapWidth, c.width);
+            EXPECT_EQ(pr.Heights.width(), c.width);
+            EXPECT_EQ(pr.Heights.height(), c.height);
+            EXPECT_EQ(pr.PointCount(kCameraPath), 0);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(pr.Zoom, 3);
+            EXPECT_EQ(pr.PointCount(kCameraPath), 1);
+            EXPECT_EQ(pr.Heights.width(), 257);
+        }
     }
 }
 

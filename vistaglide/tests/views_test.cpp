@@ -171,6 +171,20 @@ TEST(ParamFormWindow, TheSixthGraphIsRefused) {
     EXPECT_NE(g.graphs.CreateGraph(), nullptr);
 }
 
+TEST(ParamFormWindow, TheGraphWindowsGoWithTheirOwner) {
+    Views v;
+    QList<QPointer<TParamForm>> open;
+    {
+        TParamForms graphs{v.links};
+        for (int k = 0; k < 4; ++k)
+            open.push_back(graphs.CreateGraph());
+        ASSERT_EQ(graphs.count(), 4);
+    }
+    for (const auto& f : open)
+        EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(v.links.graphs, nullptr);
+}
+
 TEST(ParamFormWindow, ClosingAGraphRenumbersTheOthers) {
     Graphs g;
     g.open();

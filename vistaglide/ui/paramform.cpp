@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace vistaglide::ui {
 
@@ -434,14 +435,17 @@ TParamForms::TParamForms(ViewLinks& links, QWidget* parent) : QObject(parent), l
 
 TParamForms::~TParamForms() {
     if (links_.graphs == this) links_.graphs = nullptr;
-    for (const QPointer<TParamForm>& f : list_)
+    // Each deletion takes its form off the list (the destroyed handler
+    // below), so the loop walks a list of its own.
+    const QList<QPointer<QObject>> forms = std::exchange(list_, {});
+    for (const QPointer<QObject>& f : forms)
         delete f.data();
 }
 
 QList<TParamForm*> TParamForms::forms() const {
     QList<TParamForm*> out;
-    for (const QPointer<TParamForm>& f : list_)
-        if (f) out.push_back(f.data());
+    for (const QPointer<QObject>& f : list_)
+        if (f) out.push_back(static_cast<TParamForm*>(f.data()));
     return out;
 }
 
@@ -455,7 +459,8 @@ TParamForm* TParamForms::CreateGraph() {
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setEnabled(enabled_);
     connect(form, &QObject::destroyed, this, [this](QObject* gone) {
-        list_.removeIf([gone](const QPointer<TParamForm>& p) { return p.isNull() || p.data() == gone; });
+        // By now the form is a QObject only: compared as one, never cast.
+        list_.removeIf([gone](const QPointer<QObject>& p) { return p.isNull() || p.data() == gone; });
         renumber();
     });
     list_.push_back(form);

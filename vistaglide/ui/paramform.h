@@ -114,7 +114,7 @@ class TParamForms : public QObject {
     void placeNew(TParamForm* form, int index) const;
     ViewLinks& links_;
     QWidget* parent_;
-    QList<QPointer<TParamForm>> list_;
+    QList<QPointer<QObject>> list_; // the graph windows, in creation order
     bool enabled_ = true;
 };
 

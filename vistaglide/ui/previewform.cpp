@@ -93,6 +93,9 @@ class PreviewGLView : public QOpenGLWidget {
     }
     ~PreviewGLView() override {
         if (context()) {
+            // The context outlives this part of the object: its going away
+            // later must not call back into it.
+            disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
             makeCurrent();
             freeLists();
             doneCurrent();

@@ -146,7 +146,11 @@ void Session::LoadProject(const std::string& file) {
         prompter.message("Vistaglide", error, common::Icon::Error);
         return;
     }
-    const std::optional<int> scale = ReadProject(pr, ini);
+    const std::optional<int> scale = ReadProject(pr, ini, &error);
+    if (!error.empty()) {
+        prompter.message("Vistaglide", CannotOpenProjectText(file, error), common::Icon::Error);
+        return;
+    }
     scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
     CheckScale(scale);
     UpdateParamBox();

@@ -35,6 +35,16 @@ std::uint32_t screenColour(std::uint32_t colourValue) {
                         static_cast<int>((colourValue >> 16) & 255));
 }
 
+// Frees a chain of nodes along Next, each with its children.
+void deleteChain(tFastTree* n) {
+    while (n) {
+        tFastTree* next = n->Next;
+        n->Next = nullptr;
+        delete n;
+        n = next;
+    }
+}
+
 // Builds the node for `s` (or for the first surface layer before it), with
 // its children and the layers before it as its Next chain.
 std::unique_ptr<tFastTree> buildChain(tTagTree* s, tFastTree* parent) {
@@ -45,8 +55,15 @@ std::unique_ptr<tFastTree> buildChain(tTagTree* s, tFastTree* parent) {
     auto node = std::make_unique<tFastTree>(layer);
     node->ParentNode = parent;
     node->FirstChild = buildChain(layer->Head ? LastSibling(layer->Head) : nullptr, node.get()).release();
-    node->Next = buildChain(PreviousSibling(layer), parent).release();
-    node->ReadProperties();
+    tFastTree* next = buildChain(PreviousSibling(layer), parent).release();
+    try {
+        node->ReadProperties();
+    } catch (...) {
+        // The node frees its children; the layers before it are nobody's yet.
+        deleteChain(next);
+        throw;
+    }
+    node->Next = next;
     return node;
 }
 
@@ -68,12 +85,7 @@ tFastTree::~tFastTree() {
     // The children, and their following siblings, iteratively along the chain.
     tFastTree* c = FirstChild;
     FirstChild = nullptr;
-    while (c) {
-        tFastTree* next = c->Next;
-        c->Next = nullptr;
-        delete c;
-        c = next;
-    }
+    deleteChain(c);
     if (Layer && Layer->PreviewCache == this) Layer->PreviewCache = nullptr;
 }
 

@@ -332,7 +332,9 @@ TEST_F(Window, TextLeavesAreEditedInTheTagView) {
     QTest::qWait(20);
     tTagTree* layer = file(0)->Root->Find("SRFL1");
     EXPECT_EQ(layer->GetText("NAME"), std::string("Moss\0", 5));
-    EXPECT_EQ(item(layer)->text(0), "Moss"); // the file node was refreshed
+    // The file node is refreshed once the edit has closed (later on a slow machine).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(layer) && item(layer)->text(0) == "Moss"; }))
+        << (item(layer) ? item(layer)->text(0).toStdString() : "no item");
 }
 
 TEST_F(Window, ComparingAFileWithItself) {

@@ -23,9 +23,11 @@ const char* viewWord(MapView v);
 // A terrain wider than 351 or taller than 601 points opens in the 50% view.
 bool needsHalfView(const Terrain& t);
 
-// The map picture: (MapMaxX + 5) x (MapMaxY + 5) pixels times the view
-// factor, whose drawing scale runs from (0, 0) to (MapMaxX + 1, MapMaxY + 1).
-// Grid column c and picture row r are drawn centred at (c * sx, r * sy).
+// The map picture: the inside of a box of (MapMaxX + 5) x (MapMaxY + 5)
+// pixels times the view factor, less its border of two pixels on each side,
+// whose drawing scale runs from (0, 0) to (MapMaxX + 1, MapMaxY + 1): at
+// normal size one pixel per grid point. Grid column c and picture row r are
+// drawn centred at (c * sx, r * sy).
 struct MapGeometry {
     int mapMaxX = 0, mapMaxY = 0;
     int width = 0, height = 0; // pixels
