@@ -1,9 +1,11 @@
 #include "common/qt/qtprompter.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace common {
@@ -26,9 +28,19 @@ QMessageBox::Icon qtIcon(Icon i) {
 }
 } // namespace
 
+QWidget* QtPrompter::owner() const {
+    // A box belongs to the window the user works in, so that it opens over
+    // that window and gives the focus back to it when it closes.
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return parent_;
+}
+
+// The boxes live on the heap: a window that closes while its box is open
+// takes the box with it, and the guard then reads null.
 void QtPrompter::message(const std::string& title, const std::string& text, Icon icon) {
-    QMessageBox box(qtIcon(icon), qs(title), qs(text), QMessageBox::Ok, parent_);
-    box.exec();
+    QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), QMessageBox::Ok, owner());
+    box->exec();
+    delete box.data();
 }
 
 Answer QtPrompter::ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) {
@@ -47,8 +59,10 @@ Answer QtPrompter::ask(const std::string& title, const std::string& text, Button
         b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(qtIcon(icon), qs(title), qs(text), b, parent_);
-    switch (box.exec()) {
+    QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), b, owner());
+    const int chosen = box->exec();
+    delete box.data();
+    switch (chosen) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:
@@ -66,7 +80,9 @@ QString qtFilter(const std::string& platformFilter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString desc = parts[i];
         QString pat = parts[i + 1];
-        pat.replace(';', ' ');
+        // The dialog stores its filters with runs of blanks folded into one,
+        // and picks the first filter only by that exact text.
+        pat = pat.replace(';', ' ').simplified();
         // Show the patterns Qt matches on; keep the description as written.
         out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() + " (" + pat + ")"
                                    : desc + " (" + pat + ")");
@@ -82,7 +98,8 @@ std::string withDefaultExt(const std::string& path, const std::string& ext) {
 }
 
 static QStringList runDialog(QWidget* parent, const FileDialog& d, bool save, bool several) {
-    QFileDialog dlg(parent, qs(d.title));
+    QPointer<QFileDialog> guard = new QFileDialog(parent, qs(d.title));
+    QFileDialog& dlg = *guard;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontUseNativeDialog, false);
@@ -94,23 +111,26 @@ static QStringList runDialog(QWidget* parent, const FileDialog& d, bool save, bo
     if (!d.defaultExt.empty()) dlg.setDefaultSuffix(qs(d.defaultExt));
     if (!d.initialDir.empty()) dlg.setDirectory(qs(d.initialDir));
     if (!d.fileName.empty()) dlg.selectFile(qs(d.fileName));
-    if (dlg.exec() != QDialog::Accepted) return {};
-    return dlg.selectedFiles();
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (!guard) return {};
+    const QStringList chosen = accepted ? dlg.selectedFiles() : QStringList();
+    delete guard.data();
+    return chosen;
 }
 
 std::optional<std::string> QtPrompter::openFile(const FileDialog& d) {
-    QStringList f = runDialog(parent_, d, false, false);
+    QStringList f = runDialog(owner(), d, false, false);
     if (f.isEmpty()) return std::nullopt;
     return ss(f.front());
 }
 std::optional<std::string> QtPrompter::saveFile(const FileDialog& d) {
-    QStringList f = runDialog(parent_, d, true, false);
+    QStringList f = runDialog(owner(), d, true, false);
     if (f.isEmpty()) return std::nullopt;
     return ss(f.front());
 }
 std::vector<std::string> QtPrompter::openFiles(const FileDialog& d) {
     std::vector<std::string> out;
-    for (const QString& f : runDialog(parent_, d, false, true))
+    for (const QString& f : runDialog(owner(), d, false, true))
         out.push_back(ss(f));
     return out;
 }
@@ -118,7 +138,7 @@ std::vector<std::string> QtPrompter::openFiles(const FileDialog& d) {
 std::optional<std::string> QtPrompter::input(const std::string& title, const std::string& prompt,
                                              const std::string& def) {
     bool ok = false;
-    QString v = QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal, qs(def), &ok);
+    QString v = QInputDialog::getText(owner(), qs(title), qs(prompt), QLineEdit::Normal, qs(def), &ok);
     if (!ok) return std::nullopt;
     return ss(v);
 }

@@ -23,6 +23,8 @@ class QtPrompter : public Prompter {
                                      const std::string& def) override;
 
   private:
+    // The active window of the program, else the parent.
+    QWidget* owner() const;
     QWidget* parent_;
 };
 

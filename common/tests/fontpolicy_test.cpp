@@ -1,4 +1,5 @@
 #include "common/qt/fontpolicy.h"
+#include "qtapp.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -8,11 +9,7 @@
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "qtcommon_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    return suitetest::qtApp();
 }
 
 TEST(FontPolicy, PointsBecomeThePixelsOfTheLayoutScreen) {

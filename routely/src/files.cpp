@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/rounding.h"
 #include "routely/numtext.h"
+#include "routely/options.h"
 #include "routely/routely.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ bool Routely::saveScript(const std::string& path, const std::string& base, bool 
     if (!checked && !canrender()) return false;
     std::string s;
     s += "; This Terragen script created by the Routely, v3.23" + br;
-    s += "; Routely home: https://routely.example.org/" + br + br;
+    s += std::string("; Routely home: ") + kWebAddress + br + br;
     s += "; Base filename for images followed by starting frame number." + br;
     s += "initanim \"" + base + "\", 1" + br + br;
     if (cloud.moves) {

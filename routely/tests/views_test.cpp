@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -438,6 +439,15 @@ TEST(SmallWindows, MovieResolutionHelpAboutAndGameQuestion) {
     EXPECT_EQ(get<QLabel>(a, "Image1")->pixmap().toImage(), programIcon(48).toImage());
     QTest::mouseClick(get<QPushButton>(a, "Command3"), Qt::LeftButton);
     EXPECT_EQ(p.log.back().text, "Web address copied to clipboard!");
+    // The address the about box gives is the one every script names.
+    const std::string web = QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(get<QLabel>(a, "Label1")->text().contains(QString::fromStdString(web)));
+    fixtures::Engine e;
+    e.addCam(10, 10, 40);
+    e.addCam(50, 50, 40);
+    const std::string script = e.dir.file("web.tgs");
+    ASSERT_TRUE(e.r.saveScript(script, "frame"));
+    EXPECT_NE(suitetest::readText(script).find("; Routely home: " + web + "\r\n"), std::string::npos);
     QTest::mouseDClick(get<QLabel>(a, "Image1"), Qt::LeftButton);
     EXPECT_EQ(p.log.back().title, "Hello!");
 

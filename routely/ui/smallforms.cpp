@@ -456,7 +456,7 @@ void prevform::aspectLeft() {
 // ---------------------------------------------------------------- aboutform
 
 const char* aboutform::kEmail = "routely@terragen-suite.example.org";
-const char* aboutform::kWeb = "https://terragen-suite.example.org/routely";
+const char* aboutform::kWeb = kWebAddress;
 
 aboutform::aboutform(common::Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
     setObjectName("aboutform");

@@ -266,7 +266,14 @@ bool GraphHitTest(Project& pr, int path, const GraphPicture& pic, int x, int y) 
 
 StripPicture LayoutStrip(const GraphLayout& L, double q) {
     StripPicture sp;
-    if (!L.valid()) return sp;
+    if (!L.valid()) {
+        // A single point has no segments: its number stands at the end.
+        if (L.pointCount == 1 && L.width >= 7) {
+            sp.marks.push_back({L.width - 3, "0"});
+            if (q >= 0 && q < 1) sp.markerX = L.width - 3;
+        }
+        return sp;
+    }
     const int first = L.zoom.first, end = L.rangeEnd;
     for (int k = first; k < end; ++k) {
         sp.marks.push_back({px(L.xAt(k)), std::to_string(k)});

@@ -182,6 +182,16 @@ TEST(ParamGraph, EmptyTargetKindsAndShortPaths) {
     EXPECT_TRUE(pic.handles.empty());
     EXPECT_EQ(pic.layout.min, min);
     EXPECT_EQ(pic.layout.max, max);
+    // Its strip still numbers the point, at the end, with the preview marker.
+    StripPicture strip = LayoutStrip(pic.layout, 0.0);
+    ASSERT_EQ(strip.marks.size(), 1u);
+    EXPECT_EQ(strip.marks[0].label, "0");
+    EXPECT_EQ(strip.marks[0].x, W - 3);
+    EXPECT_EQ(strip.markerX, W - 3);
+    // No point, no numbers.
+    pr.Paths[1].Points.clear();
+    pic = DrawGraph(pr, kTargetPath, kGraphHeightKind, {}, W, H, false, range);
+    EXPECT_TRUE(LayoutStrip(pic.layout, 0.0).marks.empty());
 }
 
 TEST(ParamGraph, ZoomedJoinedPathEndsAtItsLastShownPoint) {

@@ -444,6 +444,27 @@ TEST_F(VistaglideWindows, ExitQuestionAnsweredNoKeepsTheWindow) {
     EXPECT_FALSE(s->map->isVisible());
 }
 
+TEST_F(VistaglideWindows, TheTimelineOpensClearOfTheControlPanel) {
+    // Whichever of the two the user opens first, neither covers the other.
+    for (bool controlFirst : {true, false}) {
+        if (!controlFirst) {
+            TearDown();
+            SetUp();
+        }
+        QToolButton* first = controlFirst ? s->main->ControlButton : s->main->TimeLineButton;
+        QToolButton* second = controlFirst ? s->main->TimeLineButton : s->main->ControlButton;
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::mouseClick(second, Qt::LeftButton);
+        ASSERT_TRUE(s->control->isVisible() && s->timeline->isVisible());
+        EXPECT_FALSE(s->control->frameGeometry().intersects(s->timeline->frameGeometry())) << controlFirst;
+        // and neither covers the main window or the map
+        for (QWidget* w : {static_cast<QWidget*>(s->control), static_cast<QWidget*>(s->timeline)}) {
+            EXPECT_FALSE(w->frameGeometry().intersects(s->main->frameGeometry())) << controlFirst;
+            EXPECT_FALSE(w->frameGeometry().intersects(s->map->frameGeometry())) << controlFirst;
+        }
+    }
+}
+
 TEST_F(VistaglideWindows, ClosingWhileAWorkerRunsStopsItFirst) {
     bool doneRan = false;
     s->RunWorker(std::make_unique<EndlessWorker>(), [&](Worker&) { doneRan = true; });

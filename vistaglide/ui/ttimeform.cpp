@@ -4,6 +4,7 @@
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "ui/session.h"
+#include "ui/tcontrolform.h"
 #include "ui/tmainform.h"
 #include "ui/tmapform.h"
 
@@ -171,14 +172,36 @@ TTimeForm::TTimeForm(Session& s) : QWidget(nullptr, Qt::Tool), s_(s) {
     TimelineStaleChanged();
 }
 
-void TTimeForm::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    // First shown under the main window and the map.
-    if (!e->spontaneous() && s_.main && s_.map && !property("placed").toBool()) {
+void TTimeForm::setVisible(bool visible) {
+    // First shown under the main window and the map, and under the place
+    // of the control panel (right of the map) when it would reach that far,
+    // so that neither covers the other. Placed before it shows, the
+    // position is that of its frame.
+    if (visible && !isVisible() && s_.main && s_.map && !property("placed").toBool()) {
         const QRect m = s_.main->frameGeometry(), f = s_.map->frameGeometry();
-        move(m.left(), std::max(m.bottom(), f.bottom()) + 1);
+        int bottom = std::max(m.bottom(), f.bottom());
+        if (s_.control) {
+            QRect c = s_.control->frameGeometry();
+            if (!s_.control->isVisible()) {
+                // Not shown yet, it has no frame: the main window's tells
+                // its size. Its own size is settled once its fonts are.
+                const QSize extra = m.size() - s_.main->size();
+                s_.control->ensurePolished();
+                if (s_.control->layout()) s_.control->layout()->activate();
+                c = QRect(QPoint(f.right() + 1, f.top()),
+                          s_.control->size().expandedTo(s_.control->minimumSizeHint()) + extra);
+            }
+            if (m.left() + frameGeometry().width() > c.left() && c.top() <= bottom + 1)
+                bottom = std::max(bottom, c.bottom());
+        }
+        move(m.left(), bottom + 1);
         setProperty("placed", true);
     }
+    QWidget::setVisible(visible);
+}
+
+void TTimeForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
     UpdateBoxes();
     showTotals();
     RedrawStrip();

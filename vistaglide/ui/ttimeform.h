@@ -90,6 +90,8 @@ class TTimeForm : public QWidget {
     QCheckBox* FullSearchBox = nullptr;
     QLabel* WarningLabel = nullptr;
 
+    void setVisible(bool visible) override;
+
   protected:
     void showEvent(QShowEvent* e) override;
 

@@ -34,6 +34,8 @@ bool FrameQueue::NextFrame(TTerragen& r) {
         }
     }
     if (!next.Root) {
+        // The window shows the whole log before the box goes up.
+        if (Repaint) Repaint();
         if (prompter_)
             prompter_->message("Worldtuner", "No more frames to render.", common::Icon::Information);
         return false;
@@ -84,6 +86,11 @@ void FrameQueue::Abort() {
         Current(*r) = {};
     }
     RenderingFrames = false;
+}
+
+void FrameQueue::Forget(const tTagTree* root) {
+    for (QueueFile* f : {&current1_, &current2_})
+        if (root && f->Root == root) f->Root = nullptr;
 }
 
 void FrameQueue::Tick() {

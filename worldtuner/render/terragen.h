@@ -202,6 +202,7 @@ class FrameQueue {
     std::string ScriptFilePath;
     std::vector<std::string> Log;
     std::function<std::vector<QueueFile>()> Files;
+    // Shows the render states and the log again.
     std::function<void()> Repaint;
 
     void Start();
@@ -211,6 +212,9 @@ class FrameQueue {
     void Abort();
     // One timer tick of both renderers.
     void Tick();
+    // A world about to be freed: a frame still rendering from it keeps its
+    // path (its picture is still collected) but no longer points at it.
+    void Forget(const tTagTree* root);
 
   private:
     void Rendered(TTerragen& renderer, const std::string& bitmap);

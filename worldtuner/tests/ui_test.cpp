@@ -1,4 +1,5 @@
 // The main window driven through its controls, offscreen.
+#include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
@@ -7,6 +8,7 @@
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
+#include "ui/renderview.h"
 #include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
@@ -37,6 +39,16 @@ using namespace fx;
 using namespace wt;
 
 namespace {
+
+// A scripted prompter that also lets a test look at the window while a
+// message is up.
+struct PeekingPrompter : common::ScriptedPrompter {
+    std::function<void(const std::string&)> onMessage;
+    void message(const std::string& title, const std::string& text, common::Icon icon) override {
+        if (onMessage) onMessage(text);
+        ScriptedPrompter::message(title, text, icon);
+    }
+};
 
 struct Window : ::testing::Test {
     void SetUp() override {
@@ -107,7 +119,7 @@ struct Window : ::testing::Test {
 
     suitetest::TempDir dir;
     RenderEnvironment env;
-    common::ScriptedPrompter prompter;
+    PeekingPrompter prompter;
     std::unique_ptr<TTune> tune;
 };
 
@@ -297,6 +309,80 @@ TEST_F(Window, SetStoresFloatAndColourValues) {
     EXPECT_EQ(tune->ValueGrid->item(0, 0)->text(), "1");
 }
 
+TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
+    World w;
+    w.levl = 3;
+    open({write("w.tgw", worldFile(w))});
+    tTagTree* root = file(0)->Root.get();
+    struct Case {
+        const char* tag;
+        int row;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"WATR.LEVL", 0, "12.5"}, Case{"WATR.DIFC", 2, "200"}}) {
+        ASSERT_NE(selectTag(c.tag), nullptr) << c.tag;
+        QTableWidgetItem* cell = tune->ValueGrid->item(c.row, 0);
+        ASSERT_NE(cell, nullptr) << c.tag;
+        tune->ValueGrid->setCurrentItem(cell);
+        tune->ValueGrid->editItem(cell);
+        QWidget* editor = tune->ValueGrid->indexWidget(tune->ValueGrid->currentIndex());
+        ASSERT_NE(editor, nullptr) << c.tag;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(tune->TagView1->SelectedNode(), root->Find(c.tag)) << c.tag;
+        EXPECT_EQ(tune->ValueGrid->item(c.row, 0)->text().toDouble(), std::stod(c.typed)) << c.tag;
+    }
+    EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts()[2], 200);
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+}
+
+TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {
+    World w;
+    w.levl = -20;
+    open({write("w.tgw", worldFile(w))}); // selects the world
+    const auto level = [&] { return -tune->WaterSlider->value() / 10.0; };
+    EXPECT_EQ(level(), -20.0);
+    QSlider* s = tune->WaterSlider;
+    // A click high on the groove and the Up key raise the water; a click low lowers it.
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, 2));
+    const double afterHigh = level();
+    EXPECT_GT(afterHigh, -20.0);
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_GT(level(), afterHigh);
+    const double beforeLow = level();
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, s->height() - 3));
+    EXPECT_LT(level(), beforeLow);
+    EXPECT_EQ(tune->StatusPanels[1]->text(), "Water: " + QString::fromStdString(common::formatFixed(level(), 2)));
+}
+
+TEST_F(Window, NoPreviewKeepsTheSelectedTerrainOffThePreview) {
+    std::vector<int> e(17 * 17);
+    for (std::size_t i = 0; i < e.size(); ++i)
+        e[i] = static_cast<int>(i % 17) * 256;
+    const std::string terrain = write("ramp.ter", terrainFile(17, 17, e, 256, 0));
+    tTerraPreview& p = tune->TerraPreview1->Preview;
+    tune->NoPreviewAction->trigger();
+    ASSERT_TRUE(tune->NoPreviewAction->isChecked());
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    open({terrain});
+    ASSERT_NE(tune->SelectedTerrain(), nullptr);
+    QTest::qWait(60);
+    EXPECT_EQ(p.Terrain, nullptr);
+    EXPECT_TRUE(tune->TerraPreview1->picture().isNull());
+
+    // With a preview quality chosen again, the choice box shows the terrain.
+    tune->DetailedPreviewAction->trigger();
+    tune->PreviewChoice->setCurrentIndex(0);
+    tune->PreviewChoice->setCurrentIndex(3);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready && p.Terrain != nullptr);
+    EXPECT_EQ(p.Mode, 3);
+    EXPECT_FALSE(tune->TerraPreview1->picture().isNull());
+}
+
 TEST_F(Window, LayersAreRenamedInPlace) {
     open({write("two.srf", surfaceFile(twoLayers()))});
     tTagTree* grass = file(0)->Root->Find("SRFL1");
@@ -395,6 +481,16 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     EXPECT_EQ(colour(0), waiting);
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "frame1.tgw (0)");
 
+    // When the queue runs dry, the log already shows every frame it rendered.
+    int dry = 0;
+    prompter.onMessage = [&](const std::string& text) {
+        if (text != "No more frames to render.") return;
+        ++dry;
+        std::string log;
+        for (const std::string& l : tune->Frames->Log)
+            log += (log.empty() ? "" : "\n") + l;
+        EXPECT_EQ(tune->AnimLog->toPlainText().toStdString(), log);
+    };
     tune->DualProcessorAction->trigger();
     QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
     EXPECT_EQ(colour(0), rendering);
@@ -407,6 +503,60 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
+    EXPECT_EQ(dry, 2); // once for each renderer
+}
+
+// A frame whose file is closed while Terragen renders it: the queue lets go
+// of the freed world, and the file opened next is not marked by the late render.
+TEST_F(Window, ClosingAFrameWhileItRenders) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    const std::string other = write("other.tgw", worldFile(World{}));
+    int n = 0;
+    for (QAction* close : {tune->CloseAllAction, tune->CloseAction}) {
+        SCOPED_TRACE(close->text().toStdString());
+        const std::string frame = dir.file("frame" + std::to_string(++n) + ".tgw");
+        tTagFile f = loadImage(worldFile(World{}), frame);
+        static_cast<tWorldTree*>(f.Root.get())->SetRenderPath("Waiting");
+        f.Save();
+        open({frame});
+        const tTagTree* rendering = file(0)->Root.get();
+        QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+        ASSERT_TRUE(tune->FrameTimer->isActive());
+        close->trigger();
+        ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        // A world made now often takes the freed world's memory: a late mark
+        // would land on it.
+        auto probe = std::make_unique<tWorldTree>("(World file)");
+        const bool sameMemory = probe.get() == rendering;
+        open({other});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->FrameTimer->isActive(); }, 10000));
+        auto* world = dynamic_cast<tWorldTree*>(file(0)->Root.get());
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->RenderPath(), "");
+        EXPECT_EQ(probe->RenderPath(), "") << "probe in the closed world's memory: " << sameMemory;
+        for (const auto& m : prompter.log)
+            if (m.kind == "message") EXPECT_EQ(m.text, "No more frames to render.");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(n) + ".bmp")));
+        tune->CloseAllAction->trigger();
+    }
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("World file "), -1);
+}
+
+// The error box of a failed start gives the focus back to the main window;
+// the render window, which waits on, must still come out in front.
+TEST_F(Window, RenderWindowStaysInFrontAfterAFailedStart) {
+    tune->OptionsDlg->Options.TerragenPath = dir.file("no-such-terragen");
+    open({write("w.tgw", worldFile(World{}))});
+    tune->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tune.get()));
+    prompter.onMessage = [&](const std::string&) { tune->activateWindow(); };
+    QTest::mouseClick(tune->RenderImageButton, Qt::LeftButton);
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_EQ(prompter.log.back().text, "Couldn't execute Terragen");
+    ASSERT_EQ(tune->RenderViews.size(), 1u);
+    auto* view = tune->RenderViews.front();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == static_cast<QWidget*>(view); }, 2000));
+    view->close();
 }
 
 TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {

@@ -199,6 +199,7 @@ void tTGFileView::CloseFile(QTreeWidgetItem* fileNode) {
     fileNode = FileNodeOf(fileNode);
     if (!fileNode) return;
     tTagFile* file = FileOf(fileNode);
+    if (OnClosing && file) OnClosing(file);
     auto forget = [this](auto&& self, QTreeWidgetItem* i) -> void {
         items_.remove(BranchOf(i));
         for (int k = 0; k < i->childCount(); ++k)
@@ -211,6 +212,9 @@ void tTGFileView::CloseFile(QTreeWidgetItem* fileNode) {
 }
 
 void tTGFileView::CloseAll() {
+    if (OnClosing)
+        for (auto& f : files_)
+            OnClosing(f.get());
     clear();
     items_.clear();
     files_.clear();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,8 @@ class tTGFileView : public QTreeWidget {
 
     void CloseFile(QTreeWidgetItem* fileNode);
     void CloseAll();
+    // Told of each file just before it is closed and freed.
+    std::function<void(wt::tTagFile*)> OnClosing;
     // The open files, in list order.
     std::vector<wt::tTagFile*> Files() const;
     // Sorts the file nodes by their captions.

@@ -156,7 +156,11 @@ TTune::TTune(Setup setup)
     Terragen1 = std::make_unique<TTerragen>(env_, OptionsDlg->Options, &prompter_);
     Frames = std::make_unique<FrameQueue>(env_, OptionsDlg->Options, &prompter_);
     Frames->Files = [this] { return queueFiles(); };
-    Frames->Repaint = [this] { TerraFiles1->ApplyFileColours(); };
+    Frames->Repaint = [this] {
+        TerraFiles1->ApplyFileColours();
+        ShowAnimLog();
+    };
+    TerraFiles1->OnClosing = [this](tTagFile* f) { Frames->Forget(f->Root.get()); };
     FrameTimer = new QTimer(this);
     FrameTimer->setObjectName("FrameTimer");
     FrameTimer->setInterval(1000);
@@ -261,6 +265,10 @@ void TTune::buildLeftPanel(QWidget* panel) {
     WaterSlider = new QSlider(Qt::Vertical, panel);
     WaterSlider->setObjectName("WaterSlider");
     WaterSlider->setToolTip("Sets water level");
+    // Positions grow downwards, as the level (-position / 10) falls: the
+    // thumb stands high for high water, and Up raises it.
+    WaterSlider->setInvertedAppearance(true);
+    WaterSlider->setInvertedControls(true);
     WaterSlider->setRange(-1000, 1000);
     WaterSlider->setValue(0);
     preview->addWidget(WaterSlider);
@@ -1043,7 +1051,8 @@ void TTune::TerrainFilesChange() {
     RenderTerrainButton->setEnabled(terrain && world);
     RenderCloudscapeButton->setEnabled(terrain && world);
     SaveTerrainAction->setEnabled(terrain);
-    if (PreviewChoice->currentIndex() == 3) PreviewTerrainChanged();
+    // "No Preview" keeps terrains, like layers, away from the preview.
+    if (PreviewChoice->currentIndex() == 3 && !NoPreviewAction->isChecked()) PreviewTerrainChanged();
 }
 
 void TTune::ShowTerrainPage() {
@@ -1133,6 +1142,14 @@ void TTune::SetClick() {
     tTagTree* node = TagView1->SelectedNode();
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf || !SetButton->isEnabled()) return;
+    // A cell still open for typing holds what the user means to store
+    // (Enter reaches us before the editor hands its text to the cell).
+    const QModelIndex editing = ValueGrid->currentIndex();
+    if (QWidget* editor = editing.isValid() ? ValueGrid->indexWidget(editing) : nullptr) {
+        QAbstractItemDelegate* delegate = ValueGrid->itemDelegateForIndex(editing);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
     std::vector<double> values;
     for (int row = 0; row < ValueGrid->rowCount(); ++row) {
@@ -1575,6 +1592,15 @@ void TTune::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- rendering
 
+namespace {
+// A render window comes out in front once Terragen is started, also when a
+// box about the start has given the focus back to the main window meanwhile.
+void bringToFront(QWidget* w) {
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
 TRenderView* TTune::newRenderView() {
     auto* view = new TRenderView(env_, OptionsDlg->Options, prompter_, this);
     view->setWindowFlag(Qt::Window);
@@ -1601,6 +1627,7 @@ void TTune::RenderImageClick() {
         throw;
     }
     view->RenderTimer->start();
+    bringToFront(view);
 }
 
 void TTune::RenderTopViewClick(bool cloudscape) {
@@ -1616,6 +1643,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
         throw;
     }
     view->RenderTimer->start();
+    bringToFront(view);
 }
 
 void TTune::LoadInTerragenClick() {
@@ -1644,6 +1672,7 @@ void TTune::RenderFrameClick() {
     view->show();
     view->Renderer.StartRender(false);
     view->RenderTimer->start();
+    bringToFront(view);
     Frames->RenderingFrames = false;
 }
 

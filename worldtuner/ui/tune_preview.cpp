@@ -67,7 +67,7 @@ void TTune::PreviewChoiceChange() {
     // "Selected Terrain" shows the terrain alone.
     if (PreviewLayer)
         PreviewSelection(PreviewLayer);
-    else if (i == 3)
+    else if (i == 3 && !NoPreviewAction->isChecked())
         PreviewTerrainChanged();
     else
         ClearPreviews();

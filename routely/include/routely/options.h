@@ -8,6 +8,8 @@
 namespace routely {
 
 inline constexpr const char* kVersionText = "3.23";
+// The maker's web address: the about box shows it and every script names it.
+inline constexpr const char* kWebAddress = "https://routely.example.org/";
 inline constexpr float kVersion = 3.23f;
 
 struct Options {
