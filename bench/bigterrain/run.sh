@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Big terrains: every terrain reader and writer of the suite timed side by
+# side with its reference (GDAL or cp) on the same file in the same run.
+# Deterministic fractal terrains and bitmaps are made in a temporary folder
+# for each size (BIGTERRAIN_SIZES, points a side; "1025 8193" by default: the
+# table is for the largest, 1025 gives the slopes). Times are medians of
+# RUNS runs (3) after one warm-up, memory the peak resident size from
+# /usr/bin/time. One table is printed per size, then the slopes from the
+# smallest to the largest size: time and memory as powers of the number of
+# points (1 = linear) and the memory each further point costs.
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+sizes="${BIGTERRAIN_SIZES:-1025 8193}"
+runs="${RUNS:-3}"
+for tool in gdalinfo gdal_translate; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "$tool not installed: the big-terrain table needs GDAL (make deps)"
+    exit 0
+  fi
+done
+if [ ! -x /usr/bin/time ]; then
+  echo "/usr/bin/time not installed: the big-terrain table needs it (make deps)"
+  exit 0
+fi
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export GDAL_PAM_ENABLED=NO # no .aux.xml statistics kept between runs
+export XDG_CONFIG_HOME="$tmp/cfg" QT_QPA_PLATFORM=offscreen
+make="$build/bench/bench_make_relief"
+bin="$build/bin"
+
+# measure NAME CMD...: median wall seconds and the largest peak KiB of the
+# runs, appended to $tmp/results as "NAME SECONDS KIB".
+measure() {
+  local name="$1"
+  shift
+  rm -rf "$tmp/out" && mkdir -p "$tmp/out"
+  if ! "$@" > /dev/null 2>&1; then
+    echo "failed: $*" >&2
+    echo "$name NA NA" >> "$tmp/results"
+    return 0
+  fi
+  local times=() peak=0
+  for _ in $(seq "$runs"); do
+    rm -rf "$tmp/out" && mkdir -p "$tmp/out"
+    local t0 t1 kib
+    t0=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$tmp/mem" "$@" > /dev/null 2>&1
+    t1=$(date +%s%N)
+    times+=($(((t1 - t0) / 1000)))
+    kib=$(tail -1 "$tmp/mem")
+    [ "$kib" -gt "$peak" ] && peak=$kib
+  done
+  local median
+  median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]/1e6}')
+  echo "$name $median $peak" >> "$tmp/results"
+}
+
+# The rows: name, target ratio to the reference, command; reference name and command.
+run_size() {
+  local n="$1" d="$tmp/$1"
+  mkdir -p "$d"
+  "$make" ter "$n" "$n" "$d/T.ter"
+  "$make" bmp24 "$n" "$n" "$d/B.bmp"
+  sed "s/^CurrentTerrain=.*/CurrentTerrain=T.ter/" "$root/samples/vistaglide/demo.tap" > "$d/P.tap"
+  python3 - "$n" "$d/P.cpf" << 'PY'
+import math, sys
+n = int(sys.argv[1])
+pts = []
+for i in range(1, 201):
+    a = 2 * math.pi * i / 200
+    pts.append('%d,%d,300,50,1.414,0' % (round(n / 2 + 0.44 * n * math.cos(a)), round(n / 2 + 0.44 * n * math.sin(a))))
+# A ring flight round the middle, looking at three points near it.
+look = ['%d,%d,10' % (round(n / 2 + dx * n), round(n / 2 + dy * n)) for dx, dy in ((-0.03, -0.03), (0.05, 0.02), (0, 0.09))]
+with open(sys.argv[2], 'w') as f:
+    f.write('ROUTELY3FILE\nIsLookAtPath\n1\nTotalCameraPoints\n200\nTotalLookatPoints\n3\nCameraPointsFollow\n' +
+            '\n'.join(pts) + '\nLookatPointsFollow\n' + '\n'.join(look) + '\n')
+PY
+  : > "$tmp/results"
+  measure ref_stats gdalinfo -stats "$d/T.ter"
+  measure ref_info gdalinfo "$d/T.ter"
+  measure ref_cp cp "$d/T.ter" "$tmp/out/C.ter"
+  measure ref_tiff gdal_translate -q -ot Byte -scale -of GTiff "$d/T.ter" "$tmp/out/T.tif"
+  measure ref_outsize gdal_translate -q -outsize 257 257 "$d/B.bmp" "$tmp/out/B.tif"
+  measure length "$bin/vistaglide" --length "$d/P.tap"
+  measure stats "$bin/routely" --terrain "$d/T.ter" --stats
+  measure count "$bin/routely" --terrain "$d/T.ter" --path "$d/P.cpf" --count
+  measure dump "$bin/worldtuner" --dump "$d/T.ter"
+  measure copy "$bin/worldtuner" "$d/T.ter" '' "$tmp/out/W.ter"
+  measure pov "$bin/routely" --terrain "$d/T.ter" --path "$d/P.cpf" --pov "$tmp/out"
+  measure bitmap "$bin/reliefbench" --load "$d/B.bmp" --save "$tmp/out/R.ter"
+  cp "$tmp/results" "$tmp/results.$n"
+  rm -rf "$d"
+  awk -v n="$n" '
+    { t[$1] = $2; m[$1] = $3 }
+    function row(label, key, ref, reflabel, target,   ratio) {
+      if (t[key] == "NA" || t[ref] == "NA") {
+        printf "%-42s failed (or its reference %s did)\n", label, reflabel
+        return
+      }
+      ratio = t[key] / (t[ref] > 0 ? t[ref] : 0.001)
+      printf "%-42s %7.3f s %8.1f MiB %6.2f B/pt | %-30s %7.3f s %7.1f MiB | %5.2fx (<= %s) %s\n",
+             label, t[key], m[key] / 1024, m[key] * 1024 / (n * n), reflabel, t[ref], m[ref] / 1024,
+             ratio, target, ratio <= target ? "ok" : "OVER"
+    }
+    END {
+      printf "\n%d x %d points (%d bytes of heights), medians of '"$runs"' runs\n", n, n, 2 * n * n
+      printf "%-42s %27s %6s | %-30s %18s | ratio\n", "command", "time    peak", "", "reference", "time    peak"
+      row("vistaglide --length", "length", "ref_stats", "gdalinfo -stats", 1)
+      row("routely --terrain T.ter --stats", "stats", "ref_stats", "gdalinfo -stats", 1)
+      row("routely --terrain T.ter --path P --count", "count", "ref_stats", "gdalinfo -stats", 1)
+      row("worldtuner --dump T.ter", "dump", "ref_info", "gdalinfo", 2)
+      row("worldtuner T.ter '"''"' OUT.ter", "copy", "ref_cp", "cp", 5)
+      row("routely --terrain T.ter --path P --pov", "pov", "ref_tiff", "gdal_translate -ot Byte -scale", 1)
+      row("reliefbench --load B.bmp --save T.ter", "bitmap", "ref_outsize", "gdal_translate -outsize 257", 1.5)
+    }' "$tmp/results"
+}
+
+for n in $sizes; do
+  run_size "$n"
+done
+
+first=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
+last=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -1)
+if [ "$first" != "$last" ]; then
+  join <(sort "$tmp/results.$first") <(sort "$tmp/results.$last") | awk -v a="$first" -v b="$last" '
+    BEGIN {
+      printf "\nslopes from %d to %d points a side (power of the number of points; 1 = linear)\n", a, b
+      printf "%-12s %10s %12s %22s\n", "row", "time", "memory", "memory per extra point"
+      k = log((b * b) / (a * a))
+    }
+    $2 == "NA" || $4 == "NA" { printf "%-12s %10s\n", $1, "failed"; next }
+    {
+      dt = ($2 > 0 && $4 > 0) ? log($4 / $2) / k : 0
+      dm = log($5 / $3) / k
+      printf "%-12s %10.2f %12.2f %17.2f B/pt\n", $1, dt, dm, ($5 - $3) * 1024 / (b * b - a * a)
+    }'
+fi
