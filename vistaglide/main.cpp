@@ -116,7 +116,8 @@ int usageError(const std::string& text) {
 
 bool loadProject(Project& pr, const std::string& file, CliPrompter& prompter) {
     StderrProgress show("Importing terrain...");
-    LoadResult r = LoadProject(pr, file, &prompter, show.progress());
+    // The map picture is for the windows only.
+    LoadResult r = LoadProject(pr, file, &prompter, show.progress(), false);
     if (!r.ok) {
         std::cerr << "vistaglide: " << r.error << "\n";
         return false;

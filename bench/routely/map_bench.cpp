@@ -27,8 +27,8 @@ Routely& engine(int n) {
     t.mapMaxX = t.mapMaxY = n - 1;
     t.heightScale = 64;
     const std::size_t points = static_cast<std::size_t>(n) * n;
-    t.raw.resize(points);
-    t.heights.resize(points);
+    t.raw.reset(points);
+    t.heights.reset(points);
     int lo = 32767, hi = -32768;
     for (int row = 0; row < n; ++row)
         for (int x = 0; x < n; ++x) {

@@ -89,8 +89,8 @@ void BM_CountFramesLongFlight(benchmark::State& st) {
     r.terrain.mapMaxX = r.terrain.mapMaxY = 4096;
     r.terrain.heightScale = 64;
     const std::size_t points = 4097u * 4097u;
-    r.terrain.heights.assign(points, 0.0f);
-    r.terrain.raw.assign(points, 0);
+    r.terrain.heights.reset(points);
+    r.terrain.raw.resetZero(points);
     for (std::size_t i = 0; i < points; ++i)
         r.terrain.heights[i] = static_cast<float>((i * 2654435761u) % 97) / 10;
     r.terrainLoaded = true;

@@ -1,5 +1,6 @@
 #include "common/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,34 +19,72 @@ void setError(std::string* error, const std::string& what, const std::string& pa
 }
 } // namespace
 
-bool readFile(const std::string& path, Bytes& out, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::open(const std::string& path, std::string* error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    path_ = path;
+    size_ = 0;
+    regular_ = false;
+    if (fd_ < 0) {
         setError(error, "Cannot open file", path, errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        setError(error, "Cannot open file", path, EISDIR);
-        return false;
-    }
-    Bytes data;
-    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            setError(error, "Cannot read file", path, e);
+    if (::fstat(fd_, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            setError(error, "Cannot open file", path, EISDIR);
             return false;
         }
-        if (n == 0) break;
-        data.insert(data.end(), buf, buf + n);
+        regular_ = S_ISREG(st.st_mode);
+        if (regular_ && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    ::close(fd);
+    return true;
+}
+
+bool FileReader::read(void* dst, std::size_t n, std::size_t& got, std::string* error) {
+    got = 0;
+    auto* p = static_cast<std::uint8_t*>(dst);
+    while (got < n) {
+        const ssize_t r = ::read(fd_, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            setError(error, "Cannot read file", path_, errno);
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool FileReader::readExact(void* dst, std::size_t n, std::string* error) {
+    std::size_t got = 0;
+    if (!read(dst, n, got, error)) return false;
+    if (got < n) {
+        if (error) *error = "Cannot read file \"" + path_ + "\": it ends early";
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, Bytes& out, std::string* error) {
+    FileReader f;
+    if (!f.open(path, error)) return false;
+    Bytes data;
+    if (f.size() > 0) data.reserve(static_cast<std::size_t>(f.size()));
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        std::size_t n = 0;
+        if (!f.read(buf, sizeof buf, n, error)) return false;
+        data.insert(data.end(), buf, buf + n);
+        if (n < sizeof buf) break;
+    }
     out = std::move(data);
     return true;
 }
@@ -184,13 +223,29 @@ bool MappedFile::open(const std::string& path, std::string* error) {
     return true;
 }
 
-bool writeFileAtomic(const std::string& givenPath, std::span<const WritePiece> pieces, std::string* error) {
-    std::string path;
-    if (int e = 0; !replaceTarget(givenPath, path, &e)) {
+namespace {
+constexpr std::size_t kWriteBuffer = 1 << 20;
+} // namespace
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+void AtomicFileWriter::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+}
+
+bool AtomicFileWriter::open(const std::string& givenPath, std::string* error) {
+    discard();
+    given_ = givenPath;
+    if (int e = 0; !replaceTarget(givenPath, target_, &e)) {
         setError(error, "Cannot write file", givenPath, e);
         return false;
     }
-    std::string tmp = path + ".tmpXXXXXX";
+    std::string tmp = target_ + ".tmpXXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -198,61 +253,112 @@ bool writeFileAtomic(const std::string& givenPath, std::span<const WritePiece> p
         setError(error, "Cannot create file", givenPath, errno);
         return false;
     }
-    std::string tmpName(name.data());
+    fd_ = fd;
+    tmp_ = name.data();
     // Keep the permissions of an existing file; new files get the usual 0666 & ~umask.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target_.c_str(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    for (const WritePiece& piece : pieces) {
-        const std::span<const std::uint8_t> data = piece.bytes;
-        std::size_t done = 0;
-        if (piece.file >= 0) {
-            // The kernel copies between the files; anything it leaves (it
-            // cannot copy across file systems on older systems) is written below.
-            auto from = static_cast<loff_t>(piece.offset);
-            while (done < data.size()) {
-                ssize_t n = ::copy_file_range(piece.file, &from, fd, nullptr, data.size() - done, 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-        }
-        while (done < data.size()) {
-            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int e = errno;
-                ::close(fd);
-                ::unlink(tmpName.c_str());
-                setError(error, "Cannot write file", givenPath, e);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+    buf_.clear();
+    return true;
+}
+
+bool AtomicFileWriter::flush(std::string* error) {
+    std::size_t done = 0;
+    while (done < buf_.size()) {
+        ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            setError(error, "Cannot write file", given_, errno);
+            discard();
+            return false;
         }
     }
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmpName.c_str());
-        setError(error, "Cannot write file", givenPath, e);
+    buf_.clear();
+    return true;
+}
+
+bool AtomicFileWriter::write(std::span<const std::uint8_t> data, std::string* error) {
+    if (fd_ < 0) {
+        setError(error, "Cannot write file", given_, EBADF);
         return false;
     }
-    if (::rename(tmpName.c_str(), path.c_str()) != 0) {
+    // Small pieces are gathered; the buffer never grows past its size.
+    while (!data.empty()) {
+        if (buf_.capacity() < kWriteBuffer) buf_.reserve(kWriteBuffer);
+        const std::size_t take = std::min(data.size(), kWriteBuffer - buf_.size());
+        buf_.insert(buf_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+        data = data.subspan(take);
+        if (buf_.size() == kWriteBuffer && !flush(error)) return false;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view data, std::string* error) {
+    return write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                 error);
+}
+
+bool AtomicFileWriter::commit(std::string* error) {
+    if (fd_ < 0) {
+        setError(error, "Cannot write file", given_, EBADF);
+        return false;
+    }
+    if (!flush(error)) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
         int e = errno;
-        ::unlink(tmpName.c_str());
-        setError(error, "Cannot write file", givenPath, e);
+        ::unlink(tmp_.c_str());
+        setError(error, "Cannot write file", given_, e);
+        return false;
+    }
+    if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp_.c_str());
+        setError(error, "Cannot write file", given_, e);
         return false;
     }
     return true;
 }
 
+bool AtomicFileWriter::write(const WritePiece& piece, std::string* error) {
+    if (piece.file < 0) return write(piece.bytes, error);
+    if (fd_ < 0) {
+        setError(error, "Cannot write file", given_, EBADF);
+        return false;
+    }
+    if (!flush(error)) return false;
+    // The kernel copies between the files; anything it leaves (it cannot
+    // copy across file systems on older systems) is written as bytes.
+    std::span<const std::uint8_t> data = piece.bytes;
+    std::size_t done = 0;
+    auto from = static_cast<loff_t>(piece.offset);
+    while (done < data.size()) {
+        ssize_t n = ::copy_file_range(piece.file, &from, fd_, nullptr, data.size() - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return write(data.subspan(done), error);
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const WritePiece> pieces, std::string* error) {
+    AtomicFileWriter w;
+    if (!w.open(path, error)) return false;
+    for (const WritePiece& piece : pieces)
+        if (!w.write(piece, error)) return false;
+    return w.commit(error);
+}
+
 bool writeFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error) {
-    const WritePiece pieces[] = {{data}};
-    return writeFileAtomic(path, std::span<const WritePiece>(pieces), error);
+    AtomicFileWriter w;
+    return w.open(path, error) && w.write(data, error) && w.commit(error);
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {

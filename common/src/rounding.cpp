@@ -16,17 +16,23 @@ std::int64_t clampToInt64(double r) {
 }
 } // namespace
 
-std::int64_t roundHalfEven(double v) {
+HalfEvenRounder::HalfEvenRounder() : nearest_(std::fegetround() == FE_TONEAREST) {}
+
+std::int64_t HalfEvenRounder::operator()(double v) const {
     // nearbyint follows the current rounding mode; the suite never changes
     // it from the default round-to-nearest-even, but be explicit anyway.
     double r;
-    if (std::fegetround() == FE_TONEAREST) {
+    if (nearest_) {
         r = std::nearbyint(v);
     } else {
         r = std::round(v);
         if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);
     }
     return clampToInt64(r);
+}
+
+std::int64_t roundHalfEven(double v) {
+    return HalfEvenRounder()(v);
 }
 
 int roundToInt(double v) {

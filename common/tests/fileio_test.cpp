@@ -130,3 +130,59 @@ TEST(MappedFile, EmptyMissingAndUnmappableFiles) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.bytes().data()), moved.bytes().size()),
               "through a pipe");
 }
+
+TEST(AtomicFileWriter, WritesPiecesAndReplacesOnlyOnCommit) {
+    Scratch s;
+    ASSERT_TRUE(common::writeFileAtomic(s.at("out.bin"), "old"));
+    // More than the writer gathers before it writes, in uneven pieces.
+    std::string want;
+    for (int i = 0; want.size() < (3u << 20); ++i)
+        want += std::string(static_cast<std::size_t>(1 + i % 5000), static_cast<char>('a' + i % 26));
+    {
+        common::AtomicFileWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(s.at("out.bin"), &error)) << error;
+        for (std::size_t at = 0; at < want.size(); at += 7777)
+            ASSERT_TRUE(w.write(std::string_view(want).substr(at, 7777), &error)) << error;
+        EXPECT_EQ(s.text("out.bin"), "old"); // not yet committed
+        EXPECT_EQ(s.entries(), 2u);           // the target and the temporary file
+        // Dropped without commit: the old file stays, the temporary one goes.
+    }
+    EXPECT_EQ(s.text("out.bin"), "old");
+    EXPECT_EQ(s.entries(), 1u);
+
+    common::AtomicFileWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(s.at("out.bin"), &error)) << error;
+    for (std::size_t at = 0; at < want.size(); at += 7777)
+        ASSERT_TRUE(w.write(std::string_view(want).substr(at, 7777), &error)) << error;
+    ASSERT_TRUE(w.commit(&error)) << error;
+    EXPECT_EQ(s.text("out.bin"), want);
+    EXPECT_EQ(s.entries(), 1u);
+    EXPECT_FALSE(w.write("more", &error)); // a committed writer takes nothing more
+    EXPECT_NE(error.find(s.at("out.bin")), std::string::npos) << error;
+}
+
+TEST(FileReader, ReadsPiecesAndNamesTheFileWhenItEndsEarly) {
+    Scratch s;
+    ASSERT_TRUE(common::writeFileAtomic(s.at("in.bin"), "0123456789"));
+    common::FileReader r;
+    std::string error;
+    ASSERT_TRUE(r.open(s.at("in.bin"), &error)) << error;
+    EXPECT_EQ(r.size(), 10u);
+    char buf[8] = {};
+    ASSERT_TRUE(r.readExact(buf, 4, &error)) << error;
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    std::size_t got = 0;
+    ASSERT_TRUE(r.read(buf, 8, got, &error));
+    EXPECT_EQ(std::string(buf, got), "456789");
+    EXPECT_FALSE(r.readExact(buf, 1, &error));
+    EXPECT_NE(error.find(s.at("in.bin")), std::string::npos) << error;
+
+    fs::create_directory(s.dir / "folder");
+    for (const char* name : {"folder", "missing"}) {
+        error.clear();
+        EXPECT_FALSE(r.open(s.at(name), &error)) << name;
+        EXPECT_NE(error.find(s.at(name)), std::string::npos) << error;
+    }
+}

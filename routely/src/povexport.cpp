@@ -4,7 +4,10 @@
 #include "common/rounding.h"
 #include "routely/numtext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace routely {
 
@@ -37,8 +40,12 @@ Vec3 skyVector(const PathPoint& cam, const PathPoint& look) {
     return upVector({cam.x, cam.y, cam.height}, {look.x, look.y, look.height}, cam.bank * kDegToRad);
 }
 
-common::Bytes targaBytes(const Terrain& t) {
-    common::ByteWriter w(18 + 3 * t.heights.size());
+namespace {
+
+constexpr std::size_t kTargaHeader = 18;
+
+void targaHeader(const Terrain& t, std::uint8_t* out) {
+    common::ByteWriter w(kTargaHeader);
     w.u8(0);
     w.u8(0);
     w.u8(2);
@@ -47,20 +54,64 @@ common::Bytes targaBytes(const Terrain& t) {
     w.u16(static_cast<std::uint16_t>(t.length()));
     w.u8(24);
     w.u8(0x20);
+    std::memcpy(out, w.data().data(), kTargaHeader);
+}
+
+// The picture's 16-bit value of every possible elevation (index e + 32768):
+// the lowest point 0, the highest 65535. Worked out once per elevation, not
+// once per point.
+std::vector<std::uint16_t> targaLevels(const Terrain& t) {
     const int lo = t.rawLowest, hi = t.rawHighest;
     const double span = static_cast<double>(hi) - lo;
-    for (int row = 0; row <= t.mapMaxY; ++row) {
-        for (int x = 0; x <= t.mapMaxX; ++x) {
-            std::int64_t v = 0;
-            // A flat terrain has no span: every point is the lowest.
-            if (span != 0) v = common::roundHalfEven((t.rawAtRow(x, row) - lo) * 65536.0 / span);
-            v = std::clamp<std::int64_t>(v, 0, 65535);
-            w.u8(0);
-            w.u8(static_cast<std::uint8_t>(v & 255));
-            w.u8(static_cast<std::uint8_t>(v >> 8));
-        }
+    const common::HalfEvenRounder round;
+    std::vector<std::uint16_t> levels(65536);
+    for (int e = -32768; e <= 32767; ++e) {
+        std::int64_t v = 0;
+        // A flat terrain has no span: every point is the lowest.
+        if (span != 0) v = round((e - lo) * 65536.0 / span);
+        levels[static_cast<std::size_t>(e + 32768)] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(v, 0, 65535));
     }
-    return w.take();
+    return levels;
+}
+
+// One picture row (top first): blue 0, the value's low byte as green and its
+// high byte as red.
+void targaRow(const Terrain& t, const std::vector<std::uint16_t>& levels, int row, std::uint8_t* out) {
+    const std::size_t w = static_cast<std::size_t>(t.width());
+    const std::int16_t* raw = &t.raw[static_cast<std::size_t>(row) * w];
+    for (std::size_t x = 0; x < w; ++x, out += 3) {
+        const std::uint16_t v = levels[static_cast<std::size_t>(raw[x] + 32768)];
+        out[0] = 0;
+        out[1] = static_cast<std::uint8_t>(v & 255);
+        out[2] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+} // namespace
+
+common::Bytes targaBytes(const Terrain& t) {
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(t.width());
+    common::Bytes out(kTargaHeader + rowBytes * static_cast<std::size_t>(t.length()));
+    targaHeader(t, out.data());
+    const auto levels = targaLevels(t);
+    for (int row = 0; row <= t.mapMaxY; ++row)
+        targaRow(t, levels, row, out.data() + kTargaHeader + rowBytes * static_cast<std::size_t>(row));
+    return out;
+}
+
+bool writeTarga(const Terrain& t, const std::string& path, std::string* error) {
+    common::AtomicFileWriter file;
+    if (!file.open(path, error)) return false;
+    std::uint8_t header[kTargaHeader];
+    targaHeader(t, header);
+    if (!file.write(std::span<const std::uint8_t>(header, kTargaHeader), error)) return false;
+    const auto levels = targaLevels(t);
+    common::Bytes row(3 * static_cast<std::size_t>(t.width()));
+    for (int r = 0; r <= t.mapMaxY; ++r) {
+        targaRow(t, levels, r, row.data());
+        if (!file.write(row, error)) return false;
+    }
+    return file.commit(error);
 }
 
 std::string povText(const Routely& r, bool smooth) {
@@ -133,7 +184,7 @@ bool writePovScene(Routely& r, const std::string& dir) {
     const std::string tga = common::joinPath(folder, "RouteTerrain.tga");
     const std::string pov = common::joinPath(folder, "RoutePOV.pov");
     std::string error;
-    if (!common::writeFileAtomic(tga, targaBytes(r.terrain), &error)) {
+    if (!writeTarga(r.terrain, tga, &error)) {
         r.prompter().message("Error", error, Icon::Error);
         return false;
     }

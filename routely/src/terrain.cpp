@@ -1,5 +1,6 @@
 #include "routely/terrain.h"
 
+#include "common/bytes.h"
 #include "common/fileio.h"
 #include "common/rounding.h"
 #include "routely/numtext.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace routely {
 
@@ -47,6 +50,68 @@ int Terrain::toRaw(double height) const {
     return common::roundToInt((height - baseHeight) * 65536.0 / heightScale);
 }
 
+namespace {
+
+// The file through a buffer: pieces of any length, in order.
+class Source {
+  public:
+    explicit Source(common::FileReader& f) : f_(f) {}
+    // Fills dst with the next n bytes; false when the file ends first
+    // (`failed` tells a read error apart).
+    bool get(void* dst, std::size_t n) {
+        auto* out = static_cast<std::uint8_t*>(dst);
+        while (n > 0) {
+            if (at_ == buf_.size() && !refill()) return false;
+            const std::size_t k = std::min(n, buf_.size() - at_);
+            std::memcpy(out, buf_.data() + at_, k);
+            at_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+    // The next n bytes in one piece, valid until the next call; nullptr when
+    // the file ends first.
+    const std::uint8_t* view(std::size_t n) {
+        if (buf_.size() - at_ < n) {
+            common::Bytes keep(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.end());
+            const std::size_t have = keep.size();
+            keep.resize(std::max(n, kPiece));
+            std::size_t got = 0;
+            if (!f_.read(keep.data() + have, keep.size() - have, got)) failed = true;
+            keep.resize(have + got);
+            total_ += got;
+            buf_ = std::move(keep);
+            at_ = 0;
+            if (buf_.size() < n) return nullptr;
+        }
+        const std::uint8_t* p = buf_.data() + at_;
+        at_ += n;
+        return p;
+    }
+    // Bytes taken so far.
+    std::uint64_t consumed() const { return total_ - (buf_.size() - at_); }
+    bool failed = false;
+
+  private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    bool refill() {
+        buf_.resize(kPiece);
+        std::size_t got = 0;
+        if (!f_.read(buf_.data(), kPiece, got)) failed = true;
+        buf_.resize(got);
+        total_ += got;
+        at_ = 0;
+        return got > 0;
+    }
+    common::FileReader& f_;
+    common::Bytes buf_;
+    std::size_t at_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+} // namespace
+
 bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
               const common::Progress& progress, int* errorNumber) {
     out = Terrain{};
@@ -58,39 +123,41 @@ bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
         return false;
     };
 
-    common::Bytes data;
-    std::string error;
-    if (!common::readFile(path, data, &error))
-        return fail(common::fileExists(path) ? kErrAccess : kErrFileNotFound);
-    common::ByteReader r(data);
-    if (!r.match(terrain::kMagic)) {
+    common::FileReader file;
+    if (!file.open(path)) return fail(common::fileExists(path) ? kErrAccess : kErrFileNotFound);
+    Source in(file);
+    // A read error anywhere counts as a file that cannot be read.
+    auto short_ = [&](int number) { return fail(in.failed ? kErrAccess : number); };
+    char magic[terrain::kMagicBytes];
+    if (!in.get(magic, sizeof magic) || std::memcmp(magic, terrain::kMagic.data(), sizeof magic) != 0) {
+        if (in.failed) return fail(kErrAccess);
         prompter.message("Error", "File is not a Terragen Terrain file.", common::Icon::Error);
         return false;
     }
 
     int xCount = 0, yCount = 0;
     for (;;) {
-        auto marker = r.bytes(4);
-        if (!marker) {
+        std::uint8_t marker[4];
+        if (!in.get(marker, 4)) {
+            if (in.failed) return fail(kErrAccess);
             prompter.message("Error",
                              "End of file reached without finding terrain data. Probably not a Terragen "
                              "Terrain file.",
                              common::Icon::Error);
             return false;
         }
-        std::string m(marker->begin(), marker->end());
+        const std::string_view m(reinterpret_cast<const char*>(marker), 4);
+        // Each count is 2 bytes and 2 bytes of padding.
+        std::uint8_t v[4];
         if (m == terrain::kSize) {
-            auto v = r.i16();
-            if (!v || !r.skip(2)) return fail(kErrPastEnd);
-            xCount = yCount = *v + 1;
+            if (!in.get(v, 4)) return short_(kErrPastEnd);
+            xCount = yCount = static_cast<std::int16_t>(common::loadLE16(v)) + 1;
         } else if (m == terrain::kXpts) {
-            auto v = r.u16();
-            if (!v || !r.skip(2)) return fail(kErrPastEnd);
-            xCount = *v;
+            if (!in.get(v, 4)) return short_(kErrPastEnd);
+            xCount = common::loadLE16(v);
         } else if (m == terrain::kYpts) {
-            auto v = r.u16();
-            if (!v || !r.skip(2)) return fail(kErrPastEnd);
-            yCount = *v;
+            if (!in.get(v, 4)) return short_(kErrPastEnd);
+            yCount = common::loadLE16(v);
         } else if (m == terrain::kAltw) {
             break;
         }
@@ -101,25 +168,38 @@ bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
     Terrain t;
     t.mapMaxX = xCount - 1;
     t.mapMaxY = yCount - 1;
-    auto scale = r.i16();
-    auto base = r.i16();
-    if (!scale || !base) return fail(kErrPastEnd);
-    t.heightScale = *scale;
-    t.baseHeight = *base;
+    std::uint8_t sb[4];
+    if (!in.get(sb, 4)) return short_(kErrPastEnd);
+    t.heightScale = static_cast<std::int16_t>(common::loadLE16(sb));
+    t.baseHeight = static_cast<std::int16_t>(common::loadLE16(sb + 2));
     const std::size_t w = static_cast<std::size_t>(xCount);
-    if (!r.has(2 * w * static_cast<std::size_t>(yCount))) return fail(kErrPastEnd);
-    t.heights.resize(w * yCount);
-    t.raw.resize(w * yCount);
+    const std::uint64_t need = 2ull * w * static_cast<std::uint64_t>(yCount);
+    // A file too short for its grid is refused before anything is made.
+    if (file.regular() && file.size() >= in.consumed() && file.size() - in.consumed() < need)
+        return fail(kErrPastEnd);
+    t.heights.reset(w * static_cast<std::size_t>(yCount));
+    t.raw.reset(w * static_cast<std::size_t>(yCount));
+    // toHeight without the division: 1 / 65536 is exact, so is e x scale /
+    // 65536 (at most 31 bits), and the result is the same to the bit.
+    const double perUnit = t.heightScale / 65536.0;
+    const double base = t.baseHeight;
     int high = -32768, low = 32767;
     double percent = 0;
     for (int row = t.mapMaxY; row >= 0; --row) {
+        const std::uint8_t* p = in.view(2 * w);
+        if (!p) return short_(kErrPastEnd);
+        std::int16_t* raw = &t.raw[static_cast<std::size_t>(row) * w];
+        float* heights = &t.heights[static_cast<std::size_t>(row) * w];
+        int rowHigh = -32768, rowLow = 32767;
         for (std::size_t x = 0; x < w; ++x) {
-            std::int16_t e = *r.i16();
-            high = std::max<int>(high, e);
-            low = std::min<int>(low, e);
-            t.raw[row * w + x] = e;
-            t.heights[row * w + x] = t.toHeight(e);
+            const auto e = static_cast<std::int16_t>(common::loadLE16(p + 2 * x));
+            rowHigh = std::max<int>(rowHigh, e);
+            rowLow = std::min<int>(rowLow, e);
+            raw[x] = e;
+            heights[x] = static_cast<float>(e * perUnit + base);
         }
+        high = std::max(high, rowHigh);
+        low = std::min(low, rowLow);
         if (t.mapMaxY > 0) {
             percent += 100.0 / t.mapMaxY;
             progress(common::roundToInt(percent));

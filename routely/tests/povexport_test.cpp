@@ -32,6 +32,23 @@ TEST(PovExport, TargaHeaderSizeAndPixels) {
     EXPECT_EQ(t[ne + 2], 0);
 }
 
+// The picture of a big, non-square terrain with elevations all over the
+// range, written row by row: the same bytes as held whole, and the same as
+// the program wrote before it wrote rows (its FNV-1a hash).
+TEST(PovExport, TargaWrittenByRowsKeepsItsBytes) {
+    fixtures::Engine e(1201, 601, [](int x, int y) { return (x * 7919 + y * 104729 + x * y * 31) % 60001 - 30000; });
+    const std::string path = e.dir.file("RouteTerrain.tga");
+    std::string error;
+    ASSERT_TRUE(writeTarga(e.r.terrain, path, &error)) << error;
+    const common::Bytes file = suitetest::readBytes(path);
+    EXPECT_EQ(file, targaBytes(e.r.terrain));
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (std::uint8_t b : file)
+        hash = (hash ^ b) * 0x100000001b3u;
+    EXPECT_EQ(file.size(), 2165421u);
+    EXPECT_EQ(hash, 0x1138aaedf7f5d2f2u);
+}
+
 TEST(PovExport, SkyVectorIsStraightUpForEqualHeightsWithoutBank) {
     for (double tx : {50.0, -30.0, 0.0}) {
         PathPoint c, l;

@@ -5,6 +5,7 @@
 #include "routely/terrain.h"
 #include "terrain/layout.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -172,4 +173,54 @@ TEST(TerrainRead, AgreesWithGdalOnItsOwnTerrain) {
     // The ASCII grid's first row is its northern edge, i.e. our grid row 0.
     EXPECT_NEAR(t.atRow(4, 0) * 30, 12, 1.0);
     EXPECT_NEAR(t.heightAt(4, 0) * 30, 42, 1.0);
+}
+
+// A terrain bigger than the reader's piece of the file, not square, with an
+// odd point count: read row by row, it must give every height exactly as
+// float(e x scale / 65536 + base), the file's first row as the grid's last,
+// and the statistics and picture that the whole-file reader gave.
+TEST(TerrainRead, BigNonSquareFileMatchesTheWholeFileReader) {
+    TempDir d;
+    const int w = 1201, h = 601;
+    auto elevation = [](int x, int y) { return (x * 7919 + y * 104729 + x * y * 31) % 60001 - 30000; };
+    const common::Bytes file = fixtures::terrainFile(w, h, 200, -3, elevation);
+    suitetest::writeBytes(d.file("g.ter"), file);
+    common::ScriptedPrompter p;
+    Terrain t;
+    ASSERT_TRUE(ReadFile(d.file("g.ter"), t, p));
+    ASSERT_EQ(t.width(), w);
+    ASSERT_EQ(t.length(), h);
+    std::size_t wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int e = elevation(x, y);
+            const std::size_t i = static_cast<std::size_t>(h - 1 - y) * w + x;
+            wrong += t.raw[i] != e;
+            wrong += t.heights[i] != static_cast<float>(static_cast<double>(e) * 200 / 65536.0 - 3);
+        }
+    EXPECT_EQ(wrong, 0u);
+    const std::vector<std::string> stats = {
+        "Width: 1201",         "Length: 601",          "Total area: 721801 units\xC2\xB2",
+        "",                    "Maximum height: 88.55", "Minimum height: -94.55",
+        "Height range: 183.11", "Average height: -3.0",  "Weighted average: -2.96",
+        "(TG) Base height: -3", "(TG) Height scale: 200", "",
+        "(TG) = Values read from terrain file.",
+    };
+    EXPECT_EQ(fixtures::lines(statisticsText(t)), stats);
+
+    // Cut inside the rows past the first piece, or stopped half-way: refused,
+    // nothing kept.
+    common::Bytes cut(file.begin(), file.begin() + 1200000);
+    suitetest::writeBytes(d.file("cut.ter"), cut);
+    common::ScriptedPrompter pc;
+    int number = 0;
+    EXPECT_FALSE(ReadFile(d.file("cut.ter"), t, pc, {}, &number));
+    EXPECT_EQ(number, 62);
+    EXPECT_TRUE(t.empty());
+    std::atomic<bool> stop{false};
+    common::Progress progress;
+    progress.report = [&](int v) { stop = v >= 50; };
+    progress.stop = &stop;
+    EXPECT_FALSE(ReadFile(d.file("g.ter"), t, pc, progress, &number));
+    EXPECT_TRUE(t.empty());
 }

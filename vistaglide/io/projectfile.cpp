@@ -219,7 +219,7 @@ std::string ProjectTerrainPath(const std::string& terrain, const std::string& pr
 }
 
 LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* prompter,
-                       const common::Progress& progress) {
+                       const common::Progress& progress, bool drawMap) {
     LoadResult r;
     if (!common::fileExists(file)) {
         r.error = CannotOpenProjectText(file, "no such file");
@@ -247,7 +247,10 @@ LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* p
         r.terrainMessage = kMsgTerrainMoved;
         if (prompter) prompter->message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
     }
-    ScaleBitmap(pr, {});
+    if (drawMap)
+        ScaleBitmap(pr, {});
+    else
+        FindHeightRange(pr);
     BuildCurves(pr);
     return r;
 }

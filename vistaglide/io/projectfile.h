@@ -49,8 +49,10 @@ struct LoadResult {
 };
 
 // Loads a project file headless: reads it, imports its terrain when the file
-// exists (messages through the prompter when given) and renders the map.
+// exists (messages through the prompter when given) and renders the map;
+// without drawMap only the height range of the map is found, and MapBitmap
+// is left as it is.
 LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* prompter,
-                       const common::Progress& progress = {});
+                       const common::Progress& progress = {}, bool drawMap = true);
 
 } // namespace vistaglide

@@ -2,98 +2,205 @@
 #include "common/bytes.h"
 #include "common/fileio.h"
 #include "terrain/layout.h"
+#include <algorithm>
 #include <cstring>
 
 namespace vistaglide {
 
 namespace {
+
 bool markerAt(std::span<const std::uint8_t> d, std::size_t off, std::string_view m) {
     return off + 4 <= d.size() && std::memcmp(d.data() + off, m.data(), 4) == 0;
 }
+
+// What the chunks before the elevations say. The scan can go on when more of
+// the file has been read: `next` is the offset it looks at next.
+struct Header {
+    std::uint32_t width = 0, height = 0, sizeValue = 0;
+    float scale = 0.0f;
+    std::size_t altw = 0; // offset of the elevations' scale and base
+    bool found = false;
+    std::size_t next = terrain::kMagicBytes;
+};
+
+// Looks for the markers at every fourth offset from `h.next` on. `whole`
+// says that `data` is the complete file; otherwise the scan stops before a
+// marker whose value could lie past the end of what has been read.
+void scanHeader(std::span<const std::uint8_t> data, bool whole, Header& h) {
+    const std::size_t size = data.size();
+    std::size_t off = h.next;
+    for (; off + 2 < size && !h.found; off += 4) {
+        if (!whole && off + 8 > size) break;
+        if (markerAt(data, off, terrain::kSize)) {
+            if (off + 6 <= size) h.sizeValue = common::loadLE16(data.data() + off + 4);
+        } else if (markerAt(data, off, terrain::kXpts)) {
+            if (off + 6 <= size) h.width = common::loadLE16(data.data() + off + 4);
+        } else if (markerAt(data, off, terrain::kYpts)) {
+            if (off + 6 <= size) h.height = common::loadLE16(data.data() + off + 4);
+        } else if (markerAt(data, off, terrain::kScal)) {
+            if (off + 8 <= size) {
+                const std::uint32_t bits = common::loadLE32(data.data() + off + 4);
+                std::memcpy(&h.scale, &bits, 4);
+            }
+        } else if (markerAt(data, off, terrain::kAltw)) {
+            h.altw = off + 4;
+            h.found = true;
+        }
+    }
+    h.next = off;
+}
+
+bool isTerrain(std::span<const std::uint8_t> data) {
+    return data.size() >= terrain::kMagicBytes &&
+           std::memcmp(data.data(), terrain::kMagic.data(), terrain::kMagicBytes) == 0;
+}
+
+// The refusal of a scanned header of a file of `size` bytes, or empty.
+std::string checkHeader(Header& h, std::uint64_t size) {
+    if (h.width == 0 || h.height == 0) h.width = h.height = h.sizeValue + 1;
+    if (!h.found) return kMsgNoTerrainData;
+    if (h.width == 0 || h.height == 0 || h.width > 65535 || h.height > 65535) return kMsgBadSize;
+    const std::uint64_t need = 4 + 2ull * h.width * h.height;
+    if (h.altw > size || size - h.altw < need) return kMsgTruncated;
+    return {};
+}
+
+// Fills a new grid from the elevations, which `next(rows)` hands over a
+// block of rows at a time (nullptr when they cannot be read), and puts it
+// into the project. `bytesBefore` is the file offset of the first
+// elevation, for the progress through the file.
+template <class NextRows>
+ImportResult fillGrid(Project& pr, const Header& h, std::span<const std::uint8_t> scaleBase, std::uint64_t size,
+                      NextRows next, const common::Progress& progress) {
+    ImportResult r;
+    const int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
+    HeightGrid grid;
+    grid.allocate(width, height);
+    const auto heightScale = static_cast<std::int16_t>(common::loadLE16(scaleBase.data()));
+    const auto baseHeight = static_cast<std::int16_t>(common::loadLE16(scaleBase.data() + 2));
+    // Exact in double: heightScale / 65536 only moves the binary point, the
+    // product with an elevation has at most 31 bits and the sum with the
+    // base stays far inside 53 bits, so this is heightScale * e / 65536 + base.
+    const double perUnit = heightScale / 65536.0;
+    const std::size_t rowBytes = 2 * static_cast<std::size_t>(width);
+    std::uint64_t off = h.altw + 4;
+    int y = 0;
+    bool stopped = false;
+    while (y < height && !stopped) {
+        const int rows = std::max(1, std::min(height - y, static_cast<int>((1u << 20) / rowBytes)));
+        const std::uint8_t* p = next(rows);
+        if (!p) {
+            r.message = kMsgTruncated;
+            return r;
+        }
+        for (int k = 0; k < rows && !stopped; ++k, ++y) {
+            double* out = grid.row(y);
+            for (int x = 0; x < width; ++x, p += 2)
+                out[x] = static_cast<std::int16_t>(common::loadLE16(p)) * perUnit + baseHeight;
+            off += rowBytes;
+            progress(static_cast<int>(off * 100 / size));
+            stopped = progress.stopRequested();
+        }
+    }
+    // A stop keeps the rows read so far; the others stay flat.
+    for (int rest = y; rest < height; ++rest)
+        std::fill_n(grid.row(rest), width, 0.0);
+    pr.MapWidth = static_cast<std::uint16_t>(width);
+    pr.MapHeight = static_cast<std::uint16_t>(height);
+    pr.TerrainScale = h.scale;
+    pr.Heights = std::move(grid);
+    r.ok = true;
+    r.stopped = stopped;
+    return r;
+}
+
 } // namespace
 
 ImportResult ImportTerrainBytes(Project& pr, std::span<const std::uint8_t> data,
                                 const common::Progress& progress) {
     ImportResult r;
-    const std::size_t size = data.size();
-    if (size < terrain::kMagicBytes ||
-        std::memcmp(data.data(), terrain::kMagic.data(), terrain::kMagicBytes) != 0) {
+    if (!isTerrain(data)) {
         r.message = kMsgNotTerrain;
         return r;
     }
-    std::uint32_t width = 0, height = 0, sizeValue = 0;
-    float scale = 0.0f;
-    std::size_t altw = 0;
-    bool found = false;
-    for (std::size_t off = 16; off + 2 < size && !found; off += 4) {
-        if (markerAt(data, off, terrain::kSize)) {
-            if (off + 6 <= size) sizeValue = common::loadLE16(data.data() + off + 4);
-        } else if (markerAt(data, off, terrain::kXpts)) {
-            if (off + 6 <= size) width = common::loadLE16(data.data() + off + 4);
-        } else if (markerAt(data, off, terrain::kYpts)) {
-            if (off + 6 <= size) height = common::loadLE16(data.data() + off + 4);
-        } else if (markerAt(data, off, terrain::kScal)) {
-            if (off + 8 <= size) {
-                const std::uint32_t bits = common::loadLE32(data.data() + off + 4);
-                std::memcpy(&scale, &bits, 4);
-            }
-        } else if (markerAt(data, off, terrain::kAltw)) {
-            altw = off + 4;
-            found = true;
-        }
-    }
-    if (width == 0 || height == 0) width = height = sizeValue + 1;
-    if (!found) {
-        r.message = kMsgNoTerrainData;
-        return r;
-    }
-    if (width == 0 || height == 0 || width > 65535 || height > 65535) {
-        r.message = kMsgBadSize;
-        return r;
-    }
-    const std::uint64_t need = 4 + 2ull * width * height;
-    if (altw > size || size - altw < need) {
-        r.message = kMsgTruncated;
-        return r;
-    }
-    pr.MapWidth = static_cast<std::uint16_t>(width);
-    pr.MapHeight = static_cast<std::uint16_t>(height);
-    pr.TerrainScale = scale;
-    pr.Heights.resize(static_cast<int>(width), static_cast<int>(height));
-    const std::uint8_t* p = data.data() + altw;
-    const auto heightScale = static_cast<std::int16_t>(common::loadLE16(p));
-    const auto baseHeight = static_cast<std::int16_t>(common::loadLE16(p + 2));
-    std::size_t off = altw + 4;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto e = static_cast<std::int16_t>(common::loadLE16(data.data() + off));
-            off += 2;
-            // Exact in double: the product has at most 31 bits and the
-            // division by 65536 only moves the binary point.
-            pr.Heights.ref(static_cast<int>(x), static_cast<int>(y)) =
-                static_cast<double>(heightScale) * e / 65536.0 + baseHeight;
-        }
-        progress(static_cast<int>(off * 100 / size));
-        if (progress.stopRequested()) {
-            r.ok = true;
-            r.stopped = true;
-            return r;
-        }
-    }
-    r.ok = true;
-    return r;
+    Header h;
+    scanHeader(data, true, h);
+    r.message = checkHeader(h, data.size());
+    if (!r.message.empty()) return r;
+    const std::uint8_t* p = data.data() + h.altw + 4;
+    const std::size_t rowBytes = 2 * static_cast<std::size_t>(h.width);
+    auto next = [&](int rows) {
+        const std::uint8_t* block = p;
+        p += rowBytes * static_cast<std::size_t>(rows);
+        return block;
+    };
+    return fillGrid(pr, h, data.subspan(h.altw, 4), data.size(), next, progress);
 }
 
 ImportResult ImportTerrainFile(Project& pr, const std::string& path, const common::Progress& progress) {
-    common::Bytes data;
-    if (!common::readFile(path, data)) {
-        ImportResult r;
+    ImportResult r;
+    common::FileReader file;
+    if (!file.open(path)) {
         r.message = kMsgCouldNotOpen;
         return r;
     }
-    ImportResult r = ImportTerrainBytes(pr, data, progress);
-    if (r.message == kMsgTruncated || r.message == kMsgBadSize) r.message = "\"" + path + "\": " + r.message;
-    return r;
+    auto named = [&](ImportResult res) {
+        if (res.message == kMsgTruncated || res.message == kMsgBadSize)
+            res.message = "\"" + path + "\": " + res.message;
+        return res;
+    };
+    if (!file.regular()) {
+        // A pipe or a device: its length is known only once it is read.
+        common::Bytes data;
+        if (!common::readFile(path, data)) {
+            r.message = kMsgCouldNotOpen;
+            return r;
+        }
+        return named(ImportTerrainBytes(pr, data, progress));
+    }
+    // The chunks before the elevations are read in growing pieces until the
+    // elevations' marker turns up; the elevations then a block of rows at a
+    // time, so the file is never held whole.
+    common::Bytes head;
+    Header h;
+    bool whole = false;
+    for (std::size_t piece = 1 << 16; !h.found && !whole; piece *= 2) {
+        const std::size_t had = head.size();
+        head.resize(had + piece);
+        std::size_t got = 0;
+        if (!file.read(head.data() + had, piece, got)) {
+            r.message = kMsgCouldNotOpen;
+            return r;
+        }
+        head.resize(had + got);
+        whole = got < piece;
+        if (head.size() < terrain::kMagicBytes && !whole) continue;
+        if (!isTerrain(head)) {
+            r.message = kMsgNotTerrain;
+            return r;
+        }
+        scanHeader(head, whole, h);
+    }
+    const std::uint64_t size = whole ? head.size() : std::max<std::uint64_t>(file.size(), head.size());
+    r.message = checkHeader(h, size);
+    if (!r.message.empty()) return named(r);
+    const std::uint8_t scaleBase[4] = {head[h.altw], head[h.altw + 1], head[h.altw + 2], head[h.altw + 3]};
+    // The elevations already read come first, then the rest from the file.
+    std::size_t inHead = h.altw + 4;
+    const std::size_t rowBytes = 2 * static_cast<std::size_t>(h.width);
+    common::Bytes block;
+    auto next = [&](int rows) -> const std::uint8_t* {
+        const std::size_t n = rowBytes * static_cast<std::size_t>(rows);
+        block.resize(n);
+        const std::size_t fromHead = std::min(n, head.size() - inHead);
+        if (fromHead > 0) std::memcpy(block.data(), head.data() + inHead, fromHead);
+        inHead += fromHead;
+        if (fromHead == n) return block.data();
+        common::Bytes().swap(head); // all of it used
+        inHead = 0;
+        return file.readExact(block.data() + fromHead, n - fromHead) ? block.data() : nullptr;
+    };
+    return named(fillGrid(pr, h, scaleBase, size, next, progress));
 }
 
 bool IsTerrainDrop(const std::string& path) {

@@ -31,8 +31,8 @@ void SetMapScale(Project& pr, int index) {
     pr.MapDiv = kMapScales[index].mapDiv;
 }
 
-void ScaleBitmap(Project& pr, const common::Progress& progress) {
-    const auto& raw = pr.Heights.raw();
+void FindHeightRange(Project& pr) {
+    const auto raw = pr.Heights.raw();
     if (raw.empty()) {
         pr.MinHeight = pr.MaxHeight = 0;
     } else {
@@ -40,6 +40,10 @@ void ScaleBitmap(Project& pr, const common::Progress& progress) {
         pr.MinHeight = *lo;
         pr.MaxHeight = *hi;
     }
+}
+
+void ScaleBitmap(Project& pr, const common::Progress& progress) {
+    FindHeightRange(pr);
     const double range = pr.MaxHeight - pr.MinHeight;
     const double f = range > 0 ? 1 / range : 0;
     // A damaged project may carry a zoom that gives no usable picture.

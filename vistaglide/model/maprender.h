@@ -25,6 +25,8 @@ void SetMapScale(Project& pr, int index);
 // Renders MapBitmap from the heights (greys above the water, blues below)
 // and finds MinHeight and MaxHeight.
 void ScaleBitmap(Project& pr, const common::Progress& progress);
+// Finds MinHeight and MaxHeight only (0 and 0 without heights).
+void FindHeightRange(Project& pr);
 
 // Grid position of a mouse pixel; my counts from the top.
 struct GridPos {

@@ -3,8 +3,10 @@
 // editing operations every window applies to the paths.
 #pragma once
 #include "common/bmp.h"
+#include "common/bigarray.h"
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,26 +48,43 @@ inline constexpr const char* ScriptLocation = "c:\\anim\\anim.tgs";
 inline constexpr const char* BitmapLocation = "c:\\anim\\anim";
 } // namespace defaults
 
-// Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0.
+// Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0. Kept
+// row by row (y after y), as terrain files and the map walk it.
 class HeightGrid {
   public:
-    void resize(int width, int height) {
-        w_ = width < 0 ? 0 : width;
-        h_ = height < 0 ? 0 : height;
-        v_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0.0);
-    }
+    // A grid of zeros.
+    void resize(int width, int height) { reserve(width, height, true); }
+    // A grid whose values are left unset; the caller writes every one.
+    void allocate(int width, int height) { reserve(width, height, false); }
     int width() const { return w_; }
     int height() const { return h_; }
     bool contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    double at(long long x, long long y) const {
-        return contains(x, y) ? v_[static_cast<std::size_t>(x) * h_ + static_cast<std::size_t>(y)] : 0.0;
-    }
-    double& ref(int x, int y) { return v_[static_cast<std::size_t>(x) * h_ + static_cast<std::size_t>(y)]; }
-    const std::vector<double>& raw() const { return v_; }
+    double at(long long x, long long y) const { return contains(x, y) ? v_[index(x, y)] : 0.0; }
+    double& ref(int x, int y) { return v_[index(x, y)]; }
+    // The points of row y, x = 0 first.
+    double* row(int y) { return v_.data() + index(0, y); }
+    const double* row(int y) const { return v_.data() + index(0, y); }
+    // Every height, row after row.
+    std::span<const double> raw() const { return v_; }
 
   private:
+    std::size_t index(long long x, long long y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
+    }
+    void reserve(int width, int height, bool zeroed) {
+        w_ = h_ = 0;
+        v_.clear();
+        const int w = width < 0 ? 0 : width, h = height < 0 ? 0 : height;
+        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (zeroed)
+            v_.resetZero(n);
+        else
+            v_.reset(n);
+        w_ = w;
+        h_ = h;
+    }
     int w_ = 0, h_ = 0;
-    std::vector<double> v_;
+    common::BigArray<double> v_;
 };
 
 struct TControlPoint {

@@ -20,6 +20,9 @@ inline double CurveValue(const Project& pr, int path, int column, double t) {
     if (seg < 0) seg = 0;
     const double u = t - static_cast<double>(seg);
     const TCoefficients& c = coefs[static_cast<std::size_t>(seg)];
+    // A column the curves were not yet built for (a parameter just added)
+    // has no curve: 0 until the next build.
+    if (column < 0 || static_cast<std::size_t>(column) >= c.A.size()) return 0.0;
     return ((c.A[column] * u) * u) * u + (c.B[column] * u) * u + c.C[column] * u + c.D[column];
 }
 

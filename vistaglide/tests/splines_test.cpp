@@ -22,6 +22,10 @@ TEST(Splines, TwoPointsMakeTheStraightSegment) {
     EXPECT_NEAR(CurveValue(pr, kCameraPath, kColX, -0.001), 10 - 30 * 0.001, 1e-9);
     EXPECT_NEAR(ArcLength(pr, kCameraPath, 0, 0), 50.0, 1e-9);
     EXPECT_NEAR(pr.Paths[0].Points[0].Length, 50.0, 1e-9);
+    // A parameter added after the curves were built has no curve yet.
+    AddCommand(pr, "Zoom");
+    AddParam(pr, 0, "Factor", 1.4);
+    EXPECT_EQ(CurveValue(pr, kCameraPath, kFirstParamColumn, 0.5), 0.0);
 }
 
 TEST(Splines, CollinearPointsStayOnTheirLine) {

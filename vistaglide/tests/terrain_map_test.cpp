@@ -1,3 +1,4 @@
+#include "common/testing/files.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
 #include "io/terrainimport.h"
@@ -177,6 +178,64 @@ TEST(MapRender, OverlayColours) {
     img = RedrawMapImage(pr, kCameraPath);
     EXPECT_EQ(img.at(100, 24), common::makeRgb(0, 0, 0)); // hot: half-size 4
     EXPECT_EQ(img.at(100, 23), common::makeRgb(255, 255, 255));
+}
+
+// A file is read in pieces (the chunks before the elevations, then blocks of
+// rows); the outcome must be that of the same bytes parsed whole.
+TEST(TerrainImport, FileReadInPiecesGivesWhatTheBytesGive) {
+    auto elevations = [](int w, int h) {
+        std::vector<std::int16_t> e(static_cast<std::size_t>(w) * h);
+        for (std::size_t i = 0; i < e.size(); ++i)
+            e[i] = static_cast<std::int16_t>((i * 2654435761u) >> 16);
+        return e;
+    };
+    // Rows over several blocks, an odd point count (padding), not square.
+    TerrainBuilder wide;
+    wide.xpts(701).ypts(999).altw(300, -7, elevations(701, 999)).eof();
+    // SCAL's value across the end of the first piece read, ALTW after it.
+    TerrainBuilder late;
+    late.xpts(5).ypts(3).raw(std::string(65500, 'J')).scal(12, 13, 14).altw(64, 2, elevations(5, 3)).eof();
+    common::Bytes cut = wide.bytes();
+    cut.resize(cut.size() - 10);
+    TerrainBuilder noData;
+    noData.xpts(5).ypts(3).raw(std::string(70000, 'J'));
+    struct Case {
+        const char* name;
+        common::Bytes data;
+    };
+    const Case cases[] = {{"wide", wide.bytes()}, {"late", late.bytes()}, {"cut", cut}, {"no data", noData.bytes()}};
+    suitetest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string file = dir.file("t.ter");
+        ASSERT_TRUE(suitetest::writeBytes(file, c.data));
+        Project fromBytes, fromFile;
+        fromFile.Heights.ref(3, 4) = 42; // a refusal leaves the grid as it was
+        const ImportResult rb = ImportTerrainBytes(fromBytes, c.data, {});
+        const ImportResult rf = ImportTerrainFile(fromFile, file, {});
+        EXPECT_EQ(rf.ok, rb.ok) << c.name;
+        if (!rb.ok) {
+            EXPECT_NE(rf.message.find(rb.message), std::string::npos) << c.name << ": " << rf.message;
+            EXPECT_EQ(fromFile.Heights.at(3, 4), 42) << c.name;
+            EXPECT_EQ(fromFile.MapWidth, defaults::MapWidth) << c.name;
+            continue;
+        }
+        EXPECT_EQ(fromFile.MapWidth, fromBytes.MapWidth) << c.name;
+        EXPECT_EQ(fromFile.MapHeight, fromBytes.MapHeight) << c.name;
+        EXPECT_EQ(fromFile.TerrainScale, fromBytes.TerrainScale) << c.name;
+        const auto a = fromFile.Heights.raw(), b = fromBytes.Heights.raw();
+        ASSERT_EQ(a.size(), b.size()) << c.name;
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin())) << c.name;
+    }
+    // Spot checks of the layout: point (x, y) is element y x width + x of the file.
+    Project pr;
+    ASSERT_TRUE(ImportTerrainBytes(pr, wide.bytes(), {}).ok);
+    const auto e = elevations(701, 999);
+    for (auto [x, y] : {std::pair{0, 0}, {700, 0}, {0, 998}, {350, 500}, {700, 998}})
+        EXPECT_EQ(pr.Heights.at(x, y), 300.0 * e[static_cast<std::size_t>(y) * 701 + x] / 65536 - 7) << x << "," << y;
+    Project pr2;
+    ASSERT_TRUE(suitetest::writeBytes(dir.file("late.ter"), late.bytes()));
+    ASSERT_TRUE(ImportTerrainFile(pr2, dir.file("late.ter"), {}).ok);
+    EXPECT_EQ(pr2.TerrainScale, 12.0f);
 }
 
 TEST(TerrainImport, StopKeepsTheRowsRead) {

@@ -1,6 +1,8 @@
-// Whole-file reads and writes with error texts that name the file.
+// Whole-file and piecewise reads and writes with error texts that name the
+// file.
 #pragma once
 #include "common/bytes.h"
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,59 @@ bool writeFileAtomic(const std::string& path, std::span<const WritePiece> pieces
 // when that names an existing thing other than a regular file, or a link
 // chain that does not end.
 bool replaceTarget(const std::string& path, std::string& target, int* err = nullptr);
+
+// Reads a file piece by piece, so that a big file never needs to be held
+// whole. Error texts are those of readFile.
+class FileReader {
+  public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+    // Refuses a folder.
+    bool open(const std::string& path, std::string* error = nullptr);
+    // The length when it was opened (0 for something that is not a regular
+    // file, such as a pipe).
+    std::uint64_t size() const { return size_; }
+    bool regular() const { return regular_; }
+    // Reads up to n bytes into dst; fewer only at the end of the file.
+    // Returns false on a read error.
+    bool read(void* dst, std::size_t n, std::size_t& got, std::string* error = nullptr);
+    // Reads exactly n bytes; false on a read error or when the file ends
+    // first.
+    bool readExact(void* dst, std::size_t n, std::string* error = nullptr);
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t size_ = 0;
+    bool regular_ = false;
+};
+
+// Writes a file piece by piece through a temporary file in the same folder,
+// renamed over the target only by commit(): a write that fails or is never
+// committed leaves the old file as it was and no temporary file behind.
+// Links and permissions are treated as by writeFileAtomic.
+class AtomicFileWriter {
+  public:
+    AtomicFileWriter() = default;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter(); // discards an uncommitted file
+    bool open(const std::string& path, std::string* error = nullptr);
+    bool write(std::span<const std::uint8_t> data, std::string* error = nullptr);
+    bool write(std::string_view data, std::string* error = nullptr);
+    // A piece that names its source file is copied file to file when it can.
+    bool write(const WritePiece& piece, std::string* error = nullptr);
+    bool commit(std::string* error = nullptr);
+
+  private:
+    bool flush(std::string* error);
+    void discard();
+    int fd_ = -1;
+    std::string given_, target_, tmp_;
+    Bytes buf_;
+};
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);

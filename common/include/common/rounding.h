@@ -8,6 +8,17 @@ namespace common {
 // Values outside the int64 range are clamped.
 std::int64_t roundHalfEven(double v);
 
+// roundHalfEven for many values: the floating-point environment's rounding
+// mode is looked at once, when the rounder is made.
+class HalfEvenRounder {
+  public:
+    HalfEvenRounder();
+    std::int64_t operator()(double v) const;
+
+  private:
+    bool nearest_;
+};
+
 // The same, clamped to the int range: a real value from outside (a file, a
 // box) becomes a grid position or a count without overflow. NaN gives 0.
 int roundToInt(double v);

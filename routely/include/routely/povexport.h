@@ -35,6 +35,9 @@ Vec3 skyVector(const PathPoint& cam, const PathPoint& look);
 
 // RouteTerrain.tga: the terrain as 16-bit heights in the red and green bytes.
 common::Bytes targaBytes(const Terrain& t);
+// The same written to a file row by row, never held whole; an existing file
+// is replaced only when all of it was written.
+bool writeTarga(const Terrain& t, const std::string& path, std::string* error = nullptr);
 // RoutePOV.pov.
 std::string povText(const Routely& r, bool smooth);
 

@@ -1,5 +1,6 @@
 // The height grid Routely works on, read from a Terragen terrain file.
 #pragma once
+#include "common/bigarray.h"
 #include "common/progress.h"
 #include "common/prompter.h"
 
@@ -21,8 +22,8 @@ struct Terrain {
     std::int16_t baseHeight = 0;
     std::int16_t rawHighest = 0; // the greatest height, also for a negative scale
     std::int16_t rawLowest = 0;
-    std::vector<float> heights;    // row-major, (mapMaxY + 1) rows
-    std::vector<std::int16_t> raw; // the file's elevations, same layout
+    common::BigArray<float> heights;    // row-major, (mapMaxY + 1) rows
+    common::BigArray<std::int16_t> raw; // the file's elevations, same layout
 
     bool empty() const { return heights.empty(); }
     int width() const { return mapMaxX + 1; }
@@ -45,7 +46,8 @@ struct Terrain {
 
 // Reads a terrain file the way Routely does: markers one after another from
 // offset 16; SIZE, XPTS, YPTS and ALTW understood, any other 4 bytes stepped
-// over. Failures are reported through the prompter with Routely's messages;
+// over. The file is read a block of rows at a time, never held whole.
+// Failures are reported through the prompter with Routely's messages;
 // returns false and leaves `out` empty then. `errorNumber` (when given)
 // receives the runtime error number of a read failure.
 bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
