@@ -278,6 +278,7 @@ bool AtomicFileWriter::flush(std::string* error) {
             discard();
             return false;
         }
+        done += static_cast<std::size_t>(n);
     }
     buf_.clear();
     return true;
