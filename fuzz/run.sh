@@ -12,6 +12,7 @@ seconds="${2:?seconds per target}"
 shift 2
 timeout_s="${FUZZ_TIMEOUT:-20}"
 rss_mb="${FUZZ_RSS_MB:-2048}"
+runs="${FUZZ_RUNS:-}"   # also stop after this many executions when set
 bin="$build/fuzz"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -38,18 +39,22 @@ for t in "${targets[@]}"; do
         -artifact_prefix="$findings/")
   dict="$(dict_for "$t")"
   [ -n "$dict" ] && args+=(-dict="$dict")
+  [ -n "$runs" ] && args+=(-runs="$runs")
   echo "fuzz: $t for ${seconds}s" >&2
-  "$exe" "${args[@]}" "$work" "$here/corpus/$t" > "$log" 2>&1
+  start=$(date +%s)
+  /usr/bin/time -f '%U %S' -o "$log.cpu" "$exe" "${args[@]}" "$work" "$here/corpus/$t" > "$log" 2>&1
   rc=$?
+  wall=$(( $(date +%s) - start ))
+  cpu="$(awk 'END { printf "%d", $1 + $2 }' "$log.cpu" 2>/dev/null)"
   execs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')"
   cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')"
   found="$(find "$findings" -type f | wc -l)"
-  rows+=("$(printf '%-22s %12s %8s %9s %6s' "$t" "${execs:-?}" "${cov:-?}" "$found" "$rc")")
+  rows+=("$(printf '%-22s %12s %8s %9s %6s %7s %7s' "$t" "${execs:-?}" "${cov:-?}" "$found" "$rc" "$wall" "${cpu:-?}")")
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     status=1
     grep -m3 -E 'ERROR|SUMMARY|runtime error' "$log" >&2
   fi
 done
-printf '%-22s %12s %8s %9s %6s\n' target executions coverage findings exit
+printf '%-22s %12s %8s %9s %6s %7s %7s\n' target executions coverage findings exit wall_s cpu_s
 printf '%s\n' "${rows[@]}"
 exit $status

@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev libgl1
 # `deps.sh fuzz`: what the fuzz targets need instead (clang and its runtime
 # with libFuzzer and the sanitizers).
 if [ "${1:-}" = "fuzz" ]; then
-  packages=(cmake ninja-build clang libclang-rt-dev)
+  packages=(cmake ninja-build clang libclang-rt-dev time)
 fi
 missing=()
 for p in "${packages[@]}"; do
