@@ -25,12 +25,12 @@ TEST(Model3d, StepIsRaisedUntilTheGridFitsTheModelLimit) {
         std::int64_t points; // at the step asked for
         int used;
     } cases[] = {
-        {4097, 4097, 1, 16785409, 2},   // 2049 x 2049 points at step 2
-        {2049, 2049, 1, 4198401, 1},    // the largest square grid that stays at step 1
+        {4097, 4097, 1, 16785409, 2}, // 2049 x 2049 points at step 2
+        {2049, 2049, 1, 4198401, 1},  // the largest square grid that stays at step 1
         {2050, 2050, 1, 4202500, 2},
-        {4097, 4097, 3, 1865956, 3},    // a coarse enough setting is kept
+        {4097, 4097, 3, 1865956, 3},       // a coarse enough setting is kept
         {65535, 65535, 1, 4294836225, 32}, // beyond the slider's 7
-        {65535, 2, 1, 131070, 1},       // long and thin fits
+        {65535, 2, 1, 131070, 1},          // long and thin fits
         {1, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {

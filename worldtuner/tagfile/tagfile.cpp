@@ -70,8 +70,8 @@ std::unique_ptr<tTagLeaf> pluginValue(const std::string& fileName, const std::st
     } else if (code == "tgps" || code == "cstr" || code == "zlob" || code == "blob" || code == "bool") {
         l = std::make_unique<tStringLeaf>(name);
     } else {
-        throw Error("Error loading file " + fileName + " Unrecognised TGPGUILib plugin BINA data type: " +
-                    shownTag(code));
+        throw Error("Error loading file " + fileName +
+                    " Unrecognised TGPGUILib plugin BINA data type: " + shownTag(code));
     }
     l->TypeCode = code;
     l->BigEndian = true;
@@ -194,10 +194,11 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
     if (size - pos_ < 4)
         throw Error("Error loading file " + FileName + " Tag  is cut off by the end of the file.");
     const std::string marker = text4(d, pos_);
-    // The name as messages show it.
-    const std::string shown = shownTag(marker);
+    // The name as messages show it (made only for a message).
+    auto shown = [&] { return shownTag(marker); };
     auto cutOff = [&] {
-        return Error("Error loading file " + FileName + " Tag " + shown + " is cut off by the end of the file.");
+        return Error("Error loading file " + FileName + " Tag " + shown() +
+                     " is cut off by the end of the file.");
     };
     std::string name = marker;
     if (name[0] == '\0') name[0] = '\2';
@@ -232,7 +233,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
         else if (name == "EOF ")
             length = 0;
         else
-            throw Error("Error loading file " + FileName + " Unknown tag in terrain file: " + shown);
+            throw Error("Error loading file " + FileName + " Unknown tag in terrain file: " + shown());
     } else if (name == "BINA") {
         node->HasLengthField = false;
         node->Padded = false;
@@ -248,14 +249,14 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
         pos_ += 4;
     }
     if (length < 0)
-        throw Error("Error loading file " + FileName + " Tag " + shown +
+        throw Error("Error loading file " + FileName + " Tag " + shown() +
                     " has an invalid length: " + std::to_string(length) + ".");
 
     std::int64_t extent = node->Padded ? roundUp4(length) : length;
     const bool isBranch = node->IsBranch();
     if (static_cast<std::int64_t>(pos_) + extent > static_cast<std::int64_t>(size)) {
         if (isBranch)
-            throw Error("Error loading file " + FileName + " Tag " + shown +
+            throw Error("Error loading file " + FileName + " Tag " + shown() +
                         " will read off end of buffer.  Length: " + std::to_string(length) + ".");
         if (prompter_)
             prompter_->message(
@@ -284,7 +285,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
 
     auto* branch = static_cast<tTagBranch*>(node.get());
     if (depth_ >= kMaxTagNesting)
-        throw Error("Error loading file " + FileName + " Tag " + shown + " is nested more than " +
+        throw Error("Error loading file " + FileName + " Tag " + shown() + " is nested more than " +
                     std::to_string(kMaxTagNesting) + " tags deep.");
     struct Depth {
         int& d;
@@ -310,7 +311,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
             last = made;
         }
         if (pos_ > end)
-            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + shown +
+            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + shown() +
                     ".");
         if (end - pos_ < 4) pos_ = end;
     }

@@ -208,7 +208,8 @@ TEST(TagFile, DamagedTagsAreNamedReadablyWithTheirFile) {
          "Unrecognised TGPGUILib plugin BINA data type: \\x01\\x1B\\x7F\\xC3"},
         {"world tag with a zero and an escape", "TERRAGENWORLD2  " + std::string("W\0\x1b\n", 4) + i32(-8),
          "Tag W\\x00\\x1B\\x0A has an invalid length: -8."},
-        {"world tag cut off before its length", "TERRAGENWORLD2  " + tag("WLDG", "") + std::string("\xff\xfe\0\0", 4),
+        {"world tag cut off before its length",
+         "TERRAGENWORLD2  " + tag("WLDG", "") + std::string("\xff\xfe\0\0", 4),
          "Tag \\xFF\\xFE\\x00\\x00 is cut off by the end of the file."},
     };
     suitetest::TempDir dir;

@@ -202,7 +202,8 @@ TEST_F(Window, ACutShortTerrainIsNamedInItsError) {
     open({path});
     ASSERT_FALSE(prompter.log.empty());
     EXPECT_EQ(prompter.log.back().kind, "message");
-    EXPECT_EQ(prompter.log.back().text, "Error loading file " + path + " Unknown tag in terrain file: \\x80\\xFFEO");
+    EXPECT_EQ(prompter.log.back().text,
+              "Error loading file " + path + " Unknown tag in terrain file: \\x80\\xFFEO");
     EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 0);
 }
 
