@@ -1,10 +1,12 @@
 #include "routely/model3d.h"
 
 #include "common/bmp.h"
+#include "common/numtext.h"
 #include "routely/dialogs.h"
 #include "routely/numtext.h"
 #include "routely/povexport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,9 +42,35 @@ Triangle makeTriangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n
 
 } // namespace
 
-std::vector<Triangle> buildTerrainModel(const Terrain& t, int step) {
+std::int64_t modelVertexCount(int mapMaxX, int mapMaxY, int step) {
+    if (mapMaxX < 0 || mapMaxY < 0 || step < 1) return 0;
+    return (static_cast<std::int64_t>(mapMaxX / step) + 1) * (static_cast<std::int64_t>(mapMaxY / step) + 1);
+}
+
+int modelStepUsed(int mapMaxX, int mapMaxY, int step, std::int64_t maxVertices) {
+    if (step < 1) return step;
+    // Past the longer side a step leaves one point; it cannot go lower.
+    const int last = std::max({mapMaxX, mapMaxY, 1});
+    while (step <= last && modelVertexCount(mapMaxX, mapMaxY, step) > maxVertices)
+        ++step;
+    return step;
+}
+
+std::string modelStepNotice(const Terrain& t, int step, std::int64_t maxVertices) {
+    const int used = modelStepUsed(t.mapMaxX, t.mapMaxY, step, maxVertices);
+    if (t.empty() || used == step) return {};
+    using common::formatInt;
+    return "The terrain (" + formatInt(t.width()) + " x " + formatInt(t.length()) +
+           " points) is too big for a 3-D model at step " + formatInt(step) + ": it would take " +
+           formatInt(modelVertexCount(t.mapMaxX, t.mapMaxY, step)) + " points, more than the " +
+           formatInt(maxVertices) + " the 3-D view is built from. The model is built at step " +
+           formatInt(used) + " instead; the setting stays " + formatInt(step) + ".";
+}
+
+std::vector<Triangle> buildTerrainModel(const Terrain& t, int step, std::int64_t maxVertices) {
     std::vector<Triangle> model;
     if (t.empty() || step < 1) return model;
+    step = modelStepUsed(t.mapMaxX, t.mapMaxY, step, maxVertices);
     model.reserve(2 * static_cast<std::size_t>(t.mapMaxY / step) *
                   static_cast<std::size_t>(t.mapMaxX / step));
     auto p = [&](int c, int r) { return Vec3{double(c), double(r), double(t.atRow(c, r))}; };

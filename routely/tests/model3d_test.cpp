@@ -18,6 +18,58 @@ TEST(Model3d, TrianglesStepAndLabels) {
     EXPECT_EQ(modelStepLabel(7), "7: Low");
 }
 
+TEST(Model3d, StepIsRaisedUntilTheGridFitsTheModelLimit) {
+    // Sizes only: no terrain of these sizes is made.
+    struct Case {
+        int width, length, step;
+        std::int64_t points; // at the step asked for
+        int used;
+    } cases[] = {
+        {4097, 4097, 1, 16785409, 2}, // 2049 x 2049 points at step 2
+        {2049, 2049, 1, 4198401, 1},  // the largest square grid that stays at step 1
+        {2050, 2050, 1, 4202500, 2},
+        {4097, 4097, 3, 1865956, 3},       // a coarse enough setting is kept
+        {65535, 65535, 1, 4294836225, 32}, // beyond the slider's 7
+        {65535, 2, 1, 131070, 1},          // long and thin fits
+        {1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length) + " step " +
+                     std::to_string(c.step));
+        EXPECT_EQ(modelVertexCount(c.width - 1, c.length - 1, c.step), c.points);
+        const int used = modelStepUsed(c.width - 1, c.length - 1, c.step);
+        EXPECT_EQ(used, c.used);
+        EXPECT_LE(modelVertexCount(c.width - 1, c.length - 1, used), kMaxModelVertices);
+        if (used > c.step) {
+            EXPECT_GT(modelVertexCount(c.width - 1, c.length - 1, used - 1), kMaxModelVertices);
+        }
+    }
+}
+
+TEST(Model3d, ModelOverTheLimitIsBuiltAtTheRaisedStepAndSaysSo) {
+    fixtures::Engine e(9, 9, [](int x, int y) { return x * 100 + y; });
+    const Terrain& t = e.r.terrain;
+    // 81 points at step 1, 25 at step 2.
+    const auto bounded = buildTerrainModel(t, 1, 25);
+    const auto atTwo = buildTerrainModel(t, 2);
+    ASSERT_EQ(bounded.size(), 32u);
+    ASSERT_EQ(atTwo.size(), bounded.size());
+    for (std::size_t i = 0; i < bounded.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(bounded[i].v[k].x, atTwo[i].v[k].x);
+            EXPECT_EQ(bounded[i].v[k].y, atTwo[i].v[k].y);
+            EXPECT_EQ(bounded[i].v[k].z, atTwo[i].v[k].z);
+        }
+    EXPECT_EQ(buildTerrainModel(t, 1, 81).size(), 128u);
+
+    EXPECT_EQ(modelStepNotice(t, 1, 25),
+              "The terrain (9 x 9 points) is too big for a 3-D model at step 1: it would take 81 points, "
+              "more than the 25 the 3-D view is built from. The model is built at step 2 instead; the "
+              "setting stays 1.");
+    EXPECT_EQ(modelStepNotice(t, 2, 25), "");
+    EXPECT_EQ(modelStepNotice(t, 1), "");
+}
+
 TEST(Model3d, NormalsAndPlaneTest) {
     // A ramp rising toward larger picture rows (toward the south).
     fixtures::Engine e(5, 5, [](int, int y) { return (4 - y) * 1024; }); // height 4 - y = picture row

@@ -11,6 +11,8 @@
 #include "ui/oglwindow.h"
 #include "ui/smallforms.h"
 
+#include "common/numtext.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -173,10 +175,22 @@ void MainFormViews::RebuildTerrainModel() {
     m_.setStatus("Building OpenGL Model...");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ogl_->rebuildModel(r_.terrain, r_.vis.modelStep, r_.waterLevel);
+    const int step = r_.vis.modelStep;
+    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel);
     QApplication::restoreOverrideCursor();
-    m_.setStatus("Done.");
     (void)before;
+    // A grid too big for the step set is built coarser (the setting is kept);
+    // the user is told so once for each terrain size and step.
+    const int used = modelStepUsed(r_.terrain.mapMaxX, r_.terrain.mapMaxY, step);
+    if (used == step) {
+        m_.setStatus("Done.");
+        return;
+    }
+    m_.setStatus(QString::fromStdString("Done. Model step " + common::formatInt(used) + " used."));
+    const std::string notice = modelStepNotice(r_.terrain, step);
+    if (notice == toldStepNotice_) return;
+    toldStepNotice_ = notice;
+    m_.prompter().message("3-D View", notice, Icon::Information);
 }
 
 void MainFormViews::VisualizationOptions() {

@@ -70,6 +70,8 @@ class MainFormViews : public QObject {
     std::unique_ptr<calcform> calc_;
     // Kept for the run: its boxes hold their values between openings.
     std::unique_ptr<modform> mod_;
+    // The last notice of a model built coarser than its step setting.
+    std::string toldStepNotice_;
 };
 
 } // namespace routely

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
-#include <new>
 
 namespace vistaglide {
 
@@ -18,10 +17,12 @@ namespace {
 constexpr const char* G = "Globals";
 // Point counts come from files that may be damaged.
 constexpr std::int64_t kMaxPoints = 1000000;
-// Largest height grid a project may ask for before its terrain is imported:
-// the points of a terrain 8193 points a side, the largest in use.
-constexpr std::uint64_t kMaxGridPoints = 8193ull * 8193ull;
-constexpr const char* kMaxGridText = "8193 x 8193";
+// Largest terrain a project may name: a grid of no more cells (the squares
+// between four points) than a terrain 16385 points a side has, so that
+// long, narrow terrains up to the 65535 points a side the file allows fit
+// too. Its heights take about 2 GiB.
+constexpr std::uint64_t kMaxGridCells = 16384ull * 16384ull;
+constexpr const char* kMaxGridText = "16385 x 16385";
 // Largest number of point values (points of both paths times their
 // columns): far beyond any real project, and a few hundred megabytes.
 constexpr std::uint64_t kMaxPointValues = 1ull << 24;
@@ -117,8 +118,8 @@ std::string ProjectSizeError(const common::IniFile& ini) {
     const std::int64_t width = ini.readInt(G, "MapWidth", defaults::MapWidth);
     const std::int64_t height = ini.readInt(G, "MapHeight", defaults::MapHeight);
     // The sizes are kept as 16-bit numbers, as the reader below does.
-    if (static_cast<std::uint64_t>(static_cast<std::uint16_t>(width)) * static_cast<std::uint16_t>(height) >
-        kMaxGridPoints)
+    const std::uint64_t w = static_cast<std::uint16_t>(width), h = static_cast<std::uint16_t>(height);
+    if (w > 1 && h > 1 && (w - 1) * (h - 1) > kMaxGridCells)
         return "its terrain of " + common::formatInt(width) + " x " + common::formatInt(height) +
                " points is larger than " + kMaxGridText + " points";
     std::uint64_t values = 4;
@@ -165,20 +166,9 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::str
     pr.DefaultVelocity = ini.readDouble(G, "DefaultVelocity", defaults::DefaultVelocity);
     pr.MapWidth = static_cast<std::uint16_t>(ini.readInt(G, "MapWidth", defaults::MapWidth));
     pr.MapHeight = static_cast<std::uint16_t>(ini.readInt(G, "MapHeight", defaults::MapHeight));
-    // The grid of zeros stands in until the terrain is imported, which sets
-    // the real size. A size the memory cannot hold is treated like an
-    // unparsable value.
-    bool sized = true;
-    try {
-        pr.Heights.resize(pr.MapWidth, pr.MapHeight);
-    } catch (const std::bad_alloc&) {
-        sized = false;
-    }
-    if (!sized) {
-        pr.MapWidth = defaults::MapWidth;
-        pr.MapHeight = defaults::MapHeight;
-        pr.Heights.resize(pr.MapWidth, pr.MapHeight);
-    }
+    // A flat grid stands in until the terrain is imported, which sets the
+    // real size; it holds no memory.
+    pr.Heights.resize(pr.MapWidth, pr.MapHeight);
     const std::optional<int> scale = ScaleIndexForZoom(pr.MapZoom);
 
     LoadCommands(pr, ini);

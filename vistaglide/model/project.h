@@ -50,38 +50,44 @@ inline constexpr const char* BitmapLocation = "c:\\anim\\anim";
 
 // Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0. Kept
 // row by row (y after y), as terrain files and the map walk it.
+//
+// A grid made by resize() is flat: it has its size but holds no memory and
+// reads 0 everywhere, so a project that asks for a large terrain costs
+// nothing until one is imported. The first write through ref() or row()
+// gives it its zeros.
 class HeightGrid {
   public:
-    // A grid of zeros.
-    void resize(int width, int height) { reserve(width, height, true); }
+    // A grid of zeros (flat until written).
+    void resize(int width, int height) {
+        v_.clear();
+        w_ = width < 0 ? 0 : width;
+        h_ = height < 0 ? 0 : height;
+    }
     // A grid whose values are left unset; the caller writes every one.
-    void allocate(int width, int height) { reserve(width, height, false); }
+    void allocate(int width, int height) {
+        resize(width, height);
+        v_.reset(points());
+    }
     int width() const { return w_; }
     int height() const { return h_; }
+    // No heights held: every point reads 0.
+    bool flat() const { return v_.empty(); }
     bool contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    double at(long long x, long long y) const { return contains(x, y) ? v_[index(x, y)] : 0.0; }
-    double& ref(int x, int y) { return v_[index(x, y)]; }
+    double at(long long x, long long y) const { return contains(x, y) && !flat() ? v_[index(x, y)] : 0.0; }
+    double& ref(int x, int y) { return held()[index(x, y)]; }
     // The points of row y, x = 0 first.
-    double* row(int y) { return v_.data() + index(0, y); }
-    const double* row(int y) const { return v_.data() + index(0, y); }
-    // Every height, row after row.
+    double* row(int y) { return held() + index(0, y); }
+    // Every height, row after row; empty for a flat grid.
     std::span<const double> raw() const { return v_; }
 
   private:
+    std::size_t points() const { return static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_); }
     std::size_t index(long long x, long long y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
     }
-    void reserve(int width, int height, bool zeroed) {
-        w_ = h_ = 0;
-        v_.clear();
-        const int w = width < 0 ? 0 : width, h = height < 0 ? 0 : height;
-        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        if (zeroed)
-            v_.resetZero(n);
-        else
-            v_.reset(n);
-        w_ = w;
-        h_ = h;
+    double* held() {
+        if (v_.size() != points()) v_.resetZero(points());
+        return v_.data();
     }
     int w_ = 0, h_ = 0;
     common::BigArray<double> v_;

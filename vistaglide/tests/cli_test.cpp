@@ -94,7 +94,7 @@ TEST(CommandLine, Refusals) {
     suitetest::TempDir dir;
     const std::string one = makeProject(dir, 1);
     const std::string huge = dir.file("huge.tap");
-    suitetest::writeText(huge, "[Globals]\nMapWidth=16384\nMapHeight=16384\n");
+    suitetest::writeText(huge, "[Globals]\nMapWidth=16386\nMapHeight=16386\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -104,7 +104,7 @@ TEST(CommandLine, Refusals) {
         {{"--length", one}, 1, "Not enough control points to calculate length"},
         {{"--script", dir.file("a.tgs"), "--output", "x", one}, 1, kMsgNotEnoughForScript},
         {{"--length", dir.file("none.tap")}, 1, "none.tap"},
-        {{"--length", huge}, 1, "Cannot open project file \"" + huge + "\": its terrain of 16384 x 16384 points"},
+        {{"--length", huge}, 1, "Cannot open project file \"" + huge + "\": its terrain of 16386 x 16386 points"},
         {{"--bogus", "x.tap"}, 2, "unknown option --bogus"},
         {{"--length"}, 2, "no project file"},
     };
@@ -127,6 +127,54 @@ TEST(CommandLine, Refusals) {
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_NE(r.err.find("--max-frames takes a whole number"), std::string::npos) << r.err;
     }
+}
+
+TEST(CommandLine, LargestProjectWithoutItsTerrainTakesNoGrid) {
+    // A few bytes naming a terrain 16385 points a side that is not there:
+    // its heights would take 2 GiB, and none are needed before an import.
+    suitetest::TempDir dir;
+    const std::string project = dir.file("big.tap");
+    suitetest::writeText(project, "[Globals]\nMapWidth=16385\nMapHeight=16385\nCurrentTerrain=" +
+                                      dir.file("gone.ter") +
+                                      "\n[Main]\nCNumber0=2\n"
+                                      "[CPoint0-0]\nParam0=10\nParam1=10\nParam2=5\nParam3=5\n"
+                                      "[CPoint0-1]\nParam0=16000\nParam1=9000\nParam2=5\nParam3=5\n");
+    Project pr;
+    ASSERT_TRUE(LoadProject(pr, project, nullptr, {}, false).ok);
+    EXPECT_EQ(pr.MapWidth, 16385);
+    EXPECT_EQ(pr.Heights.height(), 16385);
+    TCalcPathLength calc(pr);
+    calc.run({});
+    EXPECT_TRUE(pr.Heights.flat());
+    const std::string length = AnimationLengthMessage(pr);
+
+    // The program itself, in an address space of 1 GiB.
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (!std::filesystem::exists(prlimit)) GTEST_SKIP() << prlimit << " not installed";
+    const std::string limit = "--as=" + std::to_string(1ull << 30);
+    const std::string script = dir.file("big.tgs");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--length", project}, length},
+        {{"--script", script, "--output", "/frames/big", project}, ""},
+    };
+    suitetest::RunOptions options;
+    options.env["XDG_CONFIG_HOME"] = dir.file("cfg");
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {limit, "--", suitetest::programPath("vistaglide")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = suitetest::runProgram(prlimit, args, options);
+        EXPECT_EQ(r.exitCode, 0) << joined(c.args) << ": " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(kMsgTerrainMoved), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::exists(script));
 }
 
 TEST(CommandLine, FrameLimitRemovesThePartialScript) {

@@ -201,9 +201,15 @@ TEST(ProjectFile, SizesBeyondAnyRealProjectAreRefusedBeforeReading) {
     };
     const Case cases[] = {
         {"[Globals]\nMapWidth=300\nMapHeight=200\n", "", 300, 200}, // a grid of zeros that size
-        {"[Globals]\nMapWidth=16384\nMapHeight=16384\n",
-         "its terrain of 16384 x 16384 points is larger than 8193 x 8193 points", 0, 0},
-        {"[Globals]\nMapWidth=8194\nMapHeight=8193\n", "8194 x 8193 points is larger", 0, 0},
+        // The largest terrains in use, square or long and narrow, are read
+        // with a flat grid of their size.
+        {"[Globals]\nMapWidth=16385\nMapHeight=16385\n", "", 16385, 16385},
+        {"[Globals]\nMapWidth=65535\nMapHeight=4097\n", "", 65535, 4097},
+        {"[Globals]\nMapWidth=1\nMapHeight=65535\n", "", 1, 65535},
+        {"[Globals]\nMapWidth=16386\nMapHeight=16386\n",
+         "its terrain of 16386 x 16386 points is larger than 16385 x 16385 points", 0, 0},
+        {"[Globals]\nMapWidth=16386\nMapHeight=16385\n", "16386 x 16385 points is larger", 0, 0},
+        {"[Globals]\nMapWidth=65535\nMapHeight=4098\n", "65535 x 4098 points is larger", 0, 0},
         {"[Globals]\nMapWidth=65535\nMapHeight=65535\n", "65535 x 65535", 0, 0},
         {"[Globals]\nMapWidth=70000\nMapHeight=65000\n", "70000 x 65000", 0, 0}, // wraps, still too large
         {manyValues, "its 5000 control points of 4004 values each are more than 16777216 values", 0, 0},
@@ -222,6 +228,7 @@ TEST(ProjectFile, SizesBeyondAnyRealProjectAreRefusedBeforeReading) {
             EXPECT_EQ(pr.MapWidth, c.width);
             EXPECT_EQ(pr.Heights.width(), c.width);
             EXPECT_EQ(pr.Heights.height(), c.height);
+            EXPECT_TRUE(pr.Heights.flat());
             EXPECT_EQ(pr.PointCount(kCameraPath), 0);
         } else {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;

@@ -256,3 +256,48 @@ TEST(TerrainImport, StopKeepsTheRowsRead) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], 44 * 100 / 56); // offset after row 0 of the 56-byte file
 }
+
+TEST(HeightGrid, FlatUntilWritten) {
+    HeightGrid g;
+    g.resize(16385, 16385);
+    EXPECT_TRUE(g.flat());
+    EXPECT_TRUE(g.raw().empty()); // nothing held for its 268 million points
+    EXPECT_EQ(g.width(), 16385);
+    EXPECT_TRUE(g.contains(16384, 16384));
+    EXPECT_EQ(g.at(16384, 16384), 0.0);
+    EXPECT_EQ(g.at(-1, 3), 0.0);
+
+    // The first write gives the grid its zeros; a copy keeps them.
+    g.resize(3, 2);
+    g.ref(1, 1) = 5;
+    g.row(0)[2] = -1;
+    const HeightGrid copy = g;
+    EXPECT_FALSE(copy.flat());
+    const std::vector<double> held(copy.raw().begin(), copy.raw().end());
+    EXPECT_EQ(held, (std::vector<double>{0, 0, -1, 0, 5, 0}));
+    EXPECT_EQ(copy.at(1, 1), 5.0);
+    EXPECT_EQ(copy.at(3, 0), 0.0);
+    // A new size is flat again, however much was held before.
+    g.allocate(4, 4);
+    g.resize(4, 4);
+    EXPECT_TRUE(g.flat());
+    EXPECT_EQ(g.at(2, 2), 0.0);
+}
+
+TEST(MapRender, FlatGridDrawsLikeAGridOfZeros) {
+    // A project without its terrain shows the same map whether or not its
+    // zeros are held, over land and under water.
+    for (double water : {-1000.0, 5.0}) {
+        Project flat, zeros;
+        flat.WaterLevel = zeros.WaterLevel = water;
+        zeros.Heights.ref(0, 0) = 0;
+        ASSERT_TRUE(flat.Heights.flat());
+        ASSERT_FALSE(zeros.Heights.flat());
+        ScaleBitmap(flat, {});
+        ScaleBitmap(zeros, {});
+        EXPECT_EQ(flat.MinHeight, 0.0);
+        EXPECT_EQ(flat.MaxHeight, 0.0);
+        EXPECT_EQ(flat.MapBitmap.width, 257);
+        EXPECT_EQ(flat.MapBitmap.pixels, zeros.MapBitmap.pixels) << water;
+    }
+}

@@ -680,12 +680,12 @@ TEST_F(VistaglideWindows, AProjectWithAnAbsurdMapScaleOpensWithAnEmptyMap) {
 TEST_F(VistaglideWindows, OpeningAProjectTooLargeToReadKeepsTheOneShowing) {
     cameraLine(2, 20, 100, 100);
     const std::string file = dir.file("huge.tap");
-    suitetest::writeText(file, "[Globals]\r\nMapWidth=16384\r\nMapHeight=16384\r\n");
+    suitetest::writeText(file, "[Globals]\r\nMapWidth=16386\r\nMapHeight=16386\r\n");
     prompter.files = {file};
     s->main->OpenButton->click();
     waitIdle();
     EXPECT_TRUE(said("Cannot open project file \"" + file +
-                     "\": its terrain of 16384 x 16384 points is larger than 8193 x 8193 points"));
+                     "\": its terrain of 16386 x 16386 points is larger than 16385 x 16385 points"));
     EXPECT_EQ(pr().PointCount(kCameraPath), 2);
     EXPECT_EQ(pr().MapWidth, 257);
     EXPECT_TRUE(allEnabled());

@@ -35,7 +35,27 @@ std::unique_ptr<tTagTree> nodeForName(const std::string& name) {
     return std::make_unique<tSinglesLeaf>(name);
 }
 
-std::unique_ptr<tTagLeaf> pluginValue(const std::string& name, const std::string& code) {
+// Tag names and type codes as found in a file, for messages: printable
+// ASCII stands, any other byte (and the backslash) is shown as \xNN, so that
+// a damaged file puts no control bytes on a terminal or into a message box.
+std::string shownTag(std::string_view raw) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : raw) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<tTagLeaf> pluginValue(const std::string& fileName, const std::string& name,
+                                      const std::string& code) {
     std::unique_ptr<tTagLeaf> l;
     if (code == "floa" || code == "fclr") {
         auto s = std::make_unique<tSinglesLeaf>(name);
@@ -50,7 +70,8 @@ std::unique_ptr<tTagLeaf> pluginValue(const std::string& name, const std::string
     } else if (code == "tgps" || code == "cstr" || code == "zlob" || code == "blob" || code == "bool") {
         l = std::make_unique<tStringLeaf>(name);
     } else {
-        throw Error("Unrecognised TGPGUILib plugin BINA data type: " + code);
+        throw Error("Error loading file " + fileName +
+                    " Unrecognised TGPGUILib plugin BINA data type: " + shownTag(code));
     }
     l->TypeCode = code;
     l->BigEndian = true;
@@ -170,12 +191,15 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
                                             std::size_t enclosingEnd) {
     const std::span<const std::uint8_t> d = image_;
     const std::size_t size = d.size();
-    auto cutOff = [&](const std::string& name) {
-        return Error("Error loading file " + FileName + " Tag " + name +
+    if (size - pos_ < 4)
+        throw Error("Error loading file " + FileName + " Tag  is cut off by the end of the file.");
+    const std::string marker = text4(d, pos_);
+    // The name as messages show it (made only for a message).
+    auto shown = [&] { return shownTag(marker); };
+    auto cutOff = [&] {
+        return Error("Error loading file " + FileName + " Tag " + shown() +
                      " is cut off by the end of the file.");
     };
-    if (size - pos_ < 4) throw cutOff("");
-    const std::string marker = text4(d, pos_);
     std::string name = marker;
     if (name[0] == '\0') name[0] = '\2';
     pos_ += 4;
@@ -187,8 +211,8 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
     if (name == "BINA") {
         node = std::make_unique<tTagBranch>(name);
     } else if (inBina) {
-        if (size - pos_ < 8) throw cutOff(name);
-        node = pluginValue(name, text4(d, pos_));
+        if (size - pos_ < 8) throw cutOff();
+        node = pluginValue(FileName, name, text4(d, pos_));
         plugin = true;
     } else {
         node = nodeForName(name);
@@ -209,7 +233,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
         else if (name == "EOF ")
             length = 0;
         else
-            throw Error("Unknown tag in terrain file: " + marker);
+            throw Error("Error loading file " + FileName + " Unknown tag in terrain file: " + shown());
     } else if (name == "BINA") {
         node->HasLengthField = false;
         node->Padded = false;
@@ -220,24 +244,24 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
         pos_ += 8;
     } else {
         if (Header == kTerrainHeader) WT_FAIL("Unexpected file situation - header is " + Header);
-        if (size - pos_ < 4) throw cutOff(name);
+        if (size - pos_ < 4) throw cutOff();
         length = static_cast<std::int32_t>(le32(d, pos_));
         pos_ += 4;
     }
     if (length < 0)
-        throw Error("Error loading file " + FileName + " Tag " + name +
+        throw Error("Error loading file " + FileName + " Tag " + shown() +
                     " has an invalid length: " + std::to_string(length) + ".");
 
     std::int64_t extent = node->Padded ? roundUp4(length) : length;
     const bool isBranch = node->IsBranch();
     if (static_cast<std::int64_t>(pos_) + extent > static_cast<std::int64_t>(size)) {
         if (isBranch)
-            throw Error("Error loading file " + FileName + " Tag " + name +
+            throw Error("Error loading file " + FileName + " Tag " + shown() +
                         " will read off end of buffer.  Length: " + std::to_string(length) + ".");
         if (prompter_)
             prompter_->message(
                 "Worldtuner",
-                "Warning: corrupted subtag of " + path +
+                "Warning: corrupted subtag of " + shownTag(path) +
                     " found.  This file may not save correctly.  This problem is known to occur "
                     "in files that hold photo-effects plug-in data.  Please send the file to " +
                     kReportAddress + ".\nFile: " + FileName,
@@ -261,7 +285,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
 
     auto* branch = static_cast<tTagBranch*>(node.get());
     if (depth_ >= kMaxTagNesting)
-        throw Error("Error loading file " + FileName + " Tag " + name + " is nested more than " +
+        throw Error("Error loading file " + FileName + " Tag " + shown() + " is nested more than " +
                     std::to_string(kMaxTagNesting) + " tags deep.");
     struct Depth {
         int& d;
@@ -287,7 +311,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
             last = made;
         }
         if (pos_ > end)
-            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + name +
+            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + shown() +
                     ".");
         if (end - pos_ < 4) pos_ = end;
     }

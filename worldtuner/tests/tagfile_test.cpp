@@ -188,6 +188,49 @@ TEST(TagFile, FailuresGiveTheirTexts) {
     }
 }
 
+TEST(TagFile, DamagedTagsAreNamedReadablyWithTheirFile) {
+    // 2 x 2 elevations whose last two are the bytes 1B 0A 80 FF.
+    const std::string ter = terrainFile(2, 2, {1, 2, 0x0A1B, -128}, 64, 0);
+    const std::string noEof = ter.substr(0, ter.size() - 4);
+    struct Case {
+        const char* what;
+        std::string image;
+        std::string text; // after "Error loading file <path> "
+    } cases[] = {
+        {"terrain without EOF", noEof, "Unknown tag in terrain file: \\x1B\\x0A\\x80\\xFF"},
+        {"terrain cut short inside EOF", ter.substr(0, ter.size() - 2),
+         "Unknown tag in terrain file: \\x80\\xFFEO"},
+        {"terrain tag of a zero, high bytes and a backslash",
+         "TERRAGENTERRAIN " + std::string("\0\x80\\\xE9", 4) + ter.substr(16),
+         "Unknown tag in terrain file: \\x00\\x80\\x5C\\xE9"},
+        {"plug-in type code of control bytes",
+         "TERRAGENWORLD2  " + tag("EFID", "BINA" + plug("Abcd", "\x01\x1b\x7f\xc3", "1234")),
+         "Unrecognised TGPGUILib plugin BINA data type: \\x01\\x1B\\x7F\\xC3"},
+        {"world tag with a zero and an escape", "TERRAGENWORLD2  " + std::string("W\0\x1b\n", 4) + i32(-8),
+         "Tag W\\x00\\x1B\\x0A has an invalid length: -8."},
+        {"world tag cut off before its length",
+         "TERRAGENWORLD2  " + tag("WLDG", "") + std::string("\xff\xfe\0\0", 4),
+         "Tag \\xFF\\xFE\\x00\\x00 is cut off by the end of the file."},
+    };
+    suitetest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("damaged.ter");
+        suitetest::writeText(path, c.image);
+        for (auto leafBytes : {tTagFile::LeafBytes::Copied, tTagFile::LeafBytes::Mapped}) {
+            try {
+                tTagFile f(path, nullptr, leafBytes);
+                ADD_FAILURE() << "no error";
+            } catch (const wt::Error& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(what, "Error loading file " + path + " " + c.text);
+                for (char ch : what)
+                    EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "byte " << int(static_cast<unsigned char>(ch));
+            }
+        }
+    }
+}
+
 TEST(TagFile, LeafPastTheEndWarnsAndIsShortened) {
     std::string image = "TERRAGENWORLD2  " + tag("WLDG", tag("LEVL", f32(1))) + "CAMX" + i32(40) + "abcd";
     common::ScriptedPrompter p;

@@ -196,6 +196,17 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return tune->TerraFiles1->topLevelItemCount() == 3; }));
 }
 
+TEST_F(Window, ACutShortTerrainIsNamedInItsError) {
+    const std::string ter = terrainFile(2, 2, {1, 2, 0x0A1B, -128}, 64, 0);
+    const std::string path = write("cut.ter", ter.substr(0, ter.size() - 2));
+    open({path});
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_EQ(prompter.log.back().kind, "message");
+    EXPECT_EQ(prompter.log.back().text,
+              "Error loading file " + path + " Unknown tag in terrain file: \\x80\\xFFEO");
+    EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 0);
+}
+
 TEST_F(Window, SiblingLayersEnableTheirCommands) {
     open({write("two.srf", surfaceFile(twoLayers()))});
     tTagTree* root = file(0)->Root.get();

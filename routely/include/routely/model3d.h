@@ -6,6 +6,7 @@
 #include "routely/terrain.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,8 +19,26 @@ struct Triangle {
     double d = 0; // normal . first vertex
 };
 
+// The most grid points the 3-D model is built from: a 2049 x 2049 terrain
+// at step 1, 8.4 million triangles, which the view holds at 176 bytes each
+// (its triangles and their corner arrays), about 1.5 GB. A bigger grid at
+// step 1 (4097 x 4097: 16.8 million points) would need several GB.
+inline constexpr std::int64_t kMaxModelVertices = 2049LL * 2049;
+
+// The grid points the model of a terrain of mapMaxX + 1 by mapMaxY + 1
+// points takes at a step.
+std::int64_t modelVertexCount(int mapMaxX, int mapMaxY, int step);
+// The step the model is built with: the step asked for when its points stay
+// within `maxVertices`, else the smallest larger step whose points do.
+int modelStepUsed(int mapMaxX, int mapMaxY, int step, std::int64_t maxVertices = kMaxModelVertices);
+// What the user is told when the model is built with a larger step than the
+// setting asks for; empty when the step asked for is used.
+std::string modelStepNotice(const Terrain& t, int step, std::int64_t maxVertices = kMaxModelVertices);
+
 // Vertices use grid columns for x, picture rows for y and heights for z.
-std::vector<Triangle> buildTerrainModel(const Terrain& t, int step);
+// The step is raised as modelStepUsed says.
+std::vector<Triangle> buildTerrainModel(const Terrain& t, int step,
+                                        std::int64_t maxVertices = kMaxModelVertices);
 // "3: Medium" and "1.4332 Mb".
 std::string modelStepLabel(int step);
 std::string modelMemoryLabel(const Terrain& t, int step);
