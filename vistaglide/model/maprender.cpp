@@ -42,17 +42,55 @@ void FindHeightRange(Project& pr) {
     }
 }
 
+MapPictureSize MapPictureAt(const Project& pr, double mapZoom) {
+    // A damaged project may carry a zoom that gives no usable picture.
+    const double wantCols = pr.MapWidth / mapZoom, wantRows = pr.MapHeight / mapZoom;
+    if (!(std::isfinite(wantCols) && std::isfinite(wantRows) && wantCols >= 0 && wantRows >= 0 &&
+          wantCols <= 65536 && wantRows <= 65536))
+        return {};
+    const int cols = static_cast<int>(wantCols), rows = static_cast<int>(wantRows);
+    if (static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows) > kMaxMapPixels) return {};
+    return {cols, rows, true};
+}
+
+std::optional<int> ScaleThatFits(const Project& pr) {
+    if (MapPictureAt(pr, pr.MapZoom).fits) return std::nullopt;
+    // Menu order runs from the finest scale to the coarsest.
+    for (int i = 0; i < 5; ++i)
+        if (MapPictureAt(pr, kMapScales[i].mapZoom).fits) return i;
+    return 4;
+}
+
+namespace {
+std::string scaleName(double mapZoom) {
+    for (const MapScale& s : kMapScales)
+        if (s.mapZoom == mapZoom) return s.caption;
+    return common::formatGeneral(1 / mapZoom, 4) + "x";
+}
+} // namespace
+
+std::string MapScaleNotice(const Project& pr, double askedZoom, int usedIndex) {
+    using common::formatInt;
+    return "The map of " + formatInt(pr.MapWidth) + " x " + formatInt(pr.MapHeight) +
+           " points is too large to draw at " + scaleName(askedZoom) + ": its picture would have more than " +
+           formatInt(static_cast<std::int64_t>(kMaxMapPixels)) + " pixels. It is drawn at " +
+           kMapScales[std::clamp(usedIndex, 0, 4)].caption + " instead.";
+}
+
+std::string MapScaleStatus(int usedIndex) {
+    return std::string("Map drawn at ") + kMapScales[std::clamp(usedIndex, 0, 4)].caption;
+}
+
 void ScaleBitmap(Project& pr, const common::Progress& progress) {
     FindHeightRange(pr);
     const double range = pr.MaxHeight - pr.MinHeight;
     const double f = range > 0 ? 1 / range : 0;
-    // A damaged project may carry a zoom that gives no usable picture.
-    const double wantCols = pr.MapWidth / pr.MapZoom, wantRows = pr.MapHeight / pr.MapZoom;
-    const bool usable = std::isfinite(wantCols) && std::isfinite(wantRows) && wantCols >= 0 &&
-                        wantRows >= 0 && wantCols <= 65536 && wantRows <= 65536;
-    const int cols = usable ? static_cast<int>(wantCols) : 0;
-    const int rows = usable ? static_cast<int>(wantRows) : 0;
-    pr.MapBitmap = common::Image32(std::max(cols, 0), std::max(rows, 0));
+    // The size is checked before anything is allocated, and the old picture
+    // goes before the new one is made, so that two are never held.
+    const MapPictureSize size = MapPictureAt(pr, pr.MapZoom);
+    const int cols = size.cols, rows = size.rows;
+    pr.MapBitmap = common::Image32();
+    pr.MapBitmap = common::Image32(cols, rows);
     const double water = pr.WaterLevel;
     for (int r = 0; r < rows; ++r) {
         const long long y = pr.MapHeight - static_cast<long long>(pr.MapZoom * r) - 1;
@@ -242,8 +280,11 @@ void DrawOverlays(common::Image32& img, const Project& pr, int editedPath) {
 void RedrawMapInto(common::Image32& img, const Project& pr, int editedPath) {
     const common::Image32& src = pr.MapBitmap;
     int w = MapPixelWidth(pr), h = MapPixelHeight(pr);
-    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > (1ull << 28)) w = h = 0;
-    if (img.width != w || img.height != h) img = common::Image32(w, h);
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxMapPixels) w = h = 0;
+    if (img.width != w || img.height != h) {
+        img = common::Image32(); // the old picture goes first
+        img = common::Image32(w, h);
+    }
     const int cw = std::min(w, src.width), ch = std::min(h, src.height);
     for (int y = 0; y < h; ++y) {
         std::uint32_t* dst = img.pixels.data() + static_cast<std::size_t>(y) * w;

@@ -4,7 +4,9 @@
 #include "common/bmp.h"
 #include "common/progress.h"
 #include "model/project.h"
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vistaglide {
 
@@ -22,8 +24,31 @@ std::optional<int> ScaleIndexForZoom(double mapZoom);
 // Sets MapZoom and MapDiv from a menu index.
 void SetMapScale(Project& pr, int index);
 
+// The most pixels a map picture may have: 2^28, 1 GiB at four bytes a
+// pixel. Neither the shaded map nor the window's picture is made larger.
+inline constexpr std::uint64_t kMaxMapPixels = std::uint64_t{1} << 28;
+// Columns and rows of the shaded map at a zoom (grid steps per pixel);
+// 0 x 0 for a zoom that gives no picture or a picture over kMaxMapPixels.
+struct MapPictureSize {
+    int cols = 0;
+    int rows = 0;
+    bool fits = false; // false when the picture would be too large or the zoom is unusable
+};
+MapPictureSize MapPictureAt(const Project& pr, double mapZoom);
+// The scale the map must be drawn at instead of the current one: nullopt
+// when the current scale's picture fits, else the menu index of the largest
+// listed scale whose picture fits (0.125x fits every terrain a project can
+// hold).
+std::optional<int> ScaleThatFits(const Project& pr);
+// What the user is told when the map of this project cannot be drawn at
+// `askedZoom` and is drawn at the listed scale `usedIndex` instead.
+std::string MapScaleNotice(const Project& pr, double askedZoom, int usedIndex);
+// The short status bar text for the same.
+std::string MapScaleStatus(int usedIndex);
+
 // Renders MapBitmap from the heights (greys above the water, blues below)
-// and finds MinHeight and MaxHeight.
+// and finds MinHeight and MaxHeight. A scale whose picture would have more
+// than kMaxMapPixels gives an empty MapBitmap, and nothing is allocated.
 void ScaleBitmap(Project& pr, const common::Progress& progress);
 // Finds MinHeight and MaxHeight only (0 and 0 without heights).
 void FindHeightRange(Project& pr);

@@ -1,4 +1,5 @@
 #include "model/terrainmodel.h"
+#include "common/numtext.h"
 #include <algorithm>
 #include <cmath>
 
@@ -6,6 +7,33 @@ namespace vistaglide {
 
 int EffectivePolySize(std::int32_t polySize) {
     return std::clamp<std::int32_t>(polySize, kMinPolySize, kMaxPolySize);
+}
+
+std::int64_t ModelVertexCount(int mapWidth, int mapHeight, int step) {
+    if (mapWidth < 1 || mapHeight < 1 || step < 1) return 0;
+    return (static_cast<std::int64_t>((mapWidth - 1) / step) + 1) *
+           (static_cast<std::int64_t>((mapHeight - 1) / step) + 1);
+}
+
+int ModelPolySize(int mapWidth, int mapHeight, std::int32_t polySize, std::int64_t maxVertices) {
+    int step = EffectivePolySize(polySize);
+    // Past the longer side a step leaves one vertex; it cannot go lower.
+    const int last = std::max({mapWidth - 1, mapHeight - 1, 1});
+    while (step <= last && ModelVertexCount(mapWidth, mapHeight, step) > maxVertices)
+        ++step;
+    return step;
+}
+
+std::string ModelPolySizeNotice(const Project& pr, std::int64_t maxVertices) {
+    const int asked = EffectivePolySize(pr.PolySize);
+    const int used = ModelPolySize(pr.MapWidth, pr.MapHeight, pr.PolySize, maxVertices);
+    if (used == asked) return {};
+    using common::formatInt;
+    return "The terrain (" + formatInt(pr.MapWidth) + " x " + formatInt(pr.MapHeight) +
+           " points) is too big for a 3-D model at polygon size " + formatInt(asked) + ": it would take " +
+           formatInt(ModelVertexCount(pr.MapWidth, pr.MapHeight, asked)) + " vertices, more than the " +
+           formatInt(maxVertices) + " the preview is built from. The model is built at polygon size " +
+           formatInt(used) + " instead; the setting stays " + formatInt(asked) + ".";
 }
 
 void ComputeWaterAndSky(const Project& pr, PreviewModel& model) {
@@ -37,9 +65,9 @@ struct VertexGrid {
     std::vector<double> h; // vertex (j, i) at i x cols + j
 };
 
-VertexGrid sampleGrid(const Project& pr, int polySize) {
+VertexGrid sampleGrid(const Project& pr, int polySize, std::int64_t maxVertices) {
     VertexGrid g;
-    g.p = EffectivePolySize(polySize);
+    g.p = ModelPolySize(pr.MapWidth, pr.MapHeight, polySize, maxVertices);
     if (pr.MapWidth < 1 || pr.MapHeight < 1) return g;
     g.cols = (pr.MapWidth - 1) / g.p + 1;
     g.rows = (pr.MapHeight - 1) / g.p + 1;
@@ -122,9 +150,10 @@ struct RowProgress {
 
 } // namespace
 
-bool ComputeTerrainMesh(const Project& pr, int polySize, TerrainMesh& mesh, const common::Progress& progress) {
+bool ComputeTerrainMesh(const Project& pr, int polySize, TerrainMesh& mesh, const common::Progress& progress,
+                        std::int64_t maxVertices) {
     mesh = TerrainMesh{};
-    const VertexGrid g = sampleGrid(pr, polySize);
+    const VertexGrid g = sampleGrid(pr, polySize, maxVertices);
     mesh.polySize = g.p;
     if (g.h.empty()) return true;
     const std::size_t count = g.h.size();
@@ -155,9 +184,10 @@ std::array<float, 6> TerrainBlocks::at(int j, int i) const {
     return v;
 }
 
-bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress) {
+bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress,
+                          std::int64_t maxVertices) {
     out = TerrainBlocks{};
-    const VertexGrid g = sampleGrid(pr, polySize);
+    const VertexGrid g = sampleGrid(pr, polySize, maxVertices);
     out.polySize = g.p;
     if (g.cols < 2 || g.rows < 2) return true;
     const int quadCols = g.cols - 1, quadRows = g.rows - 1;

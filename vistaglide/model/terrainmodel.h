@@ -19,6 +19,22 @@ inline constexpr int kMaxPolySize = 8;
 // are brought into that range.
 int EffectivePolySize(std::int32_t polySize);
 
+// The most vertices a model is built from: the model of a 4097 x 4097
+// terrain at PolySize 1, 16.8 million vertices. Its blocks take 24 bytes a
+// vertex (0.4 GB) and OpenGL keeps a copy; a 16385 x 16385 terrain at
+// PolySize 1 would take 268 million vertices, over 13 GB.
+inline constexpr std::int64_t kMaxModelVertices = 4097LL * 4097;
+// Vertices of the model of a mapWidth x mapHeight terrain at a grid step.
+std::int64_t ModelVertexCount(int mapWidth, int mapHeight, int step);
+// The grid step a model is built at: PolySize (brought into 1..8) when its
+// vertices stay within maxVertices, else the smallest larger step whose
+// vertices do. The setting itself is left as it is.
+int ModelPolySize(int mapWidth, int mapHeight, std::int32_t polySize,
+                  std::int64_t maxVertices = kMaxModelVertices);
+// What the user is told when the model is built at a larger step than
+// PolySize asks for; empty when PolySize is used.
+std::string ModelPolySizeNotice(const Project& pr, std::int64_t maxVertices = kMaxModelVertices);
+
 // Vertices at every PolySize-th grid point: vertex (j, i) lies at grid
 // (j x PolySize, i x PolySize), j along x, i along y.
 struct TerrainMesh {
@@ -90,7 +106,8 @@ struct TerrainBlocks {
 // The same vertices and normals as ComputeTerrainMesh, written straight
 // into blocks. Progress 0..100 by rows of vertices; false (and no blocks)
 // when stopped.
-bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress);
+bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress,
+                          std::int64_t maxVertices = kMaxModelVertices);
 
 // The planes of a view frustum from a clip matrix (projection x model-view,
 // column-major as OpenGL keeps it), each as a, b, c, d with the inside
@@ -112,8 +129,10 @@ struct PreviewModel {
 
 // Water rectangle and sky cap from MapWidth, MapHeight and SkySize.
 void ComputeWaterAndSky(const Project& pr, PreviewModel& model);
-// Terrain vertices and normals at the given grid step. Reports progress
-// 0..100 after each row of vertices; false (and an empty mesh) when stopped.
-bool ComputeTerrainMesh(const Project& pr, int polySize, TerrainMesh& mesh, const common::Progress& progress);
+// Terrain vertices and normals at the grid step ModelPolySize gives for
+// polySize. Reports progress 0..100 after each row of vertices; false (and
+// an empty mesh) when stopped.
+bool ComputeTerrainMesh(const Project& pr, int polySize, TerrainMesh& mesh, const common::Progress& progress,
+                        std::int64_t maxVertices = kMaxModelVertices);
 
 } // namespace vistaglide

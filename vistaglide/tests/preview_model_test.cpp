@@ -253,6 +253,71 @@ TEST(PreviewModel, WorkerReportsStagesAndLeavesNoModelWhenStopped) {
     }
 }
 
+TEST(PreviewModel, PolySizeIsRaisedUntilTheVerticesFitTheLimit) {
+    // Sizes only: no terrain of these sizes is made.
+    struct Case {
+        int width, height;
+        std::int32_t polySize;
+        std::int64_t vertices; // at PolySize as set (brought into 1..8)
+        int used;
+    } cases[] = {
+        {16385, 16385, 1, 268468225, 4}, // 4097 x 4097 vertices at 4
+        {16385, 16385, 4, 16785409, 4},  // the default fits exactly
+        {16385, 16385, 6, 7458361, 6},
+        {8193, 8193, 1, 67125249, 2},
+        {4097, 4097, 1, 16785409, 1},    // the largest square terrain at 1
+        {4098, 4098, 1, 16793604, 2},
+        {65535, 4097, 1, 268496895, 5},  // long terrains too
+        {65535, 65535, 1, 4294836225, 16}, // past the spin box's 8
+        {257, 257, 0, 66049, 1},
+        {1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                     std::to_string(c.polySize));
+        EXPECT_EQ(ModelVertexCount(c.width, c.height, EffectivePolySize(c.polySize)), c.vertices);
+        const int used = ModelPolySize(c.width, c.height, c.polySize);
+        EXPECT_EQ(used, c.used);
+        EXPECT_LE(ModelVertexCount(c.width, c.height, used), kMaxModelVertices);
+        if (used > EffectivePolySize(c.polySize)) {
+            EXPECT_GT(ModelVertexCount(c.width, c.height, used - 1), kMaxModelVertices);
+        }
+    }
+}
+
+TEST(PreviewModel, ATerrainOverTheLimitIsBuiltAtTheRaisedStepAndSaysSo) {
+    Project pr;
+    bumpyTerrain(pr);
+    pr.PolySize = 1;
+    // 257 x 257 vertices at 1; 86 x 86 (7396) at 3, 129 x 129 at 2.
+    const std::int64_t limit = 86 * 86;
+    TerrainBlocks bounded, atThree;
+    ASSERT_TRUE(ComputeTerrainBlocks(pr, 1, bounded, {}, limit));
+    ASSERT_TRUE(ComputeTerrainBlocks(pr, 3, atThree, {}));
+    EXPECT_EQ(bounded.polySize, 3);
+    EXPECT_EQ(bounded.cols, 86);
+    EXPECT_EQ(bounded.data, atThree.data);
+    TerrainMesh mesh;
+    ASSERT_TRUE(ComputeTerrainMesh(pr, 1, mesh, {}, limit));
+    EXPECT_EQ(mesh.polySize, 3);
+
+    TCreateModel w(pr, limit);
+    w.run({});
+    const auto model = w.takeModel();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->terrain.cols, 86);
+    EXPECT_EQ(pr.PolySize, 1);
+
+    EXPECT_EQ(ModelPolySizeNotice(pr, limit),
+              "The terrain (257 x 257 points) is too big for a 3-D model at polygon size 1: it would take 66049 "
+              "vertices, more than the 7396 the preview is built from. The model is built at polygon size 3 "
+              "instead; the setting stays 1.");
+    pr.PolySize = 3;
+    EXPECT_EQ(ModelPolySizeNotice(pr, limit), "");
+    pr.PolySize = 1;
+    EXPECT_EQ(ModelPolySizeNotice(pr), "");
+}
+
 TEST(PreviewView, CameraTargetBankAndZoom) {
     Project pr;
     pr.Heights.ref(128, 128) = 7;

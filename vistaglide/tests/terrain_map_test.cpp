@@ -301,3 +301,64 @@ TEST(MapRender, FlatGridDrawsLikeAGridOfZeros) {
         EXPECT_EQ(flat.MapBitmap.pixels, zeros.MapBitmap.pixels) << water;
     }
 }
+
+TEST(MapRender, ScaleFallsBackToTheLargestListedScaleWhosePictureFits) {
+    // Sizes only: every project here is flat and holds no heights.
+    struct Case {
+        int width, height;
+        double zoom;
+        int cols, rows;            // the picture at that zoom, 0 x 0 when it does not fit
+        std::optional<int> scale; // the listed scale drawn instead
+    } cases[] = {
+        {257, 257, 1.0, 257, 257, std::nullopt},
+        {16384, 16384, 1.0, 16384, 16384, std::nullopt}, // exactly 2^28 pixels
+        {16385, 16385, 1.0, 0, 0, 2},                    // 0.5x: 8192 x 8192
+        {16385, 16385, 0.125, 0, 0, 2},                  // "8x" is not listed: same answer
+        {16385, 16385, 8.0, 2048, 2048, std::nullopt},
+        {8193, 8193, 0.5, 0, 0, 1},                      // 2x gives way to 1x
+        {65535, 4097, 1.0, 0, 0, 2},
+        {32769, 2, 0.5, 0, 0, 1},                        // a side over 65536 pixels
+        {65535, 65535, 1.0, 0, 0, 3},                    // 0.25x: 16383 x 16383
+        {257, 257, -1.0, 0, 0, 0},                       // an unusable zoom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " zoom " + std::to_string(c.zoom));
+        Project pr;
+        pr.MapWidth = static_cast<std::uint16_t>(c.width);
+        pr.MapHeight = static_cast<std::uint16_t>(c.height);
+        pr.Heights.resize(c.width, c.height);
+        pr.MapZoom = c.zoom;
+        const MapPictureSize size = MapPictureAt(pr, c.zoom);
+        EXPECT_EQ(size.fits, c.cols > 0);
+        EXPECT_EQ(size.cols, c.cols);
+        EXPECT_EQ(size.rows, c.rows);
+        EXPECT_EQ(ScaleThatFits(pr), c.scale);
+        if (!c.scale) continue;
+        const MapScale& used = kMapScales[*c.scale];
+        EXPECT_TRUE(MapPictureAt(pr, used.mapZoom).fits);
+        if (*c.scale > 0) EXPECT_FALSE(MapPictureAt(pr, kMapScales[*c.scale - 1].mapZoom).fits);
+    }
+    Project big;
+    big.MapWidth = big.MapHeight = 16385;
+    EXPECT_EQ(MapScaleNotice(big, 0.125, 2),
+              "The map of 16385 x 16385 points is too large to draw at 8x: its picture would have more than "
+              "268435456 pixels. It is drawn at 0.5x instead.");
+    EXPECT_EQ(MapScaleStatus(2), "Map drawn at 0.5x");
+}
+
+TEST(MapRender, APictureOverTheLimitIsNeverMade) {
+    Project pr;
+    pr.MapWidth = pr.MapHeight = 16385;
+    pr.Heights.resize(16385, 16385);
+    pr.MapBitmap = common::Image32(4, 4);
+    int reported = -1;
+    common::Progress progress;
+    progress.report = [&](int v) { reported = v; };
+    ScaleBitmap(pr, progress);
+    EXPECT_TRUE(pr.MapBitmap.empty());
+    EXPECT_TRUE(pr.MapBitmap.pixels.empty());
+    EXPECT_EQ(reported, -1); // no rows walked
+    EXPECT_TRUE(pr.Heights.flat());
+    // The window's picture at that scale is refused alike.
+    EXPECT_TRUE(RedrawMapImage(pr, kCameraPath).empty());
+}

@@ -691,6 +691,67 @@ TEST_F(VistaglideWindows, OpeningAProjectTooLargeToReadKeepsTheOneShowing) {
     EXPECT_TRUE(allEnabled());
 }
 
+TEST_F(VistaglideWindows, AMapTooLargeForItsScaleIsDrawnAtTheLargestScaleThatFits) {
+    // A project of the largest terrain, not imported: a flat grid that
+    // holds nothing. At 1x its map would have 16385 x 16385 pixels, more
+    // than a map picture may have; at 0.5x it has 8192 x 8192.
+    const std::string file = dir.file("big.tap");
+    suitetest::writeText(file, "[Globals]\r\nMapWidth=16385\r\nMapHeight=16385\r\nMapZoom=1\r\nMapDiv=1\r\n");
+    const std::string notice = "The map of 16385 x 16385 points is too large to draw at 1x: its picture would "
+                               "have more than 268435456 pixels. It is drawn at 0.5x instead.";
+    auto told = [&] {
+        const auto t = prompter.texts();
+        return std::count(t.begin(), t.end(), notice);
+    };
+    auto expectHalfScale = [&] {
+        EXPECT_EQ(pr().MapZoom, 2.0);
+        EXPECT_EQ(pr().MapDiv, 0.5);
+        EXPECT_EQ(pr().MapBitmap.width, 8192);
+        EXPECT_EQ(s->map->picture().width, 8192);
+        EXPECT_EQ(s->map->picture().height, 8192);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(s->main->ScaleItems[i]->isChecked(), i == 2) << i;
+            EXPECT_EQ(s->map->ScaleItems[i]->isChecked(), i == 2) << i;
+        }
+        EXPECT_EQ(s->main->StatusText(), "Map drawn at 0.5x");
+        EXPECT_TRUE(allEnabled());
+    };
+    prompter.files = {file};
+    s->main->OpenButton->click();
+    waitIdle();
+    EXPECT_TRUE(said(kMsgTerrainMoved));
+    EXPECT_EQ(told(), 1);
+    expectHalfScale();
+    // A flat terrain draws black.
+    EXPECT_EQ(s->map->picture().at(4000, 4000) & 0xFFFFFF, 0u);
+
+    // Points go where the pointer is at 0.5x: one pixel is two grid steps.
+    QWidget* view = s->map->view();
+    click(view, {100, 8191 - 100});
+    click(view, {3000, 8191 - 2000});
+    ASSERT_EQ(pr().PointCount(kCameraPath), 2);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColX], 200);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[0].Values[kColY], 16384 - 2 * (8191 - 100));
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColX], 6000);
+    EXPECT_EQ(s->map->picture().at(100, 8191 - 100) & 0xFFFFFF, 0x00FF00u);
+    s->main->CalcLengthClick();
+    waitIdle();
+    ASSERT_FALSE(prompter.log.empty());
+    EXPECT_TRUE(common::qs(prompter.log.back().text).startsWith("Animation length is "));
+
+    // Asking for 1x again draws at 0.5x again, without a second message;
+    // 0.25x is drawn as asked.
+    s->map->ScaleItems[1]->trigger();
+    waitIdle();
+    EXPECT_EQ(told(), 1);
+    expectHalfScale();
+    s->main->ScaleItems[3]->trigger();
+    waitIdle();
+    EXPECT_EQ(s->map->picture().width, 4096);
+    EXPECT_TRUE(s->map->ScaleItems[3]->isChecked());
+    EXPECT_EQ(s->main->StatusText(), "");
+}
+
 TEST_F(VistaglideWindows, ApplyTimelineSlowsThePathAndCalculatesAgain) {
     cameraLine(3, 20, 60, 100);
     s->main->TimeLineButton->click();

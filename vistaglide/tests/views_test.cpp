@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -376,6 +377,41 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     QTest::qWait(60);
     EXPECT_FALSE(preview.playing());
     EXPECT_EQ(v.prompter.texts().back(), "Not enough control points to preview");
+}
+
+TEST(PreviewWindow, ATerrainTooBigForPolySizeIsBuiltCoarserAndTheUserToldOnce) {
+    Views v;
+    // The largest terrain, not imported: a flat grid that holds nothing,
+    // with the window's vertex limit lowered to keep the model small.
+    v.pr.MapWidth = v.pr.MapHeight = 16385;
+    v.pr.Heights.resize(16385, 16385);
+    TPreviewForm preview(v.links);
+    preview.maxModelVertices = 129 * 129;
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const std::string notice = "The terrain (16385 x 16385 points) is too big for a 3-D model at polygon size 1: "
+                               "it would take 268468225 vertices, more than the 16641 the preview is built from. "
+                               "The model is built at polygon size 128 instead; the setting stays 1.";
+    auto told = [&] {
+        const auto t = v.prompter.texts();
+        return std::count(t.begin(), t.end(), notice);
+    };
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(preview.PolySizeEdit, Qt::Key_Down);
+    ASSERT_EQ(v.pr.PolySize, 1);
+    QTest::mouseClick(preview.CreateModelButton, Qt::LeftButton);
+    ASSERT_TRUE(preview.hasModel());
+    EXPECT_EQ(preview.model()->terrain.polySize, 128);
+    EXPECT_EQ(preview.model()->terrain.cols, 129);
+    EXPECT_EQ(preview.model()->terrain.rows, 129);
+    EXPECT_EQ(told(), 1);
+    // The setting is the user's.
+    EXPECT_EQ(preview.PolySizeEdit->value(), 1);
+    EXPECT_EQ(v.pr.PolySize, 1);
+    // Told once: a second build says nothing more.
+    QTest::mouseClick(preview.CreateModelButton, Qt::LeftButton);
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(v.prompter.log.size(), 1u);
 }
 
 int main(int argc, char** argv) {

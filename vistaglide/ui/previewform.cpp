@@ -636,15 +636,22 @@ void TPreviewForm::PreviewTimerTimer() {
 void TPreviewForm::BuildModel() {
     if (playing()) stopPlaying(true);
     QPointer<TPreviewForm> self(this);
-    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr), [self](Worker& w) {
+    // A terrain too big for PolySize is built coarser; the setting stays.
+    const std::string notice = ModelPolySizeNotice(links_.pr, maxModelVertices);
+    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr, maxModelVertices), [self, notice](Worker& w) {
         if (!self) return;
         std::unique_ptr<PreviewModel> m = static_cast<TCreateModel&>(w).takeModel();
+        const bool built = m != nullptr;
         // A stopped build keeps the model there was.
-        if (m) {
+        if (built) {
             self->model_ = std::shared_ptr<const PreviewModel>(std::move(m));
             if (self->view_) self->view_->setModel(self->model_);
         }
         self->Refresh(false);
+        // Told once for each terrain size and setting.
+        if (!built || notice.empty() || notice == self->toldPolyNotice_) return;
+        self->toldPolyNotice_ = notice;
+        self->links_.prompter.message(kTitle, notice, common::Icon::Information);
     });
 }
 

@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QSlider;
@@ -63,6 +65,9 @@ class TPreviewForm : public QWidget {
     int blocksDrawn() const;
     // Frames drawn since playback last started.
     int framesPlayed() const { return framesPlayed_; }
+    // The most vertices a model is built from; a coarser step than
+    // PolySize is taken when the terrain needs more.
+    std::int64_t maxModelVertices = kMaxModelVertices;
 
     // Button handlers.
     void RewindButtonClick();
@@ -118,6 +123,8 @@ class TPreviewForm : public QWidget {
     double frameTimeSum_ = 0;
     double lastFps_ = 0;
     int framesPlayed_ = 0;
+    // The last notice of a model built coarser than PolySize.
+    std::string toldPolyNotice_;
 };
 
 } // namespace vistaglide::ui

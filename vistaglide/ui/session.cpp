@@ -120,9 +120,22 @@ void Session::RedrawMap(bool rebuildCurves) {
 }
 
 void Session::RenderMap(std::function<void()> then) {
+    // A scale whose picture would be too large gives way to the largest
+    // listed scale that fits; both menus show it, and the user is told why
+    // once for each terrain size and scale asked for.
+    const std::optional<int> fitted = ScaleThatFits(pr);
+    if (fitted) {
+        const std::string notice = MapScaleNotice(pr, pr.MapZoom, *fitted);
+        SetMapScale(pr, *fitted);
+        CheckScale(*fitted);
+        if (notice != toldScaleNotice_) {
+            toldScaleNotice_ = notice;
+            prompter.message("Vistaglide", notice, common::Icon::Information);
+        }
+    }
     SetStatus("Scaling Image...");
-    RunWorker(std::make_unique<TScaleBitmap>(pr), [this, then](Worker&) {
-        SetStatus({});
+    RunWorker(std::make_unique<TScaleBitmap>(pr), [this, then, fitted](Worker&) {
+        SetStatus(fitted ? common::qs(MapScaleStatus(*fitted)) : QString());
         RedrawMap(false);
         if (then) then();
     });

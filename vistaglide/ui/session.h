@@ -79,7 +79,8 @@ class Session : public QObject {
     // The map picture with its overlays, then the graph windows and the
     // timeline strip.
     void RedrawMap(bool rebuildCurves);
-    // Renders the shaded map on a worker, then redraws it.
+    // Renders the shaded map on a worker, then redraws it. A scale whose
+    // picture would be too large is replaced by the largest one that fits.
     void RenderMap(std::function<void()> then = {});
     void ImportTerrain(const std::string& file);
     void LoadProject(const std::string& file);
@@ -104,6 +105,8 @@ class Session : public QObject {
 
   private:
     bool formsEnabled_ = true;
+    // The last notice of a map drawn at a coarser scale than asked for.
+    std::string toldScaleNotice_;
 };
 
 } // namespace vistaglide::ui

@@ -207,7 +207,7 @@ void TCreateModel::run(const common::Progress& progress) {
         return;
     }
     setLabel("Calculating Normals...");
-    if (!ComputeTerrainBlocks(pr_, pr_.PolySize, model->terrain, progress)) {
+    if (!ComputeTerrainBlocks(pr_, pr_.PolySize, model->terrain, progress, maxVertices_)) {
         stopped_ = true;
         return;
     }

@@ -149,10 +149,12 @@ class TScaleBitmap : public Worker {
 
 // Computes the preview's model (water, sky, terrain vertices and normals)
 // from the height grid; the preview window turns a complete result into its
-// display lists. A stopped build has no result.
+// display lists. A stopped build has no result. The terrain is built from
+// at most `maxVertices` vertices (a coarser step than PolySize when needed).
 class TCreateModel : public Worker {
   public:
-    explicit TCreateModel(const Project& pr) : pr_(pr) {}
+    explicit TCreateModel(const Project& pr, std::int64_t maxVertices = kMaxModelVertices)
+        : pr_(pr), maxVertices_(maxVertices) {}
     WorkerKind kind() const override { return WorkerKind::CreateModel; }
     void run(const common::Progress& progress) override;
     bool stopped() const { return stopped_; }
@@ -161,6 +163,7 @@ class TCreateModel : public Worker {
 
   private:
     const Project& pr_;
+    std::int64_t maxVertices_;
     bool stopped_ = false;
     std::unique_ptr<PreviewModel> model_;
 };
