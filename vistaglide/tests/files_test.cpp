@@ -206,6 +206,7 @@ TEST(ProjectFile, SizesBeyondAnyRealProjectAreRefusedBeforeReading) {
         {"[Globals]\nMapWidth=16385\nMapHeight=16385\n", "", 16385, 16385},
         {"[Globals]\nMapWidth=65535\nMapHeight=4097\n", "", 65535, 4097},
         {"[Globals]\nMapWidth=1\nMapHeight=65535\n", "", 1, 65535},
+        {"[Globals]\nMapWidth=0\nMapHeight=3\n", "", 0, 3}, // no points at all
         {"[Globals]\nMapWidth=16386\nMapHeight=16386\n",
          "its terrain of 16386 x 16386 points is larger than 16385 x 16385 points", 0, 0},
         {"[Globals]\nMapWidth=16386\nMapHeight=16385\n", "16386 x 16385 points is larger", 0, 0},

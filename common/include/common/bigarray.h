@@ -63,7 +63,7 @@ class BigArray {
     void resetZero(std::size_t n) {
         reset(n);
         // Big pieces come zeroed from the system.
-        if (n_ * sizeof(T) < kZeroedFrom) std::memset(static_cast<void*>(p_), 0, n_ * sizeof(T));
+        if (n_ != 0 && n_ * sizeof(T) < kZeroedFrom) std::memset(static_cast<void*>(p_), 0, n_ * sizeof(T));
     }
     void clear() { release(); }
 
