@@ -62,7 +62,11 @@ run_size() {
   local n="$1" d="$tmp/$1"
   mkdir -p "$d"
   "$make" ter "$n" "$n" "$d/T.ter"
-  "$make" bmp24 "$n" "$n" "$d/B.bmp"
+  # Bitmaps are refused above 2^28 pixels from their header alone: past that
+  # the bitmap row uses the largest square bitmap under the cap.
+  local bn="$n"
+  [ $((n * n)) -gt 268435456 ] && bn=16384
+  "$make" bmp24 "$bn" "$bn" "$d/B.bmp"
   sed "s/^CurrentTerrain=.*/CurrentTerrain=T.ter/" "$root/samples/vistaglide/demo.tap" > "$d/P.tap"
   python3 - "$n" "$d/P.cpf" << 'PY'
 import math, sys
@@ -92,7 +96,7 @@ PY
   measure bitmap "$bin/reliefbench" --load "$d/B.bmp" --save "$tmp/out/R.ter"
   cp "$tmp/results" "$tmp/results.$n"
   rm -rf "$d"
-  awk -v n="$n" '
+  awk -v n="$n" -v bn="$bn" '
     { t[$1] = $2; m[$1] = $3 }
     function row(label, key, ref, reflabel, target,   ratio) {
       if (t[key] == "NA" || t[ref] == "NA") {
@@ -113,7 +117,8 @@ PY
       row("worldtuner --dump T.ter", "dump", "ref_info", "gdalinfo", 2)
       row("worldtuner T.ter '"''"' OUT.ter", "copy", "ref_cp", "cp", 5)
       row("routely --terrain T.ter --path P --pov", "pov", "ref_tiff", "gdal_translate -ot Byte -scale", 1)
-      row("reliefbench --load B.bmp --save T.ter", "bitmap", "ref_outsize", "gdal_translate -outsize 257", 1.5)
+      row(bn == n ? "reliefbench --load B.bmp --save T.ter" : "reliefbench --load B.bmp (" bn "^2) --save",
+          "bitmap", "ref_outsize", "gdal_translate -outsize 257", 1.5)
     }' "$tmp/results"
 }
 
