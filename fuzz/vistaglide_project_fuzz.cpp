@@ -5,7 +5,9 @@
 #include "model/splines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vistaglide::Project pr;
+    // One project for the whole run, as a new one paints its map picture. A
+    // project read replaces what the last input left; a refused one keeps it.
+    static vistaglide::Project pr;
     vistaglide::ReadProject(pr, common::IniFile::fromBytes(fuzzsupport::text(data, size)));
     vistaglide::BuildCurves(pr);
     return 0;
