@@ -93,8 +93,9 @@ std::string modelStepLabel(int step) {
     return std::to_string(step) + ": " + name;
 }
 
-std::string modelMemoryLabel(const Terrain& t, int step) {
+std::string modelMemoryLabel(const Terrain& t, int step, std::int64_t maxVertices) {
     if (step < 1 || t.empty()) return "0.0 Mb";
+    step = modelStepUsed(t.mapMaxX, t.mapMaxY, step, maxVertices);
     const double bytes = static_cast<double>(t.mapMaxY / step) * (t.mapMaxX / step) * 2 * 104;
     return format4(bytes / 1048576) + " Mb";
 }

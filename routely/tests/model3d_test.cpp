@@ -68,6 +68,9 @@ TEST(Model3d, ModelOverTheLimitIsBuiltAtTheRaisedStepAndSaysSo) {
               "setting stays 1.");
     EXPECT_EQ(modelStepNotice(t, 2, 25), "");
     EXPECT_EQ(modelStepNotice(t, 1), "");
+    // The memory shown is that of the model built, not of the step asked for.
+    EXPECT_EQ(modelMemoryLabel(t, 1, 25), modelMemoryLabel(t, 2));
+    EXPECT_NE(modelMemoryLabel(t, 1, 25), modelMemoryLabel(t, 1));
 }
 
 TEST(Model3d, NormalsAndPlaneTest) {

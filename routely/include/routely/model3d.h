@@ -39,9 +39,10 @@ std::string modelStepNotice(const Terrain& t, int step, std::int64_t maxVertices
 // The step is raised as modelStepUsed says.
 std::vector<Triangle> buildTerrainModel(const Terrain& t, int step,
                                         std::int64_t maxVertices = kMaxModelVertices);
-// "3: Medium" and "1.4332 Mb".
+// "3: Medium" and "1.4332 Mb". The memory is that of the model really built,
+// at the step modelStepUsed gives.
 std::string modelStepLabel(int step);
-std::string modelMemoryLabel(const Terrain& t, int step);
+std::string modelMemoryLabel(const Terrain& t, int step, std::int64_t maxVertices = kMaxModelVertices);
 // True when the triangle's front faces a viewer at `eye`.
 inline bool facesViewer(const Triangle& tr, const Vec3& eye) {
     return tr.normal.x * eye.x + tr.normal.y * eye.y + tr.normal.z * eye.z > tr.d;
