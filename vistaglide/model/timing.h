@@ -4,11 +4,13 @@
 #include "model/project.h"
 #include "model/splines.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vistaglide {
 
@@ -189,5 +191,45 @@ std::optional<TimelineEntry> ParseTimelineEntry(const std::string& text, bool ti
 // "Animation length is ..." for the current timeline, or empty when there
 // are no frames.
 std::string AnimationLengthMessage(const Project& pr);
+
+// A scale mark of the timeline strip: its frame, its x in a strip `width`
+// pixels wide (10 pixels kept free at each end), and whether its labels are
+// drawn.
+struct ScaleMark {
+    std::int64_t frame;
+    int x;
+    bool labelled;
+};
+// The marks every `range` frames from 0 to `total`. Marks that fall on the
+// pixel of the mark before are left out, and a mark is labelled only where
+// its labels (starting 2 pixels left of the mark, labelWidth(frame) pixels
+// wide) stay clear of the last labels drawn, so a long animation gives a
+// readable scale and at most one mark a pixel.
+template <class LabelWidth>
+std::vector<ScaleMark> TimelineScaleMarks(std::int32_t total, int range, int width, LabelWidth&& labelWidth) {
+    std::vector<ScaleMark> marks;
+    if (total <= 0 || range <= 0) return marks;
+    const int w = width - 20;
+    constexpr int kGap = 4;
+    long long labelEnd = LLONG_MIN / 2;
+    const std::int64_t last = total / range * static_cast<std::int64_t>(range);
+    for (std::int64_t frame = 0; frame <= last;) {
+        const int x = 10 + static_cast<int>(static_cast<double>(frame) / total * w);
+        if (marks.empty() || marks.back().x != x) {
+            const bool labelled = x - 2 >= labelEnd + kGap;
+            if (labelled) labelEnd = x - 2 + static_cast<long long>(labelWidth(frame));
+            marks.push_back({frame, x, labelled});
+        }
+        // Go on from a little before the first frame of the next pixel, so
+        // that marks closer than a pixel are not visited one by one.
+        std::int64_t next = frame + range;
+        if (w > 0) {
+            const auto before = static_cast<std::int64_t>(static_cast<double>(x + 1 - 10) * total / w) - 1;
+            next = std::max(next, before / range * static_cast<std::int64_t>(range));
+        }
+        frame = next;
+    }
+    return marks;
+}
 
 } // namespace vistaglide

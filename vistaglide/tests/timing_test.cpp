@@ -338,3 +338,71 @@ TEST(Timing, MarksOfKnownPathsCountedIndependently) {
         EXPECT_EQ(pr.TotalFrames, c.frames.back()) << c.name;
     }
 }
+
+TEST(TimelineScale, LabelsNeverRunIntoEachOtherAndMarksStayOneAPixel) {
+    struct Case {
+        std::int32_t total;
+        int range;
+        std::size_t marks;    // 0: not checked
+        std::size_t labelled; // 0: not checked
+    };
+    const Case cases[] = {
+        {100, 10, 11, 11},   // a short animation: every mark and label, as always
+        {1000000, 10, 581, 0}, // a long one at the smallest interval
+        {2147483647, 1, 581, 0}, // a mark on every pixel, found without visiting every frame
+        {12345, 7, 0, 0},
+        {999983, 3, 0, 0},
+        {5, 10, 1, 1}, // an interval longer than the animation: frame 0 only
+        {0, 10, 0, 0},
+    };
+    const int width = 600;
+    // Labels as wide as their frame number's digits at 7 pixels each, like
+    // "12345" or "0.50s".
+    auto labelWidth = [](std::int64_t frame) { return 7 * static_cast<int>(std::to_string(frame).size() + 3); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " frames every " + std::to_string(c.range));
+        const auto marks = TimelineScaleMarks(c.total, c.range, width, labelWidth);
+        if (c.marks) {
+            EXPECT_EQ(marks.size(), c.marks);
+        }
+        if (c.labelled) {
+            EXPECT_EQ(static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(),
+                                                             [](const ScaleMark& m) { return m.labelled; })),
+                      c.labelled);
+        }
+        if (c.total == 0) {
+            EXPECT_TRUE(marks.empty());
+            continue;
+        }
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(marks.front().frame, 0);
+        EXPECT_TRUE(marks.front().labelled);
+        EXPECT_LE(marks.size(), static_cast<std::size_t>(width - 19));
+        if (c.total <= 10000000) {
+            // The same marks as visiting every interval: the first frame of each pixel.
+            std::vector<std::pair<std::int64_t, int>> every;
+            for (std::int64_t f = 0; f <= c.total / c.range * std::int64_t{c.range}; f += c.range) {
+                const int x = 10 + static_cast<int>(static_cast<double>(f) / c.total * (width - 20));
+                if (every.empty() || every.back().second != x) every.push_back({f, x});
+            }
+            ASSERT_EQ(marks.size(), every.size());
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                EXPECT_EQ(marks[i].frame, every[i].first);
+                EXPECT_EQ(marks[i].x, every[i].second);
+            }
+        }
+        long long labelEnd = -1000;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const ScaleMark& m = marks[i];
+            EXPECT_GE(m.x, 10);
+            EXPECT_LE(m.x, width - 10);
+            if (i > 0) {
+                EXPECT_GT(m.x, marks[i - 1].x);
+            }
+            if (m.labelled) {
+                EXPECT_GT(m.x - 2, labelEnd) << "frame " << m.frame;
+                labelEnd = m.x - 2 + labelWidth(m.frame);
+            }
+        }
+    }
+}

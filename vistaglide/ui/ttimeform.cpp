@@ -252,15 +252,22 @@ void TTimeForm::RedrawStrip() {
         const std::int32_t total = pr.TotalFrames;
         if (total > 0) {
             const int range = RangeBox->currentText().toInt();
-            p.setFont(common::layoutFont("Tahoma", 11));
-            for (std::int64_t frame = 0; frame <= total / range * static_cast<std::int64_t>(range);
-                 frame += range) {
-                const int x = 10 + static_cast<int>(static_cast<double>(frame) / total * w);
-                p.drawLine(x, 25, x, 27);
-                p.drawText(QRect(x - 2, 1, 200, 12), Qt::AlignLeft | Qt::AlignTop,
-                           fixed(static_cast<double>(frame) * pr.FrameRate, 2) + "s");
-                p.drawText(QRect(x - 2, 12, 200, 12), Qt::AlignLeft | Qt::AlignTop,
-                           common::qs(common::formatInt(frame)));
+            const QFont scaleFont = common::layoutFont("Tahoma", 11);
+            p.setFont(scaleFont);
+            const QFontMetrics scaleMetrics(scaleFont);
+            auto seconds = [&](std::int64_t frame) {
+                return fixed(static_cast<double>(frame) * pr.FrameRate, 2) + "s";
+            };
+            auto frameText = [](std::int64_t frame) { return common::qs(common::formatInt(frame)); };
+            const auto marks = TimelineScaleMarks(total, range, width, [&](std::int64_t frame) {
+                return std::max(scaleMetrics.horizontalAdvance(seconds(frame)),
+                                scaleMetrics.horizontalAdvance(frameText(frame)));
+            });
+            for (const ScaleMark& m : marks) {
+                p.drawLine(m.x, 25, m.x, 27);
+                if (!m.labelled) continue;
+                p.drawText(QRect(m.x - 2, 1, 200, 12), Qt::AlignLeft | Qt::AlignTop, seconds(m.frame));
+                p.drawText(QRect(m.x - 2, 12, 200, 12), Qt::AlignLeft | Qt::AlignTop, frameText(m.frame));
             }
             const QFont small = common::layoutFont("Small Fonts", 9);
             p.setFont(small);
