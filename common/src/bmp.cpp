@@ -323,9 +323,16 @@ bool BmpRowReader::open(const std::string& path, std::string* error) {
     path_ = path;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // What cannot be read a row at a time (a pipe, say) is read whole,
+        // through the descriptor already open: a pipe cannot be opened twice.
+        Bytes b;
+        const bool read = readRest(fd, path, b, error);
+        ::close(fd);
+        return read && openDecoded(b, error);
+    }
+    if (fd < 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
-        // What cannot be read a row at a time (a pipe, say) is read whole;
         // readFile names the problem of a file that cannot be read at all.
         Bytes b;
         if (!readFile(path, b, error)) return false;

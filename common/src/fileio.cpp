@@ -176,6 +176,23 @@ WritePiece MappedFile::piece(std::span<const std::uint8_t> part) const {
     return p;
 }
 
+bool readRest(int fd, const std::string& path, Bytes& out, std::string* error) {
+    Bytes data;
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            setError(error, "Cannot read file", path, errno);
+            return false;
+        }
+        if (r == 0) break;
+        data.insert(data.end(), buf, buf + r);
+    }
+    out = std::move(data);
+    return true;
+}
+
 bool MappedFile::open(const std::string& path, std::string* error) {
     close();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -197,9 +214,10 @@ bool MappedFile::open(const std::string& path, std::string* error) {
     }
     if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
         // Nothing to map (an empty file) or nothing mappable (a pipe, a
-        // device): the bytes are read as readFile reads them.
+        // device): the bytes are read from it.
+        const bool read = readRest(fd, path, read_, error);
         ::close(fd);
-        if (!readFile(path, read_, error)) return false;
+        if (!read) return false;
         data_ = read_.data();
         size_ = read_.size();
         return true;
@@ -208,8 +226,9 @@ bool MappedFile::open(const std::string& path, std::string* error) {
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) {
         // A file system that cannot map files: the bytes are read instead.
+        const bool read = readRest(fd, path, read_, error);
         ::close(fd);
-        if (!readFile(path, read_, error)) return false;
+        if (!read) return false;
         data_ = read_.data();
         size_ = read_.size();
         return true;

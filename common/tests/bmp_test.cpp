@@ -4,6 +4,10 @@
 #include "common/fileio.h"
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -318,4 +322,39 @@ TEST(Bmp, AFileWhoseHeaderClaimsTooMuchIsRefusedBeforeItsRowsAreRead) {
         std::remove(path.c_str());
     }
     ::rmdir(dirName);
+}
+
+TEST(Bmp, ABitmapThroughAPipeIsReadOnce) {
+    char dirName[] = "/tmp/bmp-pipe-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirName), nullptr);
+    const std::string pipe = std::string(dirName) + "/in.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Image32 img(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            img.at(x, y) = makeRgb(x * 80, y * 200, 7);
+    const Bytes bytes = encodeBmp24(img);
+    // Should the reader open the pipe a second time, a last writer with
+    // nothing to say ends its wait, so that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(pipe.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    Image32 back;
+    std::string error;
+    const bool read = readBmp(pipe, back, &error);
+    done = true;
+    writer.join();
+    ::unlink(pipe.c_str());
+    ::rmdir(dirName);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(back.pixels, img.pixels);
 }

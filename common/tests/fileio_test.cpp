@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -114,15 +117,27 @@ TEST(MappedFile, EmptyMissingAndUnmappableFiles) {
     ASSERT_TRUE(m.open(s.at("empty"), &err)) << err;
     EXPECT_TRUE(m.bytes().empty());
 
-    // A pipe cannot be mapped: its bytes are read.
+    // A pipe cannot be mapped: its bytes are read, once, through the
+    // descriptor opened. Opening it a second time would wait for a writer
+    // that is gone; should that happen, a last writer with nothing to say
+    // ends the wait so that the test fails instead of hanging.
     ASSERT_EQ(::mkfifo(s.at("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
     std::thread writer([&] {
         std::FILE* f = std::fopen(s.at("pipe").c_str(), "wb");
         std::fputs("through a pipe", f);
         std::fclose(f);
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            const int fd = ::open(s.at("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
     });
-    ASSERT_TRUE(m.open(s.at("pipe"), &err)) << err;
+    const bool opened = m.open(s.at("pipe"), &err);
+    done = true;
     writer.join();
+    ASSERT_TRUE(opened) << err;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes().data()), m.bytes().size()),
               "through a pipe");
     EXPECT_LT(m.fd(), 0);

@@ -11,6 +11,11 @@ namespace common {
 // Reads the whole file. On failure returns false and sets *error to a text
 // such as: Cannot open file "x.ter": No such file or directory
 bool readFile(const std::string& path, Bytes& out, std::string* error = nullptr);
+// Reads what is left of the open descriptor `fd` (of the file `path`, for
+// the error text) to its end. A pipe's bytes can be read only once, through
+// the descriptor that was opened: opening the path again would wait for a
+// writer that is gone.
+bool readRest(int fd, const std::string& path, Bytes& out, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
 // A piece of a file to write: bytes in memory, or, with `file` set, the same
