@@ -212,26 +212,22 @@ bool MappedFile::open(const std::string& path, std::string* error) {
         setError(error, "Cannot open file", path, EISDIR);
         return false;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
-        // Nothing to map (an empty file) or nothing mappable (a pipe, a
-        // device): the bytes are read from it.
+    // The bytes read from the descriptor instead of mapped.
+    auto readInstead = [&] {
         const bool read = readRest(fd, path, read_, error);
         ::close(fd);
         if (!read) return false;
         data_ = read_.data();
         size_ = read_.size();
         return true;
-    }
+    };
+    // Nothing to map (an empty file) or nothing mappable (a pipe, a device).
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) return readInstead();
     const auto size = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) {
-        // A file system that cannot map files: the bytes are read instead.
-        const bool read = readRest(fd, path, read_, error);
-        ::close(fd);
-        if (!read) return false;
-        data_ = read_.data();
-        size_ = read_.size();
-        return true;
+        // A file system that cannot map files.
+        return readInstead();
     }
     fd_ = fd;
     // Read from start to end, once.
