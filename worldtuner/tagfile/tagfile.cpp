@@ -140,8 +140,12 @@ void tTagFile::LoadFromBytes(const common::Bytes& bytes, common::Prompter* promp
     LoadImage(bytes, prompter);
 }
 
+std::string tTagFile::InFile(const std::string& message) const {
+    return FileName.empty() ? message : "Error loading file " + FileName + " " + message;
+}
+
 void tTagFile::LoadImage(std::span<const std::uint8_t> bytes, common::Prompter* prompter) {
-    if (bytes.size() <= 16) WT_FAIL("Defective file: too short for header.");
+    if (bytes.size() <= 16) WT_FAIL(InFile("Defective file: too short for header."));
     image_ = bytes;
     prompter_ = prompter;
     struct Reset {
@@ -243,7 +247,7 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
         if (length > 0x7FFFFFFF) length -= 0x100000000LL;
         pos_ += 8;
     } else {
-        if (Header == kTerrainHeader) WT_FAIL("Unexpected file situation - header is " + Header);
+        if (Header == kTerrainHeader) WT_FAIL(InFile("Unexpected file situation - header is " + Header));
         if (size - pos_ < 4) throw cutOff();
         length = static_cast<std::int32_t>(le32(d, pos_));
         pos_ += 4;
@@ -311,8 +315,8 @@ std::unique_ptr<tTagTree> tTagFile::ReadTag(const std::string& path, tTagTree* p
             last = made;
         }
         if (pos_ > end)
-            WT_FAIL("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " + shown() +
-                    ".");
+            WT_FAIL(InFile("Buffer got overrun by " + std::to_string(pos_ - end) + " characters in tag " +
+                           shown() + "."));
         if (end - pos_ < 4) pos_ = end;
     }
     return node;

@@ -57,6 +57,8 @@ class tTagFile {
     void ReadSettings(tTagBranch* sett, std::size_t end);
 
     void LoadImage(std::span<const std::uint8_t> bytes, common::Prompter* prompter);
+    // A message about the file's bytes, saying which file it is.
+    std::string InFile(const std::string& message) const;
 
     std::span<const std::uint8_t> image_;
     std::shared_ptr<const common::MappedFile> mapping_; // the mapped file, when big leaves refer to it

@@ -51,7 +51,7 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
         const char* text;
     } cases[] = {
         {{dir.file("missing.tgw"), "", dir.file("out.tgw")}, "missing.tgw"},
-        {{dir.file("short.tgw"), "", dir.file("out.tgw")}, "Defective file: too short for header."},
+        {{dir.file("short.tgw"), "", dir.file("out.tgw")}, "short.tgw Defective file: too short for header."},
         {{dir.file("in.tgw"), dir.file("bad.txt"), dir.file("out.tgw")},
          "bad.txt, line 2: Tag NOPE not found."},
         {{dir.file("in.tgw"), dir.file("nofile.txt"), dir.file("out.tgw")}, "nofile.txt"},

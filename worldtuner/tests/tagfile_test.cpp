@@ -162,7 +162,8 @@ TEST(TagFile, FailuresGiveTheirTexts) {
         std::string image;
         const char* text;
     } cases[] = {
-        {"exactly 16 bytes", "TERRAGENWORLD2  ", "Defective file: too short for header."},
+        {"exactly 16 bytes", "TERRAGENWORLD2  ",
+         "Error loading file mem.tgw Defective file: too short for header."},
         {"terrain without EOF", terrainFile(2, 2, {1, 2, 3, 4}, 64, 0).substr(0, 16 + 24 + 4 + 4 + 8),
          "Unknown tag in terrain file: "},
         {"unknown terrain marker", "TERRAGENTERRAIN XXXX1234", "Unknown tag in terrain file: XXXX"},
@@ -171,7 +172,7 @@ TEST(TagFile, FailuresGiveTheirTexts) {
         {"branch past the end", "TERRAGENWORLD2  " + std::string("WLDG") + i32(100) + tag("LEVL", f32(1)),
          "Error loading file mem.tgw Tag WLDG will read off end of buffer.  Length: 100."},
         {"child past its parent", "TERRAGENWORLD2  " + std::string("WLDG") + i32(4) + tag("LEVL", f32(1)),
-         "Buffer got overrun by 8 characters in tag WLDG."},
+         "Error loading file mem.tgw Buffer got overrun by 8 characters in tag WLDG."},
         {"negative length", "TERRAGENWORLD2  " + std::string("WLDG") + i32(-8) + "xxxx",
          "Tag WLDG has an invalid length: -8."},
         {"name cut off", "TERRAGENWORLD2  " + tag("WLDG", "") + "AB", nullptr},
