@@ -289,19 +289,44 @@ bool loadHeightmapFile(Heightfield& hf, const std::string& path, const common::P
     options.grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return static_cast<std::uint16_t>(colourToGrey(common::makeRgb(r, g, b)) << 8);
     };
-    // Reading is most of the work: 0..90, the heights the rest.
-    common::Progress reading{[&](int v) { progress(v * 9 / 10); }, progress.stop};
-    common::Heightmap16 map;
-    if (!common::readHeightmap(path, map, options, error, reading)) {
+    // Only the rows and columns the stretch takes are read and kept, so a
+    // picture of any size costs a row of it; values stretched over their
+    // range are scanned first. Reading is most of the work: 0..90, the
+    // heights the rest. A stop is no failure: the heightfield is as it was.
+    common::HeightmapReader reader;
+    bool ok = reader.open(path, options, error);
+    int base = 0, share = 90;
+    if (ok && (reader.needsScan() || reader.mapsCodes())) {
+        ok = reader.scan(error, progress, 0, 45);
+        base = share = 45;
+    }
+    std::vector<std::uint16_t> heights(static_cast<std::size_t>(kGrid) * kGrid);
+    if (ok) {
+        const int w = reader.width(), h = reader.height();
+        std::vector<std::uint16_t> row(static_cast<std::size_t>(w));
+        std::vector<int> columns(kGrid);
+        for (int x = 0; x < kGrid; ++x)
+            columns[static_cast<std::size_t>(x)] = underCentre(x, w, kGrid);
+        const std::vector<std::uint16_t> levels = reader.levelTable();
+        int rowRead = -1;
+        for (int y = 0; y < kGrid && ok; ++y) {
+            const int sy = underCentre(y, h, kGrid);
+            if (sy != rowRead) ok = reader.readRows(sy, 1, row.data(), error);
+            rowRead = sy;
+            for (int x = 0; x < kGrid && ok; ++x)
+                heights[static_cast<std::size_t>(y) * kGrid + static_cast<std::size_t>(x)] =
+                    levels[row[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])]];
+            progress(base + share * (y + 1) / kGrid);
+            if (ok && progress.stopRequested()) ok = false;
+        }
+    }
+    if (!ok) {
         hf.maxmin();
-        // A stop is no failure: the heightfield is as it was.
         return progress.stopRequested();
     }
-    for (int y = 0; y < kGrid; ++y) {
-        const int sy = underCentre(y, map.height, kGrid);
+    for (int y = 0; y < kGrid; ++y)
         for (int x = 0; x < kGrid; ++x)
-            hf.setHeight(x, y, map.at(underCentre(x, map.width, kGrid), sy));
-    }
+            hf.setHeight(x, y, heights[static_cast<std::size_t>(y) * kGrid + static_cast<std::size_t>(x)]);
     progress(100);
     hf.setReplaceFlag();
     hf.maxmin();

@@ -300,6 +300,41 @@ bool TerrainWriter::writeBuffer(std::int32_t firstRow) {
     return true;
 }
 
+bool TerrainWriter::mapElevations(const std::uint16_t* table) {
+    if (fd_ < 0) return false;
+    const std::uint64_t total = 2ull * width_ * height_;
+    constexpr std::size_t kChunk = 1u << 20;
+    buf_.resize(kChunk);
+    for (std::uint64_t done = 0; done < total;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
+        const off_t at = static_cast<off_t>(terrain::kHeader48 + done);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, buf_.data() + got, n - got, at + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                discard();
+                return false;
+            }
+            got += static_cast<std::size_t>(r);
+        }
+        for (std::size_t i = 0; i < n; i += 2)
+            common::storeLE16(buf_.data() + i, table[common::loadLE16(buf_.data() + i)]);
+        std::size_t put = 0;
+        while (put < n) {
+            const ssize_t r = ::pwrite(fd_, buf_.data() + put, n - put, at + static_cast<off_t>(put));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                discard();
+                return false;
+            }
+            put += static_cast<std::size_t>(r);
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool TerrainWriter::finish() {
     if (fd_ < 0) return false;
     const std::uint64_t points = static_cast<std::uint64_t>(width_) * height_;
@@ -347,47 +382,69 @@ bool isBitmapName(const std::string& path) {
     return ext == "bmp";
 }
 
-bool readHeightmapInput(const std::string& inputPath, bool rawValues, common::Heightmap16& map,
-                        std::string* error) {
+common::HeightmapReadOptions heightmapOptions(bool rawValues) {
     common::HeightmapReadOptions o;
     o.mapping = rawValues ? common::LevelMapping::Raw : common::LevelMapping::Stretch;
     // Grey and colour pictures as a bitmap's pixels: 76 red + 150 green + 29 blue.
     o.grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return static_cast<std::uint16_t>(76 * r + 150 * g + 29 * b);
     };
-    return common::readHeightmap(inputPath, map, o, error);
+    return o;
 }
 
-bool writeHeightmapTerrain(const std::string& outputPath, const common::Heightmap16& map, std::string* error) {
-    auto fail = [&](const std::string& text) {
-        if (error) *error = text;
-        return false;
-    };
-    if (static_cast<std::uint32_t>(map.width) > terrain::kMaxPoints ||
-        static_cast<std::uint32_t>(map.height) > terrain::kMaxPoints)
-        return fail("a terrain holds at most " + common::formatInt(terrain::kMaxPoints) + " x " +
-                    common::formatInt(terrain::kMaxPoints) + " points, the picture has " +
-                    common::formatInt(map.width) + " x " + common::formatInt(map.height));
-    TerrainWriter w;
+HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
+                                 std::int32_t& width, std::int32_t& height, std::string* error) {
+    common::HeightmapReader reader;
+    if (!reader.open(inputPath, heightmapOptions(rawValues), error)) return HeightmapResult::LoadFailed;
+    width = reader.width();
+    height = reader.height();
+    // Values that need the whole picture's range first are scanned before
+    // the output is made.
+    if (reader.needsScan() && !reader.scan(error)) return HeightmapResult::LoadFailed;
     const std::string cannot = "cannot write the terrain file \"" + outputPath + "\"";
-    if (!w.open(outputPath, map.width, map.height, kHeightScale, kBaseHeight)) return fail(cannot);
-    // Terrain row 0 is the picture's bottom row; blocks of rows keep the
-    // buffer small.
-    constexpr std::int32_t kBlock = 256;
-    const auto width = static_cast<std::size_t>(map.width);
-    std::vector<std::int16_t> rows(width * static_cast<std::size_t>(std::min(kBlock, map.height)));
-    for (std::int32_t first = 0; first < map.height; first += kBlock) {
-        const std::int32_t n = std::min(kBlock, map.height - first);
+    auto writeFailed = [&] {
+        if (error) *error = cannot;
+        return HeightmapResult::WriteFailed;
+    };
+    TerrainWriter w;
+    if (!w.open(outputPath, width, height, kHeightScale, kBaseHeight)) return writeFailed();
+    // Terrain row 0 is the picture's bottom row: each block of picture rows
+    // is written upside down below the rows written before it. Codes that
+    // still need the picture's range are stored as code - 32768 and mapped
+    // in place at the end.
+    const bool mapLater = reader.mapsCodes();
+    const int block = reader.rowsPerBlock();
+    const auto w64 = static_cast<std::size_t>(width);
+    std::vector<std::uint16_t> codes;
+    std::vector<std::int16_t> rows;
+    for (std::int32_t y = 0; y < height; y += block) {
+        const std::int32_t n = std::min(block, height - y);
+        codes.resize(w64 * static_cast<std::size_t>(n));
+        rows.resize(codes.size());
+        if (!reader.readRows(y, n, codes.data(), error)) return HeightmapResult::LoadFailed;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::uint16_t* src = map.levels.data() + static_cast<std::size_t>(map.height - 1 - first - i) * width;
-            std::int16_t* dst = rows.data() + static_cast<std::size_t>(i) * width;
-            for (std::size_t x = 0; x < width; ++x)
+            const std::uint16_t* src = codes.data() + static_cast<std::size_t>(n - 1 - i) * w64;
+            std::int16_t* dst = rows.data() + static_cast<std::size_t>(i) * w64;
+            for (std::size_t x = 0; x < w64; ++x)
                 dst[x] = static_cast<std::int16_t>(static_cast<int>(src[x]) - 32768);
         }
-        if (!w.writeElevations(first, n, rows.data())) return fail(cannot);
+        if (!w.writeElevations(height - y - n, n, rows.data())) return writeFailed();
     }
-    if (!w.finish()) return fail(cannot);
-    return true;
+    if (mapLater) {
+        // Stored word w holds code w + 32768; a picture that already spans
+        // every level needs no second pass.
+        const std::vector<std::uint16_t> levels = reader.levelTable();
+        std::vector<std::uint16_t> words(levels.size());
+        bool same = true;
+        for (std::size_t word = 0; word < words.size(); ++word) {
+            const std::uint16_t c = static_cast<std::uint16_t>(word + 32768u);
+            words[word] = static_cast<std::uint16_t>(levels[c] - 32768u);
+            same = same && levels[c] == c;
+        }
+        if (!same && !w.mapElevations(words.data())) return writeFailed();
+    }
+    if (!w.finish()) return writeFailed();
+    return HeightmapResult::Converted;
 }
 
 namespace {
@@ -444,17 +501,18 @@ int run(int argc, const char* const* argv, std::FILE* out) {
     if (files.size() == 2 && !isBitmapName(files[0])) {
         // Other pictures (16-bit PNG, GeoTIFF, 16-bit raw, ...) keep every
         // level they have.
-        common::Heightmap16 map;
         std::string error;
+        std::int32_t width = 0, height = 0;
         int code = 0;
-        if (!readHeightmapInput(files[0], rawValues, map, &error)) {
+        const HeightmapResult result = convertHeightmap(files[0], files[1], rawValues, width, height, &error);
+        if (result == HeightmapResult::LoadFailed) {
             line(out, "Failed to load input image: " + error);
             code = 1;
-        } else if (!writeHeightmapTerrain(files[1], map, &error)) {
+        } else if (result == HeightmapResult::WriteFailed) {
             line(out, "Failed to convert image to TER format: " + error);
             code = 1;
         } else {
-            line(out, "\"" + files[0] + "\" (" + common::formatInt(map.width) + "x" + common::formatInt(map.height) +
+            line(out, "\"" + files[0] + "\" (" + common::formatInt(width) + "x" + common::formatInt(height) +
                           ") image converted to terrain \"" + files[1] + "\" (" +
                           (rawValues ? "raw values" : "values stretched to the full elevation range") + ").");
         }

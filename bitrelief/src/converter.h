@@ -79,6 +79,8 @@ class TerrainWriter {
     bool writeRows(std::int32_t firstRow, std::int32_t count, const std::uint32_t* pixels);
     // Rows of elevations as they are stored.
     bool writeElevations(std::int32_t firstRow, std::int32_t count, const std::int16_t* elevations);
+    // Replaces every stored elevation word w by table[w] (65536 entries).
+    bool mapElevations(const std::uint16_t* table);
     bool finish();
 
   private:
@@ -105,14 +107,17 @@ bool writeTerrain(const std::string& outputPath, const PixelGrid& grid, std::int
 // True for names ending in .bmp (any case): those are read as bitmaps, all
 // other pictures as heightmaps.
 bool isBitmapName(const std::string& path);
-// Reads a heightmap picture (16-bit PNG, GeoTIFF, 16-bit raw, 8-bit or colour
-// pictures by the bitmap's grey rule): its lowest to highest value stretched
-// over the 16-bit levels, or with `rawValues` the values as they are.
-bool readHeightmapInput(const std::string& inputPath, bool rawValues, common::Heightmap16& map,
-                        std::string* error);
-// Writes the levels as a terrain (elevation = level - 32768), the picture's
-// bottom row first, whole or not at all.
-bool writeHeightmapTerrain(const std::string& outputPath, const common::Heightmap16& map, std::string* error);
+// How heightmap pictures (16-bit PNG, GeoTIFF, 16-bit raw, 8-bit or colour
+// pictures by the bitmap's grey rule) are read: their lowest to highest value
+// stretched over the 16-bit levels, or with `rawValues` the values as they are.
+common::HeightmapReadOptions heightmapOptions(bool rawValues);
+
+enum class HeightmapResult { Converted, LoadFailed, WriteFailed };
+// Converts a heightmap picture into a terrain (elevation = level - 32768, the
+// picture's bottom row first) a block of rows at a time, whole or not at all.
+// `width` and `height` get the picture's size once its header is read.
+HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
+                                 std::int32_t& width, std::int32_t& height, std::string* error);
 
 // The whole program: prints the banner and the result line to `out` and
 // returns the exit code (0 success, 1 load or write failure, 2 usage).

@@ -13,6 +13,7 @@
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <cstring>
+#include <fcntl.h>
 #include <gdal.h>
 #include <limits>
 #include <memory>
@@ -90,311 +91,452 @@ std::uint16_t stretchInt(std::int64_t offset, std::int64_t range) {
     return static_cast<std::uint16_t>(q);
 }
 
-// Rows are read in blocks so that progress can be shown and a stop honoured.
-constexpr int kRowsPerBlock = 256;
-
-struct Source {
-    std::string path;
-    GDALDatasetH ds = nullptr;
-    int width = 0;
-    int height = 0;
-    const Progress* progress = nullptr;
-    std::string* error = nullptr;
-
-    // Reads `bands` bands (1-based list) of type `type` into `buf` (pixel
-    // interleaved when more than one), block by block. `share` is the part
-    // of the progress this read covers, starting at `base`.
-    template <class T>
-    bool read(GDALDataType type, const std::vector<int>& bands, std::vector<T>& buf, int base, int share) {
-        const auto n = static_cast<std::size_t>(bands.size());
-        const std::size_t rowValues = static_cast<std::size_t>(width) * n;
-        const int elem = static_cast<int>(sizeof(T));
-        for (int y = 0; y < height; y += kRowsPerBlock) {
-            const int rows = std::min(kRowsPerBlock, height - y);
-            T* at = buf.data() + static_cast<std::size_t>(y) * rowValues;
-            CPLErr e = GDALDatasetRasterIO(ds, GF_Read, 0, y, width, rows, at, width, rows, type,
-                                           static_cast<int>(n), const_cast<int*>(bands.data()),
-                                           elem * static_cast<int>(n), elem * static_cast<int>(rowValues), elem);
-            if (e != CE_None)
-                return fail(error, path,
-                            "cannot read the picture's rows " + formatInt(y + 1) + " to " +
-                                formatInt(y + rows) + QuietGdal::reason());
-            (*progress)(base + static_cast<int>(static_cast<std::int64_t>(share) * (y + rows) / height));
-            if (progress->stopRequested()) return fail(error, path, "reading was stopped");
-        }
-        return true;
-    }
-};
-
-bool allocate(std::vector<std::uint16_t>& levels, std::size_t count, const std::string& path,
-              std::string* error) {
-    try {
-        levels.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-        return fail(error, path, "the picture is too large to hold in memory");
-    }
-    return true;
-}
-
-template <class T> bool allocateBuffer(std::vector<T>& buf, std::size_t count, const std::string& path, std::string* error) {
-    try {
-        buf.resize(count);
-    } catch (const std::bad_alloc&) {
-        return fail(error, path, "the picture is too large to hold in memory");
-    }
-    return true;
-}
-
-// Integer samples with a known value range: raw levels, or the stretch of the
-// values that are not "no data".
-template <class T>
-void mapIntegers(const std::vector<T>& values, std::vector<std::uint16_t>& levels, bool stretch,
-                 std::optional<std::int64_t> noData, std::int64_t rawOffset) {
-    const std::size_t n = values.size();
-    if (!stretch) {
-        for (std::size_t i = 0; i < n; ++i)
-            levels[i] = static_cast<std::uint16_t>(static_cast<std::int64_t>(values[i]) + rawOffset);
-        return;
-    }
-    std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t v = values[i];
-        if (noData && v == *noData) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    if (lo > hi || lo == hi) {
-        std::fill(levels.begin(), levels.end(), 0);
-        return;
-    }
-    const std::int64_t range = hi - lo;
-    if (range <= 65535) {
-        // One table for every value of the range.
-        std::vector<std::uint16_t> table(static_cast<std::size_t>(range) + 1);
-        for (std::int64_t v = 0; v <= range; ++v)
-            table[static_cast<std::size_t>(v)] = stretchInt(v, range);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t v = values[i];
-            levels[i] = (noData && v == *noData) ? 0 : table[static_cast<std::size_t>(v - lo)];
-        }
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t v = values[i];
-            levels[i] = (noData && v == *noData) ? 0 : stretchInt(v - lo, range);
-        }
-    }
-}
-
-bool readRaw16(const std::string& path, Heightmap16& out, const Progress& progress, std::string* error) {
-    Bytes data;
-    if (!readFile(path, data, error)) return false;
-    const std::size_t points = data.size() / 2;
-    const auto side = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(points))));
-    if (data.empty() || data.size() % 2 != 0 || side * side != points)
-        return fail(error, path,
-                    "not a 16-bit raw heightmap: " + formatInt(static_cast<std::int64_t>(data.size())) +
-                        " bytes are not the two bytes of every point of a square grid");
-    if (side > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return fail(error, path, "the grid is too large");
-    Heightmap16 m;
-    m.width = m.height = static_cast<int>(side);
-    if (!allocate(m.levels, points, path, error)) return false;
-    for (std::size_t i = 0; i < points; ++i)
-        m.levels[i] = loadLE16(data.data() + 2 * i);
-    progress(100);
-    out = std::move(m);
-    return true;
-}
-
 const char* typeName(GDALDataType t) {
     const char* n = GDALGetDataTypeName(t);
     return n ? n : "unknown";
 }
 
-bool readWithGdal(const std::string& path, Heightmap16& out, const HeightmapReadOptions& options,
-                  std::string* error, const Progress& progress) {
+// What a block of rows may take of file data and samples before it is cut.
+constexpr std::size_t kBlockBudget = 4u << 20;
+
+std::string rowText(int row, int height) {
+    return "row " + formatInt(row + 1) + " of " + formatInt(height);
+}
+
+} // namespace
+
+struct HeightmapReader::Impl {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    std::optional<double> pixelSize;
+    int naturalRows = 1; // rows of one block of the file
+
+    // A raw file: its descriptor, or its bytes when it is no regular file.
+    bool raw = false;
+    int fd = -1;
+    Bytes rawBytes;
+
+    // A picture through GDAL.
+    Dataset dataset;
+    GDALDataType type = GDT_Unknown;
+    bool colour = false;
+    bool wide = false; // samples that do not fit 16 bits, read as double
+    std::vector<std::uint16_t> paletteGreys; // by index, for palette pictures
+    std::uint16_t byteGreys[256] = {};
+    bool stretch = false;
+    bool hasNoData = false;
+    double noDataValue = 0;
+    std::optional<std::uint16_t> noDataCode; // the code "no data" samples get
+    int cachedBlockRow = -1; // the block row whose blocks GDAL may hold
+
+    // Statistics of the codes read (integer samples), or of the values
+    // (wide samples, from scan()).
+    std::uint16_t codeLo = 65535, codeHi = 0;
+    bool anyCode = false;
+    bool scanned = false;
+    double lo = 0, hi = 0;
+
+    std::vector<std::uint8_t> bytes; // scratch for a block's samples
+    std::vector<double> doubles;
+
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    bool failRows(std::string* error, int first, int count, const std::string& why) {
+        if (count == 1) return fail(error, path, "cannot read " + rowText(first, height) + why);
+        return fail(error, path,
+                    "cannot read rows " + formatInt(first + 1) + " to " + formatInt(first + count) + " of " +
+                        formatInt(height) + why);
+    }
+
+    bool readRawRows(int first, int count, std::uint16_t* codes, std::string* error) {
+        const std::size_t rowBytes = 2u * static_cast<std::size_t>(width);
+        const std::size_t n = rowBytes * static_cast<std::size_t>(count);
+        const std::uint64_t at = static_cast<std::uint64_t>(first) * rowBytes;
+        const std::uint8_t* src = nullptr;
+        if (fd >= 0) {
+            bytes.resize(n);
+            std::size_t done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(fd, bytes.data() + done, n - done, static_cast<off_t>(at + done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    const int row = first + static_cast<int>(done / rowBytes);
+                    return fail(error, path,
+                                "cannot read " + rowText(row, height) + ": " +
+                                    (got < 0 ? std::string(std::strerror(errno)) : std::string("the file ends early")));
+                }
+                done += static_cast<std::size_t>(got);
+            }
+            src = bytes.data();
+        } else {
+            src = rawBytes.data() + at;
+        }
+        for (std::size_t i = 0; i < n / 2; ++i)
+            codes[i] = loadLE16(src + 2 * i);
+        return true;
+    }
+
+    // GDAL keeps the blocks it decoded; only the blocks of the rows being
+    // read stay, so a picture of any size holds one row of blocks.
+    void dropBlocksBefore(int first) {
+        const int blockRow = first / naturalRows;
+        if (cachedBlockRow >= 0 && cachedBlockRow != blockRow) GDALFlushCache(static_cast<GDALDatasetH>(dataset.get()));
+        cachedBlockRow = blockRow;
+    }
+
+    // Reads the samples of a block into `buf` (bands pixel interleaved).
+    bool readSamples(int first, int count, void* buf, GDALDataType bufType, std::vector<int> bands,
+                     std::string* error) {
+        auto* ds = static_cast<GDALDatasetH>(dataset.get());
+        const int elem = GDALGetDataTypeSizeBytes(bufType);
+        const int n = static_cast<int>(bands.size());
+        auto once = [&](int y, int rows, void* at) {
+            CPLErrorReset();
+            const CPLErr e = GDALDatasetRasterIO(ds, GF_Read, 0, y, width, rows, at, width, rows, bufType, n,
+                                                 bands.data(), elem * n, elem * n * width, elem);
+            return e == CE_None;
+        };
+        dropBlocksBefore(first);
+        if (once(first, count, buf)) return true;
+        // Find the first row that cannot be read, for the error.
+        const std::string why = QuietGdal::reason();
+        auto* row = static_cast<std::uint8_t*>(buf);
+        const std::size_t rowBytes = static_cast<std::size_t>(elem) * static_cast<std::size_t>(n) * width;
+        for (int y = first; y < first + count; ++y, row += rowBytes)
+            if (!once(y, 1, row)) return failRows(error, y, 1, QuietGdal::reason());
+        return failRows(error, first, count, why);
+    }
+
+    void noteCodes(const std::uint16_t* codes, std::size_t n) {
+        std::uint16_t l = codeLo, h = codeHi;
+        bool any = anyCode;
+        if (noDataCode) {
+            const std::uint16_t nd = *noDataCode;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint16_t c = codes[i];
+                if (c == nd) continue;
+                any = true;
+                l = std::min(l, c);
+                h = std::max(h, c);
+            }
+        } else if (n > 0) {
+            any = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                l = std::min(l, codes[i]);
+                h = std::max(h, codes[i]);
+            }
+        }
+        codeLo = l;
+        codeHi = h;
+        anyCode = any;
+    }
+
+    bool missing(double x) const { return std::isnan(x) || (hasNoData && x == noDataValue); }
+
+    bool readGdalRows(int first, int count, std::uint16_t* codes, std::string* error) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(count);
+        if (colour) {
+            std::vector<int> bands = {1, 2, 3};
+            if (type == GDT_Byte) {
+                bytes.resize(3 * n);
+                if (!readSamples(first, count, bytes.data(), GDT_Byte, bands, error)) return false;
+                for (std::size_t i = 0; i < n; ++i)
+                    codes[i] = grey(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+            } else {
+                bytes.resize(6 * n);
+                if (!readSamples(first, count, bytes.data(), GDT_UInt16, bands, error)) return false;
+                const auto* wideSamples = reinterpret_cast<const std::uint16_t*>(bytes.data());
+                for (std::size_t i = 0; i < n; ++i)
+                    codes[i] = grey(static_cast<std::uint8_t>(wideSamples[3 * i] >> 8),
+                                    static_cast<std::uint8_t>(wideSamples[3 * i + 1] >> 8),
+                                    static_cast<std::uint8_t>(wideSamples[3 * i + 2] >> 8));
+            }
+        } else if (!paletteGreys.empty()) {
+            if (!readSamples(first, count, codes, GDT_UInt16, {1}, error)) return false;
+            for (std::size_t i = 0; i < n; ++i)
+                codes[i] = paletteGreys[codes[i]];
+        } else if (type == GDT_Byte) {
+            bytes.resize(n);
+            if (!readSamples(first, count, bytes.data(), GDT_Byte, {1}, error)) return false;
+            if (stretch) {
+                for (std::size_t i = 0; i < n; ++i)
+                    codes[i] = bytes[i];
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    codes[i] = byteGreys[bytes[i]];
+            }
+        } else if (type == GDT_UInt16) {
+            if (!readSamples(first, count, codes, GDT_UInt16, {1}, error)) return false;
+        } else if (type == GDT_Int16) {
+            // Signed samples shifted by 32768 keep their order.
+            if (!readSamples(first, count, codes, GDT_Int16, {1}, error)) return false;
+            for (std::size_t i = 0; i < n; ++i)
+                codes[i] = static_cast<std::uint16_t>(codes[i] + 32768u);
+        } else {
+            doubles.resize(n);
+            if (!readSamples(first, count, doubles.data(), GDT_Float64, {1}, error)) return false;
+            if (stretch) {
+                const bool flat = !(lo < hi);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = doubles[i];
+                    if (flat || missing(x)) {
+                        codes[i] = 0;
+                    } else {
+                        const double t = std::clamp((x - lo) / (hi - lo), 0.0, 1.0);
+                        codes[i] = static_cast<std::uint16_t>(roundHalfEven(t * 65535.0));
+                    }
+                }
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = doubles[i];
+                    if (std::isnan(x)) {
+                        codes[i] = 0;
+                        continue;
+                    }
+                    if (!(x >= 0 && x <= 65535) || x != std::floor(x)) {
+                        const int col = static_cast<int>(i % static_cast<std::size_t>(width)) + 1;
+                        const int row = first + static_cast<int>(i / static_cast<std::size_t>(width)) + 1;
+                        return fail(error, path,
+                                    "the value " + formatGeneral(x) + " at column " + formatInt(col) + ", row " +
+                                        formatInt(row) + " is not a whole number 0..65535; stretch the values instead");
+                    }
+                    codes[i] = static_cast<std::uint16_t>(x);
+                }
+            }
+        }
+        return true;
+    }
+
+    GreyRule grey = nullptr;
+};
+
+HeightmapReader::HeightmapReader() : d_(std::make_unique<Impl>()) {}
+HeightmapReader::~HeightmapReader() = default;
+
+int HeightmapReader::width() const {
+    return d_->width;
+}
+int HeightmapReader::height() const {
+    return d_->height;
+}
+std::optional<double> HeightmapReader::pixelSize() const {
+    return d_->pixelSize;
+}
+bool HeightmapReader::needsScan() const {
+    return d_->wide && d_->stretch && !d_->scanned;
+}
+bool HeightmapReader::mapsCodes() const {
+    return d_->stretch && !d_->wide;
+}
+
+int HeightmapReader::rowsPerBlock() const {
+    std::size_t pointBytes = 2;
+    if (d_->colour) pointBytes = d_->type == GDT_Byte ? 3 : 6;
+    else if (d_->wide) pointBytes = 8;
+    const std::size_t rowBytes = pointBytes * static_cast<std::size_t>(std::max(d_->width, 1));
+    int rows = static_cast<int>(std::clamp<std::size_t>(kBlockBudget / rowBytes, 1, 4096));
+    // Whole blocks of the file where they are of a sane size.
+    const int natural = std::max(d_->naturalRows, 1);
+    if (natural > 1 && static_cast<std::size_t>(natural) * rowBytes <= 16 * kBlockBudget)
+        rows = std::max(natural, rows / natural * natural);
+    return std::min(rows, std::max(d_->height, 1));
+}
+
+bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& options, std::string* error) {
+    d_ = std::make_unique<Impl>();
+    Impl& m = *d_;
+    m.path = path;
+    m.grey = options.grey ? options.grey : evenMix;
+    auto tooLarge = [&](std::int64_t w, std::int64_t h) {
+        return fail(error, path,
+                    "the picture has " + formatInt(w) + " x " + formatInt(h) + " points; at most " +
+                        formatInt(kMaxHeightmapSide) + " points a side can be read");
+    };
+
     // The file itself must be there: GDAL would read some names as virtual
     // files or addresses.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return fail(error, path, std::string("cannot open the file: ") + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return fail(error, path, "not a file");
+
+    if (lowerExtension(path) == "r16") {
+        m.raw = true;
+        std::uint64_t size = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(error, path, std::string("cannot open the file: ") + std::strerror(errno));
+        struct stat fst {};
+        if (::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode)) {
+            m.fd = fd;
+            size = static_cast<std::uint64_t>(fst.st_size);
+        } else {
+            // A pipe or device is read once, through this descriptor.
+            const bool ok = readRest(fd, path, m.rawBytes, error);
+            ::close(fd);
+            if (!ok) return false;
+            size = m.rawBytes.size();
+        }
+        const std::uint64_t points = size / 2;
+        const auto side = static_cast<std::uint64_t>(std::llround(std::sqrt(static_cast<double>(points))));
+        if (size == 0 || size % 2 != 0 || side * side != points)
+            return fail(error, path,
+                        "not a 16-bit raw heightmap: " + formatInt(static_cast<std::int64_t>(size)) +
+                            " bytes are not the two bytes of every point of a square grid");
+        if (side > static_cast<std::uint64_t>(kMaxHeightmapSide))
+            return tooLarge(static_cast<std::int64_t>(side), static_cast<std::int64_t>(side));
+        m.width = m.height = static_cast<int>(side);
+        return true;
+    }
     if (!S_ISREG(st.st_mode)) return fail(error, path, "not a file");
 
     initGdal();
     QuietGdal quiet;
-    Dataset holder(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kReadDrivers, nullptr, nullptr));
-    GDALDatasetH ds = static_cast<GDALDatasetH>(holder.get());
+    m.dataset.reset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kReadDrivers, nullptr, nullptr));
+    auto* ds = static_cast<GDALDatasetH>(m.dataset.get());
     if (!ds) return fail(error, path, "not a picture in a known raster format" + QuietGdal::reason());
     const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
     if (width <= 0 || height <= 0 || bands <= 0) return fail(error, path, "the picture has no pixels");
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-
-    GDALRasterBandH first = GDALGetRasterBand(ds, 1);
-    const GDALDataType type = GDALGetRasterDataType(first);
-    GDALColorTableH palette = GDALGetRasterColorTable(first);
-    const bool colour = bands >= 3;
-    const GreyRule grey = options.grey ? options.grey : evenMix;
-
-    LevelMapping mapping = options.mapping;
-    if (mapping == LevelMapping::Auto) {
-        const bool narrow = type == GDT_Byte || type == GDT_UInt16 || type == GDT_Int16;
-        mapping = (colour || palette || narrow) ? LevelMapping::Raw : LevelMapping::Stretch;
-    }
-    const bool stretch = mapping == LevelMapping::Stretch;
-
-    int hasNoData = 0;
-    const double noDataValue = GDALGetRasterNoDataValue(first, &hasNoData);
-
-    // A small compressed file can describe a picture larger than memory; the
-    // system would rather end the program than refuse the memory, so such a
-    // picture is refused here. Per point: the levels and the samples read.
-    const int sampleBytes = GDALGetDataTypeSizeBytes(type);
-    double perPoint = 2; // the levels
-    if (colour)
-        perPoint += 3.0 * (sampleBytes > 1 ? 3 : 1) + 2; // the channels (16-bit ones twice) and the greys
-    else if (palette)
-        perPoint += 4; // the indexes and the greys
-    else if (type == GDT_Byte || type == GDT_Int16)
-        perPoint += sampleBytes;
-    else if (type != GDT_UInt16)
-        perPoint += 8; // read as double
-    const double needed = perPoint * static_cast<double>(count);
-    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-    if (memory > 0 && needed > memory)
-        return fail(error, path,
-                    "the picture (" + formatInt(width) + " x " + formatInt(height) + " points) needs " +
-                        formatInt(static_cast<std::int64_t>(needed / 1048576)) +
-                        " MiB, more than the memory of this computer");
-
-    Source src{path, ds, width, height, &progress, error};
-    Heightmap16 m;
+    if (width > kMaxHeightmapSide || height > kMaxHeightmapSide) return tooLarge(width, height);
     m.width = width;
     m.height = height;
-    if (!allocate(m.levels, count, path, error)) return false;
 
-    if (colour || palette) {
+    GDALRasterBandH first = GDALGetRasterBand(ds, 1);
+    m.type = GDALGetRasterDataType(first);
+    int blockX = 0, blockY = 0;
+    GDALGetBlockSize(first, &blockX, &blockY);
+    m.naturalRows = std::clamp(blockY, 1, height);
+    GDALColorTableH palette = GDALGetRasterColorTable(first);
+    m.colour = bands >= 3;
+    const bool narrow = m.type == GDT_Byte || m.type == GDT_UInt16 || m.type == GDT_Int16;
+    LevelMapping mapping = options.mapping;
+    if (mapping == LevelMapping::Auto)
+        mapping = (m.colour || palette || narrow) ? LevelMapping::Raw : LevelMapping::Stretch;
+    m.stretch = mapping == LevelMapping::Stretch;
+    int hasNoData = 0;
+    m.noDataValue = GDALGetRasterNoDataValue(first, &hasNoData);
+    m.hasNoData = hasNoData != 0;
+
+    if (m.colour || palette) {
         // Colour pictures by the grey rule: three 8-bit channels, or a palette.
-        if (colour && type != GDT_Byte && type != GDT_UInt16)
+        if (m.colour && m.type != GDT_Byte && m.type != GDT_UInt16)
             return fail(error, path,
-                        std::string("colour pictures with ") + typeName(type) + " samples are not supported");
-        if (palette && type != GDT_Byte && type != GDT_UInt16)
-            return fail(error, path, "palette pictures need 8- or 16-bit indexes");
-        std::vector<std::uint16_t> greys;
-        if (!allocateBuffer(greys, count, path, error)) return false;
-        if (colour) {
-            std::vector<std::uint8_t> rgb;
-            if (!allocateBuffer(rgb, count * 3, path, error)) return false;
-            if (type == GDT_Byte) {
-                if (!src.read<std::uint8_t>(GDT_Byte, {1, 2, 3}, rgb, 0, 90)) return false;
-            } else {
-                std::vector<std::uint16_t> wide;
-                if (!allocateBuffer(wide, count * 3, path, error)) return false;
-                if (!src.read<std::uint16_t>(GDT_UInt16, {1, 2, 3}, wide, 0, 90)) return false;
-                for (std::size_t i = 0; i < wide.size(); ++i)
-                    rgb[i] = static_cast<std::uint8_t>(wide[i] >> 8);
-            }
-            for (std::size_t i = 0; i < count; ++i)
-                greys[i] = grey(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        } else {
-            std::vector<std::uint16_t> index;
-            if (!allocateBuffer(index, count, path, error)) return false;
-            if (!src.read<std::uint16_t>(GDT_UInt16, {1}, index, 0, 90)) return false;
+                        std::string("colour pictures with ") + typeName(m.type) + " samples are not supported");
+        if (!m.colour) {
+            if (m.type != GDT_Byte && m.type != GDT_UInt16)
+                return fail(error, path, "palette pictures need 8- or 16-bit indexes");
             const int entries = GDALGetColorEntryCount(palette);
-            std::vector<std::uint16_t> table(65536, 0);
+            m.paletteGreys.assign(65536, 0);
             for (int i = 0; i < entries && i < 65536; ++i) {
                 GDALColorEntry c{};
                 if (GDALGetColorEntryAsRGB(palette, i, &c))
-                    table[static_cast<std::size_t>(i)] =
-                        grey(static_cast<std::uint8_t>(c.c1), static_cast<std::uint8_t>(c.c2),
-                             static_cast<std::uint8_t>(c.c3));
+                    m.paletteGreys[static_cast<std::size_t>(i)] =
+                        m.grey(static_cast<std::uint8_t>(c.c1), static_cast<std::uint8_t>(c.c2),
+                               static_cast<std::uint8_t>(c.c3));
             }
-            for (std::size_t i = 0; i < count; ++i)
-                greys[i] = table[index[i]];
         }
-        mapIntegers(greys, m.levels, stretch, std::nullopt, 0);
-    } else if (type == GDT_Byte) {
-        std::vector<std::uint8_t> v;
-        if (!allocateBuffer(v, count, path, error)) return false;
-        if (!src.read<std::uint8_t>(GDT_Byte, {1}, v, 0, 90)) return false;
-        const std::optional<std::int64_t> nd =
-            hasNoData ? std::optional<std::int64_t>(static_cast<std::int64_t>(noDataValue)) : std::nullopt;
-        if (stretch) {
-            mapIntegers(v, m.levels, true, nd, 0);
-        } else {
-            std::uint16_t table[256];
-            for (int i = 0; i < 256; ++i) {
-                const auto g = static_cast<std::uint8_t>(i);
-                table[i] = grey(g, g, g);
+    } else if (narrow) {
+        for (int i = 0; i < 256; ++i) {
+            const auto g = static_cast<std::uint8_t>(i);
+            m.byteGreys[i] = m.grey(g, g, g);
+        }
+        if (m.hasNoData && m.stretch) {
+            // "No data" as the samples compare it: a whole number of the
+            // sample type's range.
+            const std::int64_t lowest = m.type == GDT_Int16 ? -32768 : 0;
+            const std::int64_t highest = m.type == GDT_Byte ? 255 : m.type == GDT_Int16 ? 32767 : 65535;
+            if (m.noDataValue > static_cast<double>(lowest) - 1 && m.noDataValue < static_cast<double>(highest) + 1) {
+                const auto nd = static_cast<std::int64_t>(m.noDataValue);
+                m.noDataCode = static_cast<std::uint16_t>(nd - lowest);
             }
-            for (std::size_t i = 0; i < count; ++i)
-                m.levels[i] = table[v[i]];
         }
-    } else if (type == GDT_UInt16) {
-        // Straight into the levels: the common case costs no second buffer.
-        if (!src.read<std::uint16_t>(GDT_UInt16, {1}, m.levels, 0, 90)) return false;
-        if (stretch) {
-            const std::optional<std::int64_t> nd =
-                hasNoData ? std::optional<std::int64_t>(static_cast<std::int64_t>(noDataValue)) : std::nullopt;
-            mapIntegers(m.levels, m.levels, true, nd, 0);
-        }
-    } else if (type == GDT_Int16) {
-        std::vector<std::int16_t> v;
-        if (!allocateBuffer(v, count, path, error)) return false;
-        if (!src.read<std::int16_t>(GDT_Int16, {1}, v, 0, 90)) return false;
-        const std::optional<std::int64_t> nd =
-            hasNoData ? std::optional<std::int64_t>(static_cast<std::int64_t>(noDataValue)) : std::nullopt;
-        mapIntegers(v, m.levels, stretch, nd, 32768);
-    } else if (GDALDataTypeIsComplex(type) || type == GDT_Unknown) {
-        return fail(error, path, std::string("samples of type ") + typeName(type) + " cannot be heights");
+    } else if (GDALDataTypeIsComplex(m.type) || m.type == GDT_Unknown) {
+        return fail(error, path, std::string("samples of type ") + typeName(m.type) + " cannot be heights");
     } else {
-        // Wider integers and floating point.
-        std::vector<double> v;
-        if (!allocateBuffer(v, count, path, error)) return false;
-        if (!src.read<double>(GDT_Float64, {1}, v, 0, 90)) return false;
-        auto missing = [&](double x) { return std::isnan(x) || (hasNoData && x == noDataValue); };
-        if (stretch) {
-            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-            for (double x : v) {
-                if (missing(x) || std::isinf(x)) continue;
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-            const bool flat = !(lo < hi);
-            for (std::size_t i = 0; i < count; ++i) {
-                const double x = v[i];
-                if (flat || missing(x)) {
-                    m.levels[i] = 0;
-                } else {
-                    const double t = std::clamp((x - lo) / (hi - lo), 0.0, 1.0);
-                    m.levels[i] = static_cast<std::uint16_t>(roundHalfEven(t * 65535.0));
-                }
-            }
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                const double x = v[i];
-                if (std::isnan(x)) {
-                    m.levels[i] = 0;
-                    continue;
-                }
-                if (!(x >= 0 && x <= 65535) || x != std::floor(x)) {
-                    const int col = static_cast<int>(i % static_cast<std::size_t>(width)) + 1;
-                    const int row = static_cast<int>(i / static_cast<std::size_t>(width)) + 1;
-                    return fail(error, path,
-                                "the value " + formatGeneral(x) + " at column " + formatInt(col) + ", row " +
-                                    formatInt(row) + " is not a whole number 0..65535; stretch the values instead");
-                }
-                m.levels[i] = static_cast<std::uint16_t>(x);
-            }
-        }
+        m.wide = true;
     }
 
     double gt[6];
     if (GDALGetGeoTransform(ds, gt) == CE_None && gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[1] == -gt[5])
         m.pixelSize = gt[1];
-    progress(100);
-    out = std::move(m);
     return true;
 }
+
+bool HeightmapReader::scan(std::string* error, const Progress& progress, int base, int share) {
+    Impl& m = *d_;
+    if (m.width <= 0) return fail(error, m.path, "the picture is not open");
+    const int block = rowsPerBlock();
+    QuietGdal quiet;
+    if (m.wide) {
+        m.scanned = false;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int y = 0; y < m.height; y += block) {
+            const int rows = std::min(block, m.height - y);
+            m.doubles.resize(static_cast<std::size_t>(m.width) * static_cast<std::size_t>(rows));
+            if (!m.readSamples(y, rows, m.doubles.data(), GDT_Float64, {1}, error)) return false;
+            for (double x : m.doubles) {
+                if (m.missing(x) || std::isinf(x)) continue;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            progress(base + static_cast<int>(static_cast<std::int64_t>(share) * (y + rows) / m.height));
+            if (progress.stopRequested()) return fail(error, m.path, "reading was stopped");
+        }
+        m.lo = lo;
+        m.hi = hi;
+        m.scanned = true;
+        return true;
+    }
+    std::vector<std::uint16_t> codes;
+    for (int y = 0; y < m.height; y += block) {
+        const int rows = std::min(block, m.height - y);
+        codes.resize(static_cast<std::size_t>(m.width) * static_cast<std::size_t>(rows));
+        if (!readRows(y, rows, codes.data(), error)) return false;
+        progress(base + static_cast<int>(static_cast<std::int64_t>(share) * (y + rows) / m.height));
+        if (progress.stopRequested()) return fail(error, m.path, "reading was stopped");
+    }
+    return true;
+}
+
+bool HeightmapReader::readRows(int first, int count, std::uint16_t* codes, std::string* error) {
+    Impl& m = *d_;
+    if (m.width <= 0) return fail(error, m.path, "the picture is not open");
+    if (first < 0 || count <= 0 || first > m.height - count)
+        return fail(error, m.path, "rows " + formatInt(first + 1) + " to " + formatInt(first + count) +
+                                       " are not in the picture");
+    if (needsScan()) return fail(error, m.path, "the values must be scanned before the rows are read");
+    bool ok;
+    if (m.raw) {
+        ok = m.readRawRows(first, count, codes, error);
+    } else {
+        QuietGdal quiet;
+        ok = m.readGdalRows(first, count, codes, error);
+    }
+    if (ok && mapsCodes()) m.noteCodes(codes, static_cast<std::size_t>(m.width) * static_cast<std::size_t>(count));
+    return ok;
+}
+
+std::vector<std::uint16_t> HeightmapReader::levelTable() const {
+    const Impl& m = *d_;
+    std::vector<std::uint16_t> table(65536);
+    if (!mapsCodes()) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = static_cast<std::uint16_t>(i);
+        return table;
+    }
+    // The lowest code 0, the highest 65535, linearly; a flat picture and
+    // "no data" give 0.
+    if (!m.anyCode || m.codeLo >= m.codeHi) return table;
+    const std::int64_t range = m.codeHi - m.codeLo;
+    for (std::int64_t v = m.codeLo; v <= m.codeHi; ++v)
+        table[static_cast<std::size_t>(v)] = stretchInt(v - m.codeLo, range);
+    if (m.noDataCode) table[*m.noDataCode] = 0;
+    return table;
+}
+
+namespace {
 
 // Writes the dataset built by `build` into an in-memory file with `driver`,
 // then hands the bytes to the atomic file writer.
@@ -451,8 +593,40 @@ bool writeThroughGdal(const std::string& path, const char* driverName, const Hei
 
 bool readHeightmap(const std::string& path, Heightmap16& out, const HeightmapReadOptions& options,
                    std::string* error, const Progress& progress) {
-    if (lowerExtension(path) == "r16") return readRaw16(path, out, progress, error);
-    return readWithGdal(path, out, options, error, progress);
+    HeightmapReader reader;
+    if (!reader.open(path, options, error)) return false;
+    // Reading is 0..90 of the progress (a scan takes the first half of it).
+    int base = 0, share = 90;
+    if (reader.needsScan()) {
+        if (!reader.scan(error, progress, 0, 45)) return false;
+        base = share = 45;
+    }
+    Heightmap16 m;
+    m.width = reader.width();
+    m.height = reader.height();
+    m.pixelSize = reader.pixelSize();
+    // The levels grow with the rows read: no header decides what is held.
+    const int block = reader.rowsPerBlock();
+    const std::size_t width = static_cast<std::size_t>(m.width);
+    for (int y = 0; y < m.height; y += block) {
+        const int rows = std::min(block, m.height - y);
+        try {
+            m.levels.resize(m.levels.size() + width * static_cast<std::size_t>(rows));
+        } catch (const std::bad_alloc&) {
+            return fail(error, path, "the picture is too large to hold in memory");
+        }
+        if (!reader.readRows(y, rows, m.levels.data() + static_cast<std::size_t>(y) * width, error)) return false;
+        progress(base + static_cast<int>(static_cast<std::int64_t>(share) * (y + rows) / m.height));
+        if (progress.stopRequested()) return fail(error, path, "reading was stopped");
+    }
+    if (reader.mapsCodes()) {
+        const std::vector<std::uint16_t> table = reader.levelTable();
+        for (std::uint16_t& v : m.levels)
+            v = table[v];
+    }
+    progress(100);
+    out = std::move(m);
+    return true;
 }
 
 std::optional<HeightmapKind> heightmapKindOf(const std::string& path) {

@@ -234,7 +234,7 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
         EXPECT_NE(error.find("\"" + tmp.file(name) + "\""), std::string::npos) << error;
         EXPECT_EQ(got.width, 7);
         if (std::string(name) == "huge.png") {
-            EXPECT_NE(error.find("more than the memory"), std::string::npos) << error;
+            EXPECT_NE(error.find("at most 65535 points a side"), std::string::npos) << error;
         }
     }
 

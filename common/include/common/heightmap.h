@@ -5,6 +5,7 @@
 #pragma once
 #include "common/progress.h"
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,55 @@ using GreyRule = std::uint16_t (*)(std::uint8_t r, std::uint8_t g, std::uint8_t 
 struct HeightmapReadOptions {
     LevelMapping mapping = LevelMapping::Auto;
     GreyRule grey = nullptr; // null: (red + green + blue) x 257 / 3, so grey v gives v x 257
+};
+
+// The most points a side a heightmap may have: what a terrain can hold.
+inline constexpr int kMaxHeightmapSide = 65535;
+
+// Reads a heightmap a block of rows at a time, so that a picture of any size
+// costs a few rows of memory. A name ending in .r16 is a raw file:
+// little-endian 16-bit levels of a square grid, top row first; anything else
+// goes through GDAL.
+//
+// Rows come as 16-bit codes; levelTable() turns codes into levels. When the
+// mapping stretches, the table depends on the lowest and highest value of the
+// whole picture: it is complete once every row has been read (in any order)
+// or after scan(). Samples that do not fit 16 bits (wider integers, floating
+// point) are stretched through a scan() first, and their codes are the levels.
+//
+// open() checks the size the header claims (at most kMaxHeightmapSide a side)
+// and allocates nothing by it; rows that are missing or shorter than the
+// header says are found when their block is read, and the error names the file
+// and the row.
+class HeightmapReader {
+  public:
+    HeightmapReader();
+    ~HeightmapReader();
+    HeightmapReader(const HeightmapReader&) = delete;
+    HeightmapReader& operator=(const HeightmapReader&) = delete;
+
+    bool open(const std::string& path, const HeightmapReadOptions& options, std::string* error);
+    int width() const;
+    int height() const;
+    std::optional<double> pixelSize() const;
+    // A number of rows worth reading at once (whole blocks of the file).
+    int rowsPerBlock() const;
+    // Rows can be read only after scan().
+    bool needsScan() const;
+    // Reads every row once for the lowest and highest value. Reports
+    // base..base + share on `progress`; a stop ends it with an error.
+    bool scan(std::string* error, const Progress& progress = {}, int base = 0, int share = 100);
+    // Reads rows first..first + count - 1 (0 the top row) as codes, width x
+    // count values, row after row.
+    bool readRows(int first, int count, std::uint16_t* codes, std::string* error);
+    // False when every code is its own level.
+    bool mapsCodes() const;
+    // The level of every code (65536 entries).
+    std::vector<std::uint16_t> levelTable() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 // Reads a heightmap. A name ending in .r16 is a raw file: little-endian 16-bit
