@@ -98,6 +98,10 @@ const char* typeName(GDALDataType t) {
 
 // What a block of rows may take of file data and samples before it is cut.
 constexpr std::size_t kBlockBudget = 4u << 20;
+// Blocks of a file up to this size are read whatever the file's size; larger
+// ones only when the file holds at least 1 / kMaxExpansion of their bytes.
+constexpr double kSmallBlock = 64.0 * 1024 * 1024;
+constexpr double kMaxExpansion = 4096;
 
 std::string rowText(int row, int height) {
     return "row " + formatInt(row + 1) + " of " + formatInt(height);
@@ -408,6 +412,17 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
     int blockX = 0, blockY = 0;
     GDALGetBlockSize(first, &blockX, &blockY);
     m.naturalRows = std::clamp(blockY, 1, height);
+    // The file decodes a block at a time, and a block is held whole: a few
+    // compressed bytes can claim a block of gigabytes. No compression the
+    // formats use gets near kMaxExpansion, so a block that large against the
+    // whole file is refused before it is read.
+    const double blockBytes = static_cast<double>(std::max(blockX, 1)) * std::max(blockY, 1) *
+                              GDALGetDataTypeSizeBytes(m.type) * bands;
+    if (blockBytes > std::max(kSmallBlock, kMaxExpansion * static_cast<double>(st.st_size)))
+        return fail(error, path,
+                    "the picture is stored in blocks of " + formatInt(blockX) + " x " + formatInt(blockY) +
+                        " points, far more than the file's " + formatInt(static_cast<std::int64_t>(st.st_size)) +
+                        " bytes can hold");
     GDALColorTableH palette = GDALGetRasterColorTable(first);
     m.colour = bands >= 3;
     const bool narrow = m.type == GDT_Byte || m.type == GDT_UInt16 || m.type == GDT_Int16;
