@@ -2,10 +2,12 @@
 // reader and writer.
 #include "common/heightmap.h"
 
+#include "common/bytes.h"
 #include "common/fileio.h"
 #include "common/testing/files.h"
 #include "common/testing/gdal.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -175,36 +177,85 @@ TEST_F(HeightmapFiles, PicturesMadeByGdalAndTheirMappings) {
     EXPECT_NE(error.find(f32), std::string::npos) << error;
 }
 
-// A PNG of nothing but a header: 16-bit colour, width x height.
-common::Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
-    auto crc = [](const common::Bytes& b, std::size_t from) {
-        std::uint32_t c = 0xFFFFFFFFu;
-        for (std::size_t i = from; i < b.size(); ++i) {
-            c ^= b[i];
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    };
-    auto be32 = [](common::Bytes& b, std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8)
-            b.push_back(static_cast<std::uint8_t>(v >> s));
-    };
+std::uint32_t crc32(const common::Bytes& b, std::size_t from) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < b.size(); ++i) {
+        c ^= b[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void be32(common::Bytes& b, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        b.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// A PNG of a header and the start of a deflate stream that is never reached.
+common::Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height, std::uint8_t bits = 16,
+                            std::uint8_t colourType = 2, std::uint8_t interlace = 0) {
     common::Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto chunk = [&](const char* type, const common::Bytes& data) {
         be32(b, static_cast<std::uint32_t>(data.size()));
         const std::size_t start = b.size();
         b.insert(b.end(), type, type + 4);
         b.insert(b.end(), data.begin(), data.end());
-        be32(b, crc(b, start));
+        be32(b, crc32(b, start));
     };
     common::Bytes ihdr;
     be32(ihdr, width);
     be32(ihdr, height);
-    ihdr.insert(ihdr.end(), {16, 2, 0, 0, 0}); // 16 bits, colour, deflate, no filter, no interlace
+    ihdr.insert(ihdr.end(), {bits, colourType, 0, 0, interlace});
     chunk("IHDR", ihdr);
-    chunk("IDAT", {0x78, 0x9C, 0, 0}); // the start of a deflate stream; never reached
+    chunk("IDAT", {0x78, 0x9C, 0, 0});
     chunk("IEND", {});
+    return b;
+}
+
+// A little-endian TIFF of one strip (or one tile) at `offset` of `count`
+// bytes; the 16 bytes after the header are the only data there is.
+struct TiffSpec {
+    std::uint32_t width, height;
+    std::uint16_t bits = 16, samples = 1, compression = 1, format = 1;
+    std::uint32_t offset = 8, count = 16;
+    bool tiled = false;
+};
+common::Bytes tiff(const TiffSpec& t) {
+    common::Bytes b = {'I', 'I', 42, 0, 24, 0, 0, 0};
+    b.resize(24, 0);
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    std::vector<Entry> e = {{256, 4, t.width}, {257, 4, t.height}, {258, 3, t.bits}, {259, 3, t.compression},
+                            {262, 3, 1}};
+    if (t.tiled) {
+        e.push_back({277, 3, t.samples});
+        e.push_back({284, 3, 1});
+        e.push_back({322, 4, t.width});
+        e.push_back({323, 4, t.height});
+        e.push_back({324, 4, t.offset});
+        e.push_back({325, 4, t.count});
+    } else {
+        e.push_back({273, 4, t.offset});
+        e.push_back({277, 3, t.samples});
+        e.push_back({278, 4, t.height});
+        e.push_back({279, 4, t.count});
+        e.push_back({284, 3, 1});
+    }
+    e.push_back({339, 3, t.format});
+    common::ByteWriter w;
+    w.u16(static_cast<std::uint16_t>(e.size()));
+    for (const Entry& x : e) {
+        w.u16(x.tag);
+        w.u16(x.type);
+        w.u32(1);
+        w.u32(x.value); // a short's value lies in the low half, little-endian
+    }
+    w.u32(0);
+    const common::Bytes ifd = w.take();
+    b.insert(b.end(), ifd.begin(), ifd.end());
     return b;
 }
 
@@ -221,11 +272,7 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
     ASSERT_TRUE(suitetest::writeBytes(tmp.file("odd.r16"), common::Bytes(2 * 10, 0)));
     ASSERT_TRUE(suitetest::writeBytes(tmp.file("uneven.r16"), common::Bytes(9, 0)));
     std::filesystem::create_directory(tmp.file("folder.png"));
-    // A few bytes that claim a picture no memory holds are refused before
-    // anything is allocated.
-    ASSERT_TRUE(suitetest::writeBytes(tmp.file("huge.png"), pngHeaderOnly(1000000, 1000000)));
-    for (const char* name :
-         {"truncated.png", "text.png", "missing.png", "odd.r16", "uneven.r16", "folder.png", "huge.png"}) {
+    for (const char* name : {"truncated.png", "text.png", "missing.png", "odd.r16", "uneven.r16", "folder.png"}) {
         SCOPED_TRACE(name);
         Heightmap16 got;
         got.width = 7; // untouched on failure
@@ -233,9 +280,6 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
         EXPECT_FALSE(common::readHeightmap(tmp.file(name), got, {}, &error));
         EXPECT_NE(error.find("\"" + tmp.file(name) + "\""), std::string::npos) << error;
         EXPECT_EQ(got.width, 7);
-        if (std::string(name) == "huge.png") {
-            EXPECT_NE(error.find("at most 65535 points a side"), std::string::npos) << error;
-        }
     }
 
     // A write that cannot happen leaves what was there.
@@ -250,6 +294,71 @@ TEST_F(HeightmapFiles, BrokenFilesGiveErrorsThatNameTheFile) {
     // Nothing but the files made here.
     for (const auto& e : std::filesystem::directory_iterator(tmp.dir()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Files whose headers claim more than their data holds. Each is refused from
+// its header or at the first block that cannot be read, holding no more than
+// a block of rows, and the error says where.
+TEST_F(HeightmapFiles, HostileHeadersAreRefusedWithoutTakingWhatTheyClaim) {
+    // A real picture cut in the middle of its rows.
+    std::vector<std::uint16_t> ramp(300 * 400);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::uint16_t>(i * 7919);
+    const std::string whole = tmp.file("whole.png");
+    makeWithGdal(whole, {"-of", "PNG", "-co", "ZLEVEL=1"}, 300, 400, 1, 16, "UNSIGNEDINT", le16(ramp));
+    common::Bytes cut = suitetest::readBytes(whole);
+    cut.resize(cut.size() / 2);
+
+    const std::uint32_t beyond = 1000000000u;
+    struct Case {
+        const char* name;
+        common::Bytes bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"huge.png", pngHeaderOnly(1000000, 1000000), "1000000 x 1000000 points; at most 65535 points a side"},
+        {"wide.png", pngHeaderOnly(65536, 1), "at most 65535 points a side"},
+        {"grey60000.png", pngHeaderOnly(60000, 60000, 16, 0), "cannot read row 1 of 60000"},
+        // 65535 x 65535 points of 8 bytes: more than 32 bits can count.
+        {"overflow.png", pngHeaderOnly(65535, 65535, 16, 6), "cannot read row 1 of 65535"},
+        {"interlaced.png", pngHeaderOnly(60000, 60000, 16, 0, 1), "of 60000"},
+        {"zero.png", pngHeaderOnly(0, 100, 16, 0), "not a picture"},
+        {"truncated.png", cut, "of 400"},
+        {"strip60000.tif", tiff({60000, 60000}), "cannot read row 1 of 60000"},
+        {"deflate60000.tif", tiff({60000, 60000, 16, 1, 8}), "blocks of 60000 x 60000 points"},
+        {"tile60000.tif", tiff({60000, 60000, 16, 1, 5, 1, 8, 16, true}), "blocks of 60000 x 60000 points"},
+        {"doubles65535.tif", tiff({65535, 65535, 64, 1, 1, 3}), "cannot read row 1 of 65535"},
+        {"colour65535.tif", tiff({65535, 65535, 16, 3}), "cannot read row 1 of 65535"},
+        {"pastend.tif", tiff({1000, 1000, 16, 1, 1, 1, beyond, 2000000}), "cannot read row 1 of 1000"},
+        {"zero.tif", tiff({0, 0}), "not a picture"},
+        {"toolong.tif", tiff({70000, 10}), "at most 65535 points a side"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tmp.file(c.name);
+        ASSERT_TRUE(suitetest::writeBytes(file, c.bytes));
+        for (LevelMapping m : {LevelMapping::Raw, LevelMapping::Stretch}) {
+            Heightmap16 got;
+            std::string error;
+            EXPECT_FALSE(common::readHeightmap(file, got, mapping(m), &error));
+            EXPECT_NE(error.find("\"" + file + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_TRUE(got.levels.empty());
+        }
+    }
+
+    // A raw file of 65536 x 65536 points (sparse: no data is written).
+    const std::string r16 = tmp.file("huge.r16");
+    {
+        std::FILE* f = std::fopen(r16.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        std::filesystem::resize_file(r16, 2ull * 65536 * 65536);
+    }
+    Heightmap16 got;
+    std::string error;
+    EXPECT_FALSE(common::readHeightmap(r16, got, {}, &error));
+    EXPECT_NE(error.find("65536 x 65536 points; at most 65535"), std::string::npos) << error;
 }
 
 TEST(HeightmapKinds, FromTheExtension) {
