@@ -413,6 +413,49 @@ TEST_F(BitreliefHeightmaps, EightBitAndColourPicturesAsRawValuesMatchTheBitmap) 
     EXPECT_EQ(read(fromPng), read(fromBmp));
 }
 
+// A picture of several blocks of rows: its range is only known after the
+// last block, its rows go to the terrain bottom row first, and a picture that
+// breaks off after the first block leaves the old output as it was.
+TEST_F(BitreliefHeightmaps, PictureOfManyBlocksIsStretchedByItsWholeRange) {
+    const int w = 2048, h = 1100;
+    std::vector<std::uint16_t> v(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            v[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint16_t>(1000 + (x * 7 + y * 13) % 5000);
+    v[5] = 500;                      // the lowest, in the top row
+    v[v.size() - 3] = 60000;         // the highest, in the bottom row
+    const std::string png = make("tall.png", {"-of", "PNG", "-co", "ZLEVEL=1"},
+                                 {w, h, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
+    const std::string out = (dir / "tall.ter").string();
+    const RunResult r = runBitrelief({png, out});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::int16_t> got = elevations(out);
+    ASSERT_EQ(got.size(), v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        // (v - 500) x 65535 / 59500, rounded half to even, minus 32768.
+        const std::uint64_t num = (static_cast<std::uint64_t>(v[i]) - 500) * 65535;
+        std::uint64_t q = num / 59500;
+        const std::uint64_t rest = num % 59500;
+        if (2 * rest > 59500 || (2 * rest == 59500 && (q & 1))) ++q;
+        ASSERT_EQ(got[i], static_cast<int>(q) - 32768) << "point " << i;
+    }
+    // The file's first elevation is the picture's bottom-left point.
+    const Bytes ter = read(out);
+    EXPECT_EQ(static_cast<std::int16_t>(common::loadLE16(ter.data() + 48)), got[static_cast<std::size_t>(h - 1) * w]);
+
+    // Cut inside the rows after the first block: the old output stays.
+    Bytes cut = read(png);
+    cut.resize(cut.size() * 19 / 20);
+    const std::string broken = write("broken.png", cut);
+    const RunResult b = runBitrelief({broken, out});
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_NE(b.out.find("Failed to load input image: \"" + broken + "\": cannot read row"), std::string::npos)
+        << b.out;
+    EXPECT_EQ(read(out), ter);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 TEST_F(BitreliefHeightmaps, BrokenPicturesNameTheFileAndWriteNothing) {
     std::vector<std::uint16_t> ramp(64 * 64);
     for (std::size_t i = 0; i < ramp.size(); ++i)

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "testutil.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
@@ -405,6 +406,51 @@ TEST(HeightmapFile, OtherSizesAndSampleTypes) {
     ASSERT_TRUE(loadHeightmapFile(hf, floats, {}, &error)) << error;
     EXPECT_EQ(hf.height(0, 0), 0);
     EXPECT_EQ(hf.height(256, 0), 65535);
+}
+
+// A picture larger than the heightfield gives the points under the centres of
+// its cells, not what its reduced copies (overviews) hold; stretched values
+// use the lowest and highest of the whole picture, wherever they lie.
+TEST(HeightmapFile, LargePictureTakesThePointsUnderTheCentres) {
+    if (!suitetest::haveGdalPrograms()) GTEST_SKIP() << "GDAL's programs (gdal-bin) are not installed";
+    TempDir dir;
+    const int w = 1000, h = 700;
+    std::vector<std::uint16_t> v(static_cast<std::size_t>(w) * h);
+    std::vector<float> f(v.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+            v[i] = static_cast<std::uint16_t>((x * 61 + y * 157) % 65536);
+            f[i] = static_cast<float>(x * 3 + y * 2);
+        }
+    // Column 0, row 0, column 999 and row 699 lie under no centre of 257.
+    f[0] = -500.0f;
+    f[f.size() - 1] = 10000.0f;
+    const std::string ints = dir.file("big.tif"), floats = dir.file("bigf.tif");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), ints, {"-of", "GTiff", "-co", "TILED=YES"},
+                                            {w, h, 1, 16, "UNSIGNEDINT", suitetest::le16(v)}),
+              "");
+    ASSERT_EQ(suitetest::makeRasterWithGdal(dir.str(), floats, {"-of", "GTiff", "-co", "TILED=YES"},
+                                            {w, h, 1, 32, "FLOAT", suitetest::le32Floats(f)}),
+              "");
+    for (const std::string& file : {ints, floats}) {
+        const auto added = suitetest::runGdal("gdaladdo", {"-q", "-r", "average", file, "2", "4"});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+    }
+    auto centre = [](int i, int from) { return (2 * i + 1) * from / (2 * 257); };
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadHeightmapFile(hf, ints, {}, &error)) << error;
+    for (int y = 0; y < 257; ++y)
+        for (int x = 0; x < 257; ++x)
+            ASSERT_EQ(hf.height(x, y), v[static_cast<std::size_t>(centre(y, h)) * w + centre(x, w)])
+                << x << "," << y;
+    ASSERT_TRUE(loadHeightmapFile(hf, floats, {}, &error)) << error;
+    for (int y = 0; y < 257; ++y)
+        for (int x = 0; x < 257; ++x) {
+            const double t = (f[static_cast<std::size_t>(centre(y, h)) * w + centre(x, w)] + 500.0) / 10500.0;
+            ASSERT_EQ(hf.height(x, y), static_cast<int>(std::nearbyint(t * 65535.0))) << x << "," << y;
+        }
 }
 
 TEST(HeightmapFile, UnreadableFileOrAStopChangesNothing) {
