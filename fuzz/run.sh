@@ -22,6 +22,7 @@ dict_for() {
   case "$1" in
     worldtuner_tagfile) echo "$here/dict/tag.dict" ;;
     worldtuner_script) echo "$here/dict/script.dict" ;;
+    heightmap) echo "$here/dict/heightmap.dict" ;;
     ini|vistaglide_project|vistaglide_commands|bandloom_bl2|bandloom_state|bandloom_language) echo "$here/dict/ini.dict" ;;
   esac
 }

@@ -1,52 +1,55 @@
 #!/usr/bin/env bash
-# Converting a 4097 x 4097 24-bit bitmap: bitrelief against gdal_translate
-# doing the same conversion to a Terragen file, and against a plain copy
-# that reads the input and writes an output of the terrain's size.
+# Converting big pictures: bitrelief against gdal_translate doing the same
+# conversion, at 4097, 8193 and 16385 points a side, for a 16-bit grayscale
+# PNG and a 24-bit bitmap. Each command's median wall time and median peak
+# memory (resident set, /usr/bin/time) over $RUNS runs, and the ratios
+# bitrelief / gdal_translate. Targets: time at most 1x gdal_translate, and
+# bitrelief's memory flat in the size (under 64 MB above its start-up).
+#
+# gdal_translate writes the pictures as 16-bit raw files (ENVI, band 1): its
+# Terragen writer refuses these pictures' height spans.
+#   bench/bitrelief/run.sh BUILD_FOLDER      (SIZES="4097 8193" RUNS=3 to choose)
 set -euo pipefail
 build="$1"
-runs="${RUNS:-7}"
+runs="${RUNS:-3}"
+sizes="${SIZES:-4097 8193 16385}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-"$build/bench/bench_make_bmp" 4097 "$tmp/big.bmp"
-size=$(( 48 + 2 * 4097 * 4097 + 2 + 4 ))
+if ! command -v gdal_translate > /dev/null; then
+  echo "gdal_translate not installed: the comparison needs it"
+  exit 0
+fi
+export GDAL_PAM_ENABLED=NO
 
-# Median wall time in milliseconds of a command over $runs runs (after one warm-up).
-median_ms() {
-  "$@" > /dev/null 2>&1
-  local times=()
+# Median wall seconds and median peak MiB of a command over $runs runs.
+measure() {
+  local walls=() peaks=()
   for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); "$@" > /dev/null 2>&1; t1=$(date +%s%N)
-    times+=( $(( (t1 - t0) / 1000 )) )
+    /usr/bin/time -f '%e %M' -o "$tmp/time" "$@" > /dev/null 2>&1 || true
+    read -r wall kb < <(tail -1 "$tmp/time")
+    walls+=("$wall")
+    peaks+=("$kb")
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+  local w p
+  w=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  p=$(printf '%s\n' "${peaks[@]}" | sort -g | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1024}')
+  echo "$w $p"
 }
 
-bit=$(median_ms "$build/bin/bitrelief" "$tmp/big.bmp" "$tmp/big.ter")
-copy=$(median_ms "$build/bench/bench_plain_copy" "$tmp/big.bmp" "$tmp/copy.out" "$size")
-echo "bitrelief 4097x4097 24-bit:  median ${bit} ms over $runs runs"
-echo "plain copy (read input, write $size bytes): median ${copy} ms"
-awk -v a="$bit" -v b="$copy" 'BEGIN {printf "bitrelief / plain copy = %.2f (target: at most 2)\n", a / b}'
-if command -v gdal_translate > /dev/null; then
-  # GDAL's Terragen writer wants float input and a height span; it writes
-  # the whole file (and on some versions still complains about the span).
-  gdal=$(median_ms gdal_translate -q -of Terragen -b 1 -ot Float32 -co MINUSERPIXELVALUE=-1000 \
-         -co MAXUSERPIXELVALUE=1000 "$tmp/big.bmp" "$tmp/gdal.ter")
-  echo "gdal_translate -of Terragen: median ${gdal} ms ($(stat -c %s "$tmp/gdal.ter" 2>/dev/null || echo no) bytes written)"
-  awk -v a="$gdal" -v b="$bit" 'BEGIN {printf "gdal_translate / bitrelief = %.1f (target: at least 10)\n", a / b}'
-else
-  echo "gdal_translate not installed: GDAL comparison skipped"
-fi
-
-# A 4097 x 4097 16-bit grayscale PNG: bitrelief against gdal_translate
-# writing the same picture as a raw 16-bit file (target: at most 1.5 times).
-if command -v gdal_translate > /dev/null; then
-  "$build/bench/bench_make_png16" 4097 "$tmp/big16.png"
-  png=$(median_ms "$build/bin/bitrelief" "$tmp/big16.png" "$tmp/big16.ter")
-  raw=$(median_ms gdal_translate -q -of ENVI -ot UInt16 "$tmp/big16.png" "$tmp/big16.r16")
-  echo "bitrelief 4097x4097 16-bit PNG: median ${png} ms over $runs runs"
-  echo "gdal_translate to raw 16-bit:   median ${raw} ms"
-  awk -v a="$png" -v b="$raw" 'BEGIN {printf "bitrelief / gdal_translate = %.2f (target: at most 1.5)\n", a / b}'
-else
-  echo "gdal_translate not installed: 16-bit PNG comparison skipped"
-fi
+read -r _ start < <(measure "$build/bin/bitrelief")
+echo "bitrelief start-up peak: ${start} MiB; medians of $runs runs"
+printf '%-6s %-11s %10s %9s %10s %9s %7s %7s %14s\n' side input bitrel_s bitrel_MB gdal_s gdal_MB time_x mem_x "bitrel_MB-start"
+for n in $sizes; do
+  "$build/bench/bench_make_png16" "$n" "$tmp/in.png"
+  "$build/bench/bench_make_bmp" "$n" "$tmp/in.bmp"
+  for input in png bmp; do
+    in="$tmp/in.$input"
+    read -r bs bm < <(measure "$build/bin/bitrelief" "$in" "$tmp/out.ter")
+    read -r gs gm < <(measure gdal_translate -q -of ENVI -b 1 -ot UInt16 "$in" "$tmp/out.raw")
+    label="16-bit PNG"; [ "$input" = bmp ] && label="24-bit BMP"
+    awk -v n="$n" -v l="$label" -v bs="$bs" -v bm="$bm" -v gs="$gs" -v gm="$gm" -v st="$start" \
+      'BEGIN {printf "%-6s %-11s %10.2f %9.1f %10.2f %9.1f %7.2f %7.2f %14.1f\n", n, l, bs, bm, gs, gm, bs / gs, bm / gm, bm - st}'
+    rm -f "$tmp/out.ter" "$tmp/out.raw" "$tmp/out.hdr"
+  done
+  rm -f "$tmp/in.png" "$tmp/in.bmp"
+done

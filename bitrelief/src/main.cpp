@@ -17,6 +17,7 @@ const char* const kHelp =
     "other single-band or colour rasters GDAL reads. Colour and 8-bit pixels use the grey value\n"
     "above. By default the input's lowest value becomes the lowest elevation (-32768) and its\n"
     "highest the highest (32767), linearly, so a 16-bit picture keeps all of its levels.\n"
+    "Pictures are read a block of rows at a time; a terrain holds at most 65535 points a side.\n"
     "\n"
     "  --raw-values  keep the values as they are instead: unsigned 16-bit values v give\n"
     "                elevation v - 32768, signed 16-bit values are the elevations, 8-bit and\n"

@@ -184,10 +184,16 @@ struct HeightmapReader::Impl {
     }
 
     // GDAL keeps the blocks it decoded; only the blocks of the rows being
-    // read stay, so a picture of any size holds one row of blocks.
+    // read stay, so a picture of any size holds one row of blocks. (The
+    // bands' caches only: a driver's own state, such as a PNG decoder's
+    // place in the file, stays.)
     void dropBlocksBefore(int first) {
         const int blockRow = first / naturalRows;
-        if (cachedBlockRow >= 0 && cachedBlockRow != blockRow) GDALFlushCache(static_cast<GDALDatasetH>(dataset.get()));
+        if (cachedBlockRow >= 0 && cachedBlockRow != blockRow) {
+            auto* ds = static_cast<GDALDatasetH>(dataset.get());
+            for (int b = 1; b <= GDALGetRasterCount(ds); ++b)
+                GDALFlushRasterCache(GDALGetRasterBand(ds, b));
+        }
         cachedBlockRow = blockRow;
     }
 
