@@ -5,6 +5,7 @@ changing it; the files are kept in the repository."""
 import os
 import shutil
 import struct
+import zlib
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(ROOT)
@@ -128,6 +129,102 @@ def tagfiles():
     }
 
 
+# ------------------------------------------------------------ heightmaps
+def png(width, height, bits, colour_type, rows, extra=b"", interlace=0):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    ihdr = struct.pack(">IIBBBBB", width, height, bits, colour_type, 0, 0, interlace)
+    raw = b"".join(b"\0" + r for r in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
+
+
+def tiff(width, height, bits, fmt, samples, compression=1, tile=None, nodata=None, georef=False):
+    """A little-endian TIFF of one band: strips of 4 rows, or tiles of tile x tile."""
+    kind = {(16, 1): "H", (16, 2): "h", (32, 3): "f", (8, 1): "B"}[(bits, fmt)]
+    value = lambda x, y: samples(x, y)
+    def pack(x0, y0, w, h):
+        data = b"".join(struct.pack("<" + kind, value(x, y) if x < width and y < height else 0)
+                        for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+        return zlib.compress(data) if compression == 8 else data
+    if tile:
+        blocks = [pack(x, y, tile, tile) for y in range(0, height, tile) for x in range(0, width, tile)]
+    else:
+        blocks = [pack(0, y, width, min(4, height - y)) for y in range(0, height, 4)]
+    out = bytearray(b"II*\0\0\0\0\0")
+    offsets = []
+    for b in blocks:
+        offsets.append(len(out))
+        out += b + (b"\0" if len(b) % 2 else b"")
+    extra = bytearray()
+    entries = []
+    def entry(tag, typ, values):
+        size = {2: 1, 3: 2, 4: 4, 12: 8}[typ]
+        fmtc = {2: "s", 3: "H", 4: "I", 12: "d"}[typ]
+        data = values if typ == 2 else struct.pack("<%d%s" % (len(values), fmtc), *values)
+        count = len(values)
+        entries.append((tag, typ, count, data))
+    entry(256, 4, [width]); entry(257, 4, [height]); entry(258, 3, [bits]); entry(259, 3, [compression])
+    entry(262, 3, [1]); entry(277, 3, [1]); entry(284, 3, [1]); entry(339, 3, [fmt])
+    if tile:
+        entry(322, 3, [tile]); entry(323, 3, [tile])
+        entry(324, 4, offsets); entry(325, 4, [len(b) for b in blocks])
+    else:
+        entry(273, 4, offsets); entry(278, 3, [4]); entry(279, 4, [len(b) for b in blocks])
+    if georef:
+        entry(33550, 12, [30.0, 30.0, 0.0]); entry(33922, 12, [0.0, 0.0, 0.0, 500000.0, 4000000.0, 0.0])
+    if nodata is not None:
+        entry(42113, 2, nodata.encode() + b"\0")
+    entries.sort()
+    ifd_at = len(out) + (len(out) % 2)
+    out += b"\0" * (ifd_at - len(out))
+    data_at = ifd_at + 2 + 12 * len(entries) + 4
+    table = struct.pack("<H", len(entries))
+    for tag, typ, count, data in entries:
+        if len(data) <= 4:
+            table += struct.pack("<HHI", tag, typ, count) + data.ljust(4, b"\0")
+        else:
+            table += struct.pack("<HHII", tag, typ, count, data_at + len(extra))
+            extra += data + (b"\0" if len(data) % 2 else b"")
+    out += table + struct.pack("<I", 0) + extra
+    out[4:8] = struct.pack("<I", ifd_at)
+    return bytes(out)
+
+
+def interlaced_flat(width, height, point):
+    """An interlaced 16-bit grey PNG of one level: the rows of the seven passes."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    rows = []
+    for x0, y0, dx, dy in passes:
+        cols, lines = len(range(x0, width, dx)), len(range(y0, height, dy))
+        if cols and lines:
+            rows += [point * cols] * lines
+    return png(width, height, 16, 0, rows, interlace=1)
+
+
+def heightmaps():
+    grey16 = [b"".join(struct.pack(">H", (x * 7919 + y * 104729) & 0xFFFF) for x in range(9)) for y in range(7)]
+    palette = b"".join(bytes((i * 40 % 256, i * 90 % 256, 255 - i * 30 % 256)) for i in range(8))
+    ramp = lambda x, y: (x * 7919 + y * 3) & 0xFFFF
+    return {
+        "grey16.png": png(9, 7, 16, 0, grey16),
+        "grey8.png": png(9, 7, 8, 0, [bytes((x * 37 + y) & 255 for x in range(9)) for y in range(7)]),
+        "colour.png": png(6, 5, 8, 2, [bytes((x * 11 + y * 3 + c) & 255 for x in range(6) for c in range(3))
+                                       for y in range(5)]),
+        "palette.png": png(5, 4, 8, 3, [bytes((x + y) % 8 for x in range(5)) for y in range(4)],
+                           extra=struct.pack(">I", len(palette)) + b"PLTE" + palette +
+                           struct.pack(">I", zlib.crc32(b"PLTE" + palette) & 0xFFFFFFFF)),
+        "interlaced16.png": interlaced_flat(6, 5, b"\x12\x34"),
+        "strips16.tif": tiff(9, 7, 16, 1, ramp),
+        "deflate16.tif": tiff(9, 7, 16, 1, ramp, compression=8, georef=True),
+        "tiled16.tif": tiff(20, 18, 16, 1, ramp, tile=16),
+        "signed16.tif": tiff(8, 6, 16, 2, lambda x, y: x * 300 - y * 700),
+        "float.tif": tiff(8, 6, 32, 3, lambda x, y: x * 1.25 - y * 20, nodata="-20"),
+        "grey8.tif": tiff(5, 5, 8, 1, lambda x, y: (x * 50 + y) & 255),
+        "square.r16": b"".join(struct.pack("<H", (i * 4099) & 0xFFFF) for i in range(36)),
+    }
+
+
 def main():
     if os.path.isdir(CORPUS):
         shutil.rmtree(CORPUS)
@@ -139,6 +236,8 @@ def main():
     for target in ("reliefbench_terrain", "vistaglide_terrain", "routely_terrain"):
         for name, data in ters.items():
             put(target, name, data)
+    for name, data in heightmaps().items():
+        put("heightmap", name, data)
     for name, data in tagfiles().items():
         put("worldtuner_tagfile", name, data)
     sample("worldtuner_tagfile", "worldtuner", "valley.tgw")
