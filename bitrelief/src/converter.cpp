@@ -393,11 +393,13 @@ common::HeightmapReadOptions heightmapOptions(bool rawValues) {
 }
 
 HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
-                                 std::int32_t& width, std::int32_t& height, std::string* error) {
+                                 std::int32_t& width, std::int32_t& height, bool& stretched, std::string* error) {
     common::HeightmapReader reader;
+    stretched = false;
     if (!reader.open(inputPath, heightmapOptions(rawValues), error)) return HeightmapResult::LoadFailed;
     width = reader.width();
     height = reader.height();
+    stretched = reader.stretchesValues();
     // Values that need the whole picture's range first are scanned before
     // the output is made.
     if (reader.needsScan() && !reader.scan(error)) return HeightmapResult::LoadFailed;
@@ -503,8 +505,10 @@ int run(int argc, const char* const* argv, std::FILE* out) {
         // level they have.
         std::string error;
         std::int32_t width = 0, height = 0;
+        bool stretched = false;
         int code = 0;
-        const HeightmapResult result = convertHeightmap(files[0], files[1], rawValues, width, height, &error);
+        const HeightmapResult result =
+            convertHeightmap(files[0], files[1], rawValues, width, height, stretched, &error);
         if (result == HeightmapResult::LoadFailed) {
             line(out, "Failed to load input image: " + error);
             code = 1;
@@ -514,7 +518,7 @@ int run(int argc, const char* const* argv, std::FILE* out) {
         } else {
             line(out, "\"" + files[0] + "\" (" + common::formatInt(width) + "x" + common::formatInt(height) +
                           ") image converted to terrain \"" + files[1] + "\" (" +
-                          (rawValues ? "raw values" : "values stretched to the full elevation range") + ").");
+                          (stretched ? "values stretched to the full elevation range" : "raw values") + ").");
         }
         line(out, "");
         return code;

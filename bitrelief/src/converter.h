@@ -115,9 +115,10 @@ common::HeightmapReadOptions heightmapOptions(bool rawValues);
 enum class HeightmapResult { Converted, LoadFailed, WriteFailed };
 // Converts a heightmap picture into a terrain (elevation = level - 32768, the
 // picture's bottom row first) a block of rows at a time, whole or not at all.
-// `width` and `height` get the picture's size once its header is read.
+// `width` and `height` get the picture's size once its header is read,
+// `stretched` whether its values are stretched (a raw file's never are).
 HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
-                                 std::int32_t& width, std::int32_t& height, std::string* error);
+                                 std::int32_t& width, std::int32_t& height, bool& stretched, std::string* error);
 
 // The whole program: prints the banner and the result line to `out` and
 // returns the exit code (0 success, 1 load or write failure, 2 usage).

@@ -370,6 +370,17 @@ TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
     EXPECT_NE(raw.out.find("(raw values)"), std::string::npos) << raw.out;
     EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-31768, -31518, -31268, -31018, -30768, -31768}));
 
+    // A raw file's levels are taken as they are, with or without the option,
+    // and the line says so.
+    const std::string r16 = write("narrow.r16", suitetest::le16({1000, 1250, 1500, 2000}));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{r16, out}, {"--raw-values", r16, out}}) {
+        const RunResult fromRaw = runBitrelief(args);
+        ASSERT_EQ(fromRaw.exitCode, 0) << fromRaw.out;
+        EXPECT_EQ(fromRaw.out,
+                  kBanner + "\"" + r16 + "\" (2x2) image converted to terrain \"" + out + "\" (raw values).\n\n");
+        EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-31768, -31518, -31268, -30768}));
+    }
+
     // Signed samples are the elevations themselves.
     const std::vector<std::uint16_t> s = {0xFC18 /* -1000 */, 0, 1000, 32767};
     const std::string signedTif = make("signed.tif", {"-of", "GTiff"}, {2, 2, 1, 16, "SIGNEDINT", suitetest::le16(s)});

@@ -341,6 +341,9 @@ bool HeightmapReader::needsScan() const {
 bool HeightmapReader::mapsCodes() const {
     return d_->stretch && !d_->wide;
 }
+bool HeightmapReader::stretchesValues() const {
+    return d_->stretch;
+}
 
 int HeightmapReader::rowsPerBlock() const {
     std::size_t pointBytes = 2;

@@ -91,6 +91,9 @@ class HeightmapReader {
     bool readRows(int first, int count, std::uint16_t* codes, std::string* error);
     // False when every code is its own level.
     bool mapsCodes() const;
+    // True when the values are stretched over the levels; a raw file's
+    // levels are always taken as they are.
+    bool stretchesValues() const;
     // The level of every code (65536 entries).
     std::vector<std::uint16_t> levelTable() const;
 
