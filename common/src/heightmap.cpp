@@ -378,6 +378,8 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
 
     if (lowerExtension(path) == "r16") {
         m.raw = true;
+        // A device (say /dev/zero) never ends: only files and pipes are read.
+        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return fail(error, path, "not a file");
         std::uint64_t size = 0;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail(error, path, std::string("cannot open the file: ") + std::strerror(errno));
@@ -385,12 +387,45 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
         if (::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode)) {
             m.fd = fd;
             size = static_cast<std::uint64_t>(fst.st_size);
-        } else {
-            // A pipe or device is read once, through this descriptor.
-            const bool ok = readRest(fd, path, m.rawBytes, error);
+        } else if (::fstat(fd, &fst) == 0 && S_ISFIFO(fst.st_mode)) {
+            // A pipe is read once, through this descriptor, and no further
+            // than the largest grid a raw file may hold.
+            constexpr std::uint64_t kLargest = 2ull * kMaxHeightmapSide * kMaxHeightmapSide;
+            std::uint8_t buf[1 << 16];
+            bool ok = true;
+            std::string why;
+            for (;;) {
+                const ssize_t r = ::read(fd, buf, sizeof buf);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) {
+                    ok = false;
+                    why = std::string("cannot read the file: ") + std::strerror(errno);
+                    break;
+                }
+                if (r == 0) break;
+                if (m.rawBytes.size() + static_cast<std::size_t>(r) > kLargest) {
+                    ok = false;
+                    why = "more than the " + formatInt(static_cast<std::int64_t>(kLargest)) + " bytes of " +
+                          formatInt(kMaxHeightmapSide) + " x " + formatInt(kMaxHeightmapSide) + " points";
+                    break;
+                }
+                try {
+                    m.rawBytes.insert(m.rawBytes.end(), buf, buf + r);
+                } catch (const std::bad_alloc&) {
+                    ok = false;
+                    why = "the picture is too large to hold in memory";
+                    break;
+                }
+            }
             ::close(fd);
-            if (!ok) return false;
+            if (!ok) {
+                m.rawBytes = Bytes();
+                return fail(error, path, why);
+            }
             size = m.rawBytes.size();
+        } else {
+            ::close(fd);
+            return fail(error, path, "not a file");
         }
         const std::uint64_t points = size / 2;
         const auto side = static_cast<std::uint64_t>(std::llround(std::sqrt(static_cast<double>(points))));

@@ -8,6 +8,9 @@
 #include "common/testing/gdal.h"
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -388,6 +391,30 @@ TEST_F(HeightmapFiles, HostileHeadersAreRefusedWithoutTakingWhatTheyClaim) {
     std::string error;
     EXPECT_FALSE(common::readHeightmap(r16, got, {}, &error));
     EXPECT_NE(error.find("65536 x 65536 points; at most 65535"), std::string::npos) << error;
+
+    // A raw name for a device that never ends. In a child with little memory
+    // and time, so that a reader that keeps reading fails instead of the tests.
+    const std::string endless = tmp.file("endless.r16");
+    std::filesystem::create_symlink("/dev/zero", endless);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit memory{1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::alarm(20);
+        try {
+            Heightmap16 map;
+            std::string why;
+            const bool refused = !common::readHeightmap(endless, map, {}, &why) &&
+                                 why == "\"" + endless + "\": not a file";
+            ::_exit(refused ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST(HeightmapKinds, FromTheExtension) {
