@@ -4,11 +4,22 @@
 # must show its main window and no message box: a missing settings or command file is normal on a
 # first start. Checks every window program and names each one that fails.
 #   first_start_test.sh BUILD_DIR
-# Needs an X display; without one it runs itself under xvfb-run.
+# Needs an X display; without one it starts a virtual one of its own (Xvfb picks a free display
+# number itself, so tests that run side by side never share one).
 set -u
 build=$1
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+    command -v Xvfb > /dev/null || { echo "first start: no display and no Xvfb"; exit 1; }
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 30 number < "$fifo" || { echo "first start: Xvfb did not start"; kill $xvfb; exit 1; }
+    rm -f "$fifo"
+    DISPLAY=:$number bash "$0" "$@"
+    status=$?
+    kill $xvfb 2> /dev/null
+    exit $status
 fi
 for tool in xdotool xprop; do
     command -v $tool > /dev/null || { echo "first start: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
@@ -30,7 +41,8 @@ usr=$root/stage/usr
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The visible top-level windows of a process, one line each: id, type, transient-for, title.
+# The visible top-level windows of a process, one line each: id, types (the first is the one
+# that counts), transient-for, title.
 windows_of() {
     local id props
     for id in $(xdotool search --onlyvisible --pid "$1" 2> /dev/null); do
@@ -47,11 +59,19 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     read -r -a cmd <<< "${exec_line//%f/}"
     cmd[0]=$usr/bin/${cmd[0]}
     home=$root/home-$prog
-    mkdir -p "$home"
-    (cd "$home" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" \
-        QT_QPA_PLATFORM=xcb "${cmd[@]}") > "$root/$prog.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
+    # A display that refuses a connection now and then on a loaded machine is not the program's
+    # fault: such a start is tried again, up to three times.
+    for attempt in 1 2 3; do
+        rm -rf "$home"
+        mkdir -p "$home"
+        (cd "$home" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" \
+            QT_QPA_PLATFORM=xcb "${cmd[@]}") > "$root/$prog.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        sleep 1
+        kill -0 "$pid" 2> /dev/null || ! grep -q 'could not connect to display' "$root/$prog.log" && break
+        wait "$pid" 2> /dev/null
+    done
     main=""
     boxes=""
     # Up to 20 s for the main window, then 3 s more in which no message box may come up.
@@ -60,10 +80,11 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     while [ $SECONDS -lt $deadline ]; do
         if ! kill -0 "$pid" 2> /dev/null; then break; fi
         list=$(windows_of "$pid")
-        boxes=$(grep -E '_NET_WM_WINDOW_TYPE_DIALOG|WM_TRANSIENT_FOR\(WINDOW\)' <<< "$list" || true)
+        # Message boxes are dialogs; a splash picture is not a message.
+        boxes=$(grep -E '_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_DIALOG' <<< "$list" || true)
         [ -n "$boxes" ] && break
         if [ -z "$main" ]; then
-            main=$(grep '_NET_WM_WINDOW_TYPE_NORMAL' <<< "$list" | head -n 1 || true)
+            main=$(grep '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL' <<< "$list" | head -n 1 || true)
             [ -n "$main" ] && settle=$((SECONDS + 3)) && deadline=$settle
         fi
         sleep 0.3
@@ -75,7 +96,7 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
         import -window "$id" "$root/$prog-box.png" 2> /dev/null &&
             [ -n "${FIRST_START_SHOTS:-}" ] && cp "$root/$prog-box.png" "$FIRST_START_SHOTS/"
     elif ! kill -0 "$pid" 2> /dev/null; then
-        fail "$prog ended on its first start: $(tail -n 5 "$root/$prog.log")"
+        fail "$prog ended on its first start: $(grep -v "^$" "$root/$prog.log" | head -n 30)"
     elif [ -z "$main" ]; then
         fail "$prog showed no main window within 20 s"
     else
