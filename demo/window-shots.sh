@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of each window program in the middle of its work, taken on a virtual display with a
-# window manager: docs/screenshots/<program>.png. Every program is started on the demo data and
-# driven as a user would drive it (keys, clicks, its own file dialogs), then its windows are taken
-# together from the screen.
+# window manager: docs/screenshots/<program>.png. Reliefbench, Worldtuner and Bandloom are started
+# on the demo data and driven as a user would drive them (keys, clicks, their own file dialogs),
+# then their windows are taken together from the screen; Vistaglide's and Routely's pictures are
+# cut from the screens that demo/screenshots.sh takes (run it first: `make screenshots` does).
 #   demo/window-shots.sh [BIN]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -95,9 +96,12 @@ if [ "${1:-}" = --on-display ]; then
     top=$(xwininfo -id "$win" | sed -n 's/^ *Height: *//p')
     menu=$((top - 397))      # the menu bar stands above the 590 x 397 client area
     click "$win" 30 $((menu + 10))     # the "Add Noise" tab
-    click "$win" 220 $((menu + 62))    # one page step along "Amount of Noise": 10%
+    click "$win" 25 $((menu + 56))     # the "Amount of Noise" slider ...
+    keys "$win" Page_Up Page_Up        # ... to 20%
     click "$win" 190 $((menu + 190))   # "Preview"
-    xdotool mousemove --window "$win" 450 $((menu + 120)) # a height readout under the mouse
+    xdotool mousemove --window "$win" 450 $((menu + 120)) # a height readout under the mouse ...
+    sleep 0.3
+    xdotool mousemove --window "$win" 500 $((menu + 405)) # ... kept while the mouse rests below
     shot reliefbench
     stop
   else status=1; fi
@@ -112,16 +116,8 @@ if [ "${1:-}" = --on-display ]; then
     xdotool key End Return             # ... "Selected Terrain"
     sleep 1
     click "$win" 474 30                # the "Edit" page
+    click "$win" 525 190               # a value of the layer, shown in "Current Item"
     shot worldtuner
-    stop
-  else status=1; fi
-
-  # Routely: the demo terrain and flight, the height graph open beside the map.
-  if start routely '^Routely' "$DATA/hills.ter"; then
-    keys "$win" ctrl+p
-    open_file 'Open' "$DATA/flight.cpf"
-    keys "$win" ctrl+h
-    shot routely
     stop
   else status=1; fi
 
@@ -148,10 +144,17 @@ trap 'rm -rf "$DATA"' EXIT
 cp "$root/samples/worldtuner/valley.tgw" "$root/samples/worldtuner/valley.srf" \
    "$root/samples/routely/flight.cpf" "$root/samples/bandloom/glacier.bl2" "$DATA/"
 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" --on-display "$BIN" "$OUT" "$DATA"
-# Vistaglide's windows work together: its picture is the top of the whole screen that
-# demo/screenshots.sh took after a timeline calculation.
+# Vistaglide's and Routely's windows work together: their pictures come from the whole screen
+# that demo/screenshots.sh took with the demo project's timeline calculated, and with the demo
+# flight loaded, a point selected and the height graph open.
 screen="$root/demo-out/screenshots/vistaglide-screen.png"
 if [ -f "$screen" ]; then
   convert "$screen" -crop 1570x645+0+0 +repage "$OUT/vistaglide.png"
   echo "window-shots: $OUT/vistaglide.png"
+fi
+screen="$root/demo-out/screenshots/routely-screen.png"
+if [ -f "$screen" ]; then
+  # The windows without the empty screen around them.
+  convert "$screen" -bordercolor black -border 1 -trim +repage "$OUT/routely.png"
+  echo "window-shots: $OUT/routely.png"
 fi
