@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built suite into a temporary folder, as a package would, and checks what a user finds
-# there: programs that run, language files, valid desktop entries, a valid file-type package, man pages.
+# there: programs that run and show their licence, language files, valid desktop entries, a valid
+# file-type package, man pages, help pages, the copyright file and changelog, and valid AppStream
+# entries.
 set -u
 build=$1
 root=$(mktemp -d)
