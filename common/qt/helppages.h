@@ -13,9 +13,10 @@ namespace common {
 // belongs to, else the first.
 QString helpFolder(const QString& programDir, const QString& program);
 
-// Opens `page` of the help folder in the desktop's browser through `open` (the desktop's own
-// opener when empty). Tells the user, under `title`, when the page is missing or no browser
-// could show it, naming the file so it can be opened by hand. True when the page was handed on.
+// Opens `page` of the help folder in the desktop's browser through `open` (when empty, xdg-open,
+// the desktop's own opener, which is not waited for). Tells the user, under `title`, when the page
+// is missing or no browser could show it (xdg-open failing, later), naming the file so it can be
+// opened by hand. True when the page was handed on.
 bool openHelpPage(Prompter& prompter, const std::string& title, const QString& folder, const QString& page,
                   const std::function<bool(const QUrl&)>& open = {});
 
