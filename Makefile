@@ -81,11 +81,15 @@ screenshots: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built into $(BUILD)/, and what it holds.
+# The Debian package, built into $(BUILD)/, and what it holds; then lintian and the AppStream
+# validator on it (errors fail, the warnings left are explained in packaging/README.md).
 package: deps
 	$(MAKE) build
+	rm -f $(BUILD)/landscape-toolkit_*.deb
 	cd $(BUILD) && cpack -G DEB
 	dpkg-deb -c $(BUILD)/landscape-toolkit_*.deb
+	lintian --fail-on error $(BUILD)/landscape-toolkit_*.deb
+	packaging/tests/check_appstream.sh $(BUILD)/landscape-toolkit_*.deb
 
 bench: build
 	bench/run.sh $(BUILD)

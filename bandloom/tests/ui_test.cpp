@@ -238,6 +238,67 @@ TEST_F(WindowTest, LanguagesFromTheMenu) {
     EXPECT_EQ(again.lblWidth->text(), "Width:");
 }
 
+TEST_F(WindowTest, HelpOpensThePagesOfTheCurrentLanguage) {
+    // Pages for both shipped languages, as the build and the package lay them out.
+    const fs::path help = dir / "bandloom-help";
+    for (const char* language : {"deutsch", "english"}) {
+        fs::create_directories(help / language);
+        common::writeFileAtomic((help / language / "index.html").string(), std::string("<html></html>"));
+    }
+    TfrmMain& w = open();
+    EXPECT_EQ(w.helpFolder, QString::fromStdString(help.string()));
+    std::vector<QUrl> opened;
+    const std::function<bool(const QUrl&)> browser = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    w.openUrl = browser;
+    auto page = [&](const char* language) {
+        return QUrl::fromLocalFile(QString::fromStdString((help / language / "index.html").string()));
+    };
+    EXPECT_EQ(w.mHelpContents->text(), "Bandloom-&Hilfe");
+    EXPECT_EQ(w.mHelpContents->shortcut(), QKeySequence(Qt::Key_F1));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), page("deutsch"));
+
+    w.findChild<QAction*>("MM1")->trigger();
+    EXPECT_EQ(w.mHelpContents->text(), "Bandloom &Help");
+    w.mHelpContents->trigger();
+    EXPECT_EQ(opened.back(), page("english"));
+
+    // A language without pages of its own gets the German ones; a file of the classic 78 texts
+    // keeps the built-in caption of the help item.
+    std::string classic = "[fileinfo]\r\nname=Klassisch\r\nlength=78\r\n[text]\r\n";
+    for (int i = 1; i <= 78; ++i)
+        classic += "S" + std::to_string(i) + "=t" + std::to_string(i) + "\r\n";
+    common::writeFileAtomic((dir / "language" / "klassisch.bll").string(), classic);
+    writeState("[settings]\r\nlanguage=klassisch.bll\r\n");
+    TfrmMain& other = open();
+    ASSERT_EQ(other.currentLanguage().fileName, "klassisch.bll");
+    EXPECT_EQ(other.mHelpContents->text(), "Bandloom-&Hilfe");
+    other.openUrl = browser;
+    other.mHelpContents->trigger();
+    EXPECT_EQ(opened.back(), page("deutsch"));
+    EXPECT_TRUE(prompter.log.empty());
+
+    // No pages at all: the message names the page looked for.
+    fs::remove_all(help);
+    other.mHelpContents->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find((help / "deutsch" / "index.html").string()), std::string::npos);
+}
+
+TEST_F(WindowTest, InfoBoxShowsTheLicence) {
+    TfrmMain& w = open();
+    auto* licence = w.frmInfo->findChild<QLabel*>("lblLicence");
+    ASSERT_NE(licence, nullptr);
+    EXPECT_NE(licence->text().indexOf("MIT licence"), -1);
+}
+
 TEST_F(WindowTest, MissingLanguageFileFallsBackToTheFirst) {
     writeState("[settings]\r\nlanguage=klingon.bll\r\n");
     TfrmMain& w = open();

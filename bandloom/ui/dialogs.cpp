@@ -3,6 +3,7 @@
 #include "bandloom/strata.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
+#include "common/suite_version.h"
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -183,15 +184,20 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent) {
     lblThanks->setGeometry(12, 128, 274, 18);
     lstThanks = new QListWidget(this);
     lstThanks->setObjectName("lstThanks");
-    lstThanks->setGeometry(12, 148, 274, 72);
+    lstThanks->setGeometry(12, 148, 274, 50);
     lstThanks->addItems({"everyone who sent strata and palettes", "the translators of the language files",
                          "the Terragen community"});
+    auto* licence = new QLabel(QString::fromUtf8(common::kSuiteLicenceNotice), this);
+    licence->setObjectName("lblLicence");
+    licence->setGeometry(12, 200, 274, 28);
+    licence->setWordWrap(true);
+    licence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblLanguage = new QLabel(this);
     lblLanguage->setObjectName("lblLanguage");
-    lblLanguage->setGeometry(12, 228, 274, 18);
+    lblLanguage->setGeometry(12, 230, 274, 18);
     lblAuthor = new QLabel(this);
     lblAuthor->setObjectName("lblAuthor");
-    lblAuthor->setGeometry(24, 248, 262, 18);
+    lblAuthor->setGeometry(24, 250, 262, 18);
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
     OKBtn->setGeometry(111, 278, 75, 25);

@@ -3,6 +3,7 @@
 #include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
 #include "common/qt/windowplace.h"
 #include "common/rounding.h"
@@ -14,6 +15,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -119,6 +121,11 @@ const char* const kBuiltinTexts[kLanguageTexts] = {
     "Programmstart",
     "Zufallsfarben",
     "Letze Farbpalette laden"};
+
+// The help item's caption where the language file has no text for it (files of 78 texts).
+const char* const kHelpItemBuiltin = "Bandloom-&Hilfe";
+// The help pages shown when the current language has none of its own.
+const char* const kDefaultHelpLanguage = "deutsch";
 
 const char* kSettingsFilter = "Bandloom2-Settings (*.bl2)|*.bl2";
 const char* kStrataFilter = "Strata (*.bmp)|*.bmp";
@@ -461,6 +468,9 @@ void TfrmMain::buildMenus() {
 
     mHelp = bar->addMenu(text(53));
     mHelp->setObjectName("mHelp");
+    mHelpContents = action(mHelp, "mHelpContents", QString::fromUtf8(kHelpItemBuiltin));
+    mHelpContents->setShortcut(QKeySequence::HelpContents);
+    mHelp->addSeparator();
     mInfo = action(mHelp, "mInfo", text(54));
     N1 = action(mHelp, "N1", "&?");
 
@@ -486,6 +496,7 @@ void TfrmMain::buildMenus() {
     connect(mGamma, &QAction::triggered, this, [this] { mGammaClick(); });
     connect(mOptionsMenu, &QAction::triggered, this, [this] { mOptionsMenuClick(); });
     connect(mDispMapGenerator, &QAction::triggered, this, [this] { mDispMapGeneratorClick(); });
+    connect(mHelpContents, &QAction::triggered, this, [this] { mHelpContentsClick(); });
     connect(mInfo, &QAction::triggered, this, [this] { mInfoClick(); });
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
 
@@ -497,6 +508,7 @@ void TfrmMain::ReadProgramSettings() {
     pColor1->setColor(RandomColor(rng_));
     pColor2->setColor(RandomColor(rng_));
     programDir_ = opt_.programDir.empty() ? common::programDir() : opt_.programDir;
+    helpFolder = common::helpFolder(qs(programDir_), "bandloom");
     companion_.clear();
     for (const char* name : kCompanionNames) {
         const std::string p = common::joinPath(programDir_, name);
@@ -642,6 +654,9 @@ void TfrmMain::LoadLanguage(int index) {
         texts_[static_cast<std::size_t>(i)] = q;
         if (i < static_cast<int>(apply.size())) apply[static_cast<std::size_t>(i)](q);
     }
+    // The help item's caption follows the 78 texts in newer files; older files keep the built-in one.
+    const std::optional<std::string> helpItem = cursor.NextText();
+    mHelpContents->setText(helpItem && !helpItem->empty() ? qs(*helpItem) : QString::fromUtf8(kHelpItemBuiltin));
     if (!starting_ && engine_ && engine_->StrataHeight() > 0) setStatusLine();
 }
 
@@ -939,6 +954,16 @@ void TfrmMain::mDispMapGeneratorClick() {
     // Started directly with an (empty) argument list, never through a shell.
     if (!QProcess::startDetached(qs(companion_), {}, qs(programDir_)))
         showError("Cannot start \"" + companion_ + "\".");
+}
+
+void TfrmMain::mHelpContentsClick() {
+    // The pages of the current language file, else the German ones.
+    QString language = qs(language_.fileName);
+    if (language.endsWith(".bll", Qt::CaseInsensitive)) language.chop(4);
+    const QString page = "index.html";
+    if (language.isEmpty() || !QFileInfo(QDir(helpFolder).filePath(language + "/" + page)).isFile())
+        language = kDefaultHelpLanguage;
+    common::openHelpPage(*prompter_, kTitle, helpFolder, language + "/" + page, openUrl);
 }
 
 void TfrmMain::mInfoClick() {

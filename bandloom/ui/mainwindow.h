@@ -8,6 +8,8 @@
 #include "common/lcg.h"
 #include "common/prompter.h"
 #include <QMainWindow>
+#include <QString>
+#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
@@ -44,6 +46,10 @@ class TfrmMain : public QMainWindow {
     // Test hooks: the colour dialog and the slider dialog.
     std::function<std::optional<bandloom::Color>(bandloom::Color)> chooseColor;
     std::function<double(TOKBottomDlg&)> runSlider;
+    // Where the help pages are (a folder per language file, named as the file without ".bll"),
+    // and how a page is handed to the browser; tests replace both.
+    QString helpFolder;
+    std::function<bool(const QUrl&)> openUrl;
 
     // Controls, named as on the form.
     QLabel *lblHeight, *lblWidth, *lblRepeat, *lblThickness, *lblThicknessInfo;
@@ -73,7 +79,7 @@ class TfrmMain : public QMainWindow {
     QAction *mNew, *mLoadSettings, *mLoadFromFile, *mSaveSettings, *mSaveStrata24, *mSaveStrata8, *mExit;
     QAction *mUndo, *mCopytoClipboard, *PastefromClipboard1;
     QAction *mRandomOrder, *mRandomDistance, *mAddStripes, *mInvert, *mGrayscale, *mSmooth, *mGamma;
-    QAction *mOptionsMenu, *mDispMapGenerator, *mInfo, *N1;
+    QAction *mOptionsMenu, *mDispMapGenerator, *mHelpContents, *mInfo, *N1;
     QActionGroup* languageGroup;
 
     TfrmSplash* frmSplash;
@@ -122,6 +128,8 @@ class TfrmMain : public QMainWindow {
     void mGammaClick();
     void mOptionsMenuClick();
     void mDispMapGeneratorClick();
+    // The help pages of the current language in the browser (F1).
+    void mHelpContentsClick();
     void mInfoClick();
     void N1Click();
     void RedrawPreview();

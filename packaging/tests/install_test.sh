@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built suite into a temporary folder, as a package would, and checks what a user finds
-# there: programs that run, language files, valid desktop entries, a valid file-type package, man pages.
+# there: programs that run and show their licence, language files, valid desktop entries, a valid
+# file-type package, man pages, help pages, the copyright file and changelog, and valid AppStream
+# entries.
 set -u
 build=$1
 root=$(mktemp -d)
@@ -20,7 +22,8 @@ for prog in bitrelief reliefbench vistaglide worldtuner routely bandloom; do
     exe=$usr/bin/$prog
     [ -x "$exe" ] || { fail "$prog is not installed in bin/"; continue; }
     out=$(QT_QPA_PLATFORM=offscreen "$exe" --version 2>&1); code=$?
-    [ $code -eq 0 ] && [ "$out" = "$prog $version" ] || fail "$prog --version gave '$out' (exit $code)"
+    [ $code -eq 0 ] && [ "$(head -n 1 <<< "$out")" = "$prog $version" ] || fail "$prog --version gave '$out' (exit $code)"
+    grep -q 'MIT licence' <<< "$out" || fail "$prog --version shows no licence notice"
     QT_QPA_PLATFORM=offscreen "$exe" --help > /dev/null 2>&1 || fail "$prog --help failed"
     page=$usr/share/man/man1/$prog.1.gz
     if [ -f "$page" ]; then
@@ -63,6 +66,56 @@ fi
 
 [ -f "$usr/share/doc/vistaglide/index.html" ] || fail "vistaglide's help pages are not installed"
 [ -f "$usr/share/doc/routely/routely.html" ] || fail "routely's help page is not installed"
+for page in reliefbench/index.html worldtuner/index.html bandloom/deutsch/index.html bandloom/english/index.html; do
+    [ -f "$usr/share/doc/$page" ] || fail "help page $page is not installed"
+done
+# Every link between help pages leads to a page that is installed.
+for page in $(find "$usr/share/doc/reliefbench" "$usr/share/doc/worldtuner" "$usr/share/doc/bandloom" -name '*.html' 2> /dev/null); do
+    for link in $(grep -o 'href="[^"#:]*' "$page" | sed 's/^href="//'); do
+        [ -f "$(dirname "$page")/$link" ] || fail "$page links to $link, which is not installed"
+    done
+done
+
+# Licence and history where Debian's tools look for them.
+doc=$usr/share/doc/landscape-toolkit
+if [ -f "$doc/copyright" ]; then
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+        fail "$doc/copyright is not in the machine-readable format"
+    grep -q '^License: Expat' "$doc/copyright" || fail "$doc/copyright names no licence"
+else
+    fail "no copyright file"
+fi
+if [ -f "$doc/changelog.gz" ]; then
+    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^landscape-toolkit ($version)" ||
+        fail "the changelog's first entry is not version $version"
+else
+    fail "no changelog"
+fi
+
+# The software-centre entries: one per window program, valid, naming its desktop entry, file
+# types and a screenshot.
+for prog in reliefbench vistaglide worldtuner routely bandloom; do
+    meta=$usr/share/metainfo/$prog.metainfo.xml
+    if [ ! -f "$meta" ]; then
+        fail "no AppStream entry for $prog"
+        continue
+    fi
+    if command -v appstreamcli > /dev/null; then
+        # Warnings are allowed (the component ids are the desktop file names, not reverse
+        # domain names: see packaging/README.md); errors are not.
+        out=$(appstreamcli validate --no-net "$meta" 2>&1)
+        grep -q '^ *E:' <<< "$out" && fail "$meta is not valid: $(grep '^ *E:' <<< "$out" | head -n 3)"
+    else
+        fail "appstreamcli is missing (scripts/deps.sh installs it)"
+    fi
+    grep -q "<launchable type=\"desktop-id\">$prog.desktop</launchable>" "$meta" ||
+        fail "$meta does not launch $prog.desktop"
+    for type in $(sed -n 's/^MimeType=//p' "$usr/share/applications/$prog.desktop" | tr ';' ' '); do
+        grep -q "<mediatype>$type</mediatype>" "$meta" || fail "$meta does not provide $type"
+    done
+    grep -q "<image>.*/$prog.png</image>" "$meta" || fail "$meta has no screenshot"
+    [ -f "$(dirname "$0")/../../docs/screenshots/$prog.png" ] || fail "docs/screenshots/$prog.png is missing"
+done
 
 [ -f "$usr/share/doc/landscape-toolkit/samples/hills.bmp" ] || fail "samples not installed"
 

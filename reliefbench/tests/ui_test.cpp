@@ -1,7 +1,10 @@
 #include "common/testing/files.h"
 // The window driven through its real controls (offscreen).
 #include "common/prompter.h"
+#include "common/fileio.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/helppages.h"
+#include "common/suite_version.h"
 #include "common/testing/textroom.h"
 #include "files.h"
 #include "testutil.h"
@@ -10,9 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QTest>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -64,7 +71,12 @@ struct Window {
 TEST(Window, LayoutCaptionsAndHints) {
     Window w;
     EXPECT_EQ(w.form.windowTitle(), "The Reliefbench");
-    EXPECT_EQ(w.form.size(), QSize(590, 397));
+    // The client area under the menu bar keeps the classic size; the window does not resize.
+    auto* client = w.get<QWidget>("client");
+    EXPECT_EQ(client->size(), QSize(590, 397));
+    auto* menu = w.get<QMenuBar>("MainMenu1");
+    EXPECT_EQ(client->y(), menu->sizeHint().height());
+    EXPECT_EQ(w.form.size(), QSize(590, client->y() + 397));
     EXPECT_EQ(w.form.minimumSize(), w.form.maximumSize());
     struct Place {
         const char* name;
@@ -389,6 +401,67 @@ TEST(Window, CopyQuantizesAndPasteBringsThePictureBack) {
     EXPECT_EQ(w.form.heightfield().height(5, 6), 0xA000);
     EXPECT_TRUE(w.form.heightfield().replaceFlag());
     EXPECT_EQ(w.label("Label11"), "63%");
+}
+
+TEST(Window, F1AndTheHelpMenuOpenTheHelpPagesOrSayWhyNot) {
+    suitetest::TempDir dir;
+    Window w;
+    w.form.show();
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    std::vector<QUrl> opened;
+    bool browser = true;
+    w.form.openUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return browser;
+    };
+    w.form.helpFolder = QString::fromStdString(dir.str());
+    auto* item = w.form.findChild<QAction*>("HelpContents");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Reliefbench &Help");
+
+    // No pages: the message names the missing page; nothing is opened.
+    QTest::keyClick(&w.form, Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(w.prompter.log.size(), 1u);
+    EXPECT_NE(w.prompter.log[0].text.find(dir.file("index.html")), std::string::npos);
+
+    // With pages, F1 and the menu item open the index page and say nothing.
+    common::writeFileAtomic(dir.file("index.html"), "<html></html>");
+    w.prompter.log.clear();
+    QTest::keyClick(&w.form, Qt::Key_F1);
+    item->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.file("index.html"))));
+    EXPECT_TRUE(w.prompter.log.empty());
+
+    // Without a browser the user learns where the page is.
+    browser = false;
+    item->trigger();
+    ASSERT_EQ(w.prompter.log.size(), 1u);
+    EXPECT_NE(w.prompter.log[0].text.find("No web browser"), std::string::npos);
+    EXPECT_NE(w.prompter.log[0].text.find(dir.file("index.html")), std::string::npos);
+}
+
+TEST(Window, HelpFolderIsBesideTheProgramOrInTheInstallation) {
+    suitetest::TempDir dir;
+    const QString root = QString::fromStdString(dir.str());
+    QDir().mkpath(root + "/usr/bin");
+    QDir().mkpath(root + "/usr/share/doc/reliefbench");
+    EXPECT_EQ(common::helpFolder(root + "/usr/bin", "reliefbench"), root + "/usr/share/doc/reliefbench");
+    QDir().mkpath(root + "/usr/bin/reliefbench-help");
+    EXPECT_EQ(common::helpFolder(root + "/usr/bin", "reliefbench"), root + "/usr/bin/reliefbench-help");
+}
+
+TEST(Window, AboutShowsVersionAndLicence) {
+    Window w;
+    auto* about = w.form.findChild<QAction*>("About1");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    ASSERT_EQ(w.prompter.log.size(), 1u);
+    EXPECT_NE(w.prompter.log[0].text.find(std::string("Reliefbench ") + common::kSuiteVersion),
+              std::string::npos);
+    EXPECT_NE(w.prompter.log[0].text.find("MIT licence"), std::string::npos);
 }
 
 int main(int argc, char** argv) {

@@ -3,8 +3,11 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/fileio.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
+#include "common/suite_version.h"
 #include "common/rounding.h"
 #include "files.h"
 #include "imageview.h"
@@ -15,6 +18,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -129,8 +134,15 @@ TForm1::TForm1(common::Prompter& prompter, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("The Reliefbench");
     setFont(common::layoutFont("MS Sans Serif", common::layoutPixelSize(8)));
-    setFixedSize(590, 397);
     settings_ = new SliderSettings(*this);
+    helpFolder = common::helpFolder(QString::fromStdString(common::programDir()), "reliefbench");
+    // The client area of 590 x 397 holds every control; the menu bar stands above it.
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    buildMenu();
+    const int top = menuBar_->sizeHint().height();
+    client_->setGeometry(0, top, 590, 397);
+    setFixedSize(590, top + 397);
     buildControls();
     // FormCreate: statistics, then a blank terrain at height 0.
     maxmin();
@@ -228,9 +240,38 @@ QString compactTabs(int padding) {
 }
 } // namespace
 
+void TForm1::buildMenu() {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName("MainMenu1");
+    QMenu* help = menuBar_->addMenu("&Help");
+    help->setObjectName("Help1");
+    QAction* contents = help->addAction("Reliefbench &Help", this, [this] { ShowHelp(); });
+    contents->setObjectName("HelpContents");
+    contents->setShortcut(QKeySequence::HelpContents);
+    contents->setStatusTip("Open the help pages in the web browser");
+    help->addSeparator();
+    QAction* about = help->addAction("&About Reliefbench", this, [this] { ShowAbout(); });
+    about->setObjectName("About1");
+    about->setStatusTip("Version and licence");
+    // F1 works wherever the focus is, also while the menu is closed.
+    addAction(contents);
+}
+
+void TForm1::ShowHelp() {
+    common::openHelpPage(prompter_, "Reliefbench", helpFolder, "index.html", openUrl);
+}
+
+void TForm1::ShowAbout() {
+    prompter_.message("About Reliefbench",
+                      std::string("Reliefbench ") + common::kSuiteVersion +
+                          "\n\nEdits one Terragen heightfield of 257 x 257 points.\n\n" +
+                          common::kSuiteLicenceNotice,
+                      common::Icon::Information);
+}
+
 void TForm1::buildControls() {
     // Filter tabs and release notes.
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new QTabWidget(client_);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(0, 0, 321, 377);
     // The five tabs fit the row side by side; with a wider fallback font the
@@ -325,11 +366,11 @@ void TForm1::buildControls() {
     PageControl1->setCurrentWidget(notesPage);
 
     // The main picture in its bevel.
-    auto* bevel = new QFrame(this);
+    auto* bevel = new QFrame(client_);
     bevel->setObjectName("Bevel1");
     bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bevel->setGeometry(325, 1, 261, 261);
-    Image1 = new ImageView(&hf_.picture(), this);
+    Image1 = new ImageView(&hf_.picture(), client_);
     Image1->setObjectName("Image1");
     Image1->setGeometry(327, 3, 257, 257);
     setHint(Image1, "Current Heightmap");
@@ -340,7 +381,7 @@ void TForm1::buildControls() {
             [this](int x, int y, Qt::MouseButtons) { Image1MouseUp(x, y); });
 
     // File, clipboard and blank terrain tabs.
-    PageControl2 = new QTabWidget(this);
+    PageControl2 = new QTabWidget(client_);
     PageControl2->setObjectName("PageControl2");
     PageControl2->setGeometry(328, 264, 257, 89);
     PageControl2->setStyleSheet(compactTabs(6));
@@ -376,7 +417,7 @@ void TForm1::buildControls() {
     makeButton(blank, 9, "OK", "Clear terrain", 198, 1, true, &TForm1::BlankTerrainClick);
     PageControl2->setCurrentIndex(0);
 
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new QProgressBar(client_);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setGeometry(328, 360, 257, 17);
     ProgressBar1->setRange(0, 100);
@@ -385,7 +426,7 @@ void TForm1::buildControls() {
 
     // Two panels at the bottom: 250 pixels for hints and operations, 150
     // right-aligned for the mouse readouts; no size grip.
-    StatusBar1 = new QFrame(this);
+    StatusBar1 = new QFrame(client_);
     StatusBar1->setObjectName("StatusBar1");
     StatusBar1->setGeometry(0, 378, 590, 19);
     for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,8 @@
 #include "filters.h"
 #include "heightfield.h"
 
+#include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -15,6 +17,7 @@
 class ImageView;
 class QAbstractButton;
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
@@ -66,6 +69,14 @@ class TForm1 : public QWidget {
     void BitBtn16Click();
     void BitBtn17Click();
 
+    // Help menu: the help pages in the desktop's browser (F1), and the About box.
+    void ShowHelp();
+    void ShowAbout();
+    // Where the help pages are (found beside the program or in the installation), and how a
+    // page is handed to the browser; tests replace both.
+    QString helpFolder;
+    std::function<bool(const QUrl&)> openUrl;
+
     void Activebuttons(bool enabled);
     void Showhint(const QString& hint);
 
@@ -84,6 +95,7 @@ class TForm1 : public QWidget {
     class BusyScope;
 
     void buildControls();
+    void buildMenu();
     QAbstractButton* makeButton(QWidget* page, int number, const QString& caption, const QString& hint, int x,
                                 int y, bool tall, void (TForm1::*handler)());
     QSlider* makeSlider(QWidget* parent, const QString& name, int min, int max, int pos, const QString& hint);
@@ -112,6 +124,9 @@ class TForm1 : public QWidget {
     bool busy_ = false;
     bool closePending_ = false;
 
+    // The menu bar above the window's client area, which holds every control.
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QTabWidget* PageControl2 = nullptr;
     ImageView* Image1 = nullptr;

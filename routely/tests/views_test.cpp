@@ -1,6 +1,8 @@
 // The preview, motion, options and small windows, driven through their
 // controls (offscreen).
 #include "common/fileio.h"
+#include "common/testing/files.h"
+#include "common/testing/standinopener.h"
 #include "fixtures.h"
 #include "routely/options.h"
 #include "ui/animform.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -433,6 +436,28 @@ TEST(SmallWindows, MovieResolutionHelpAboutAndGameQuestion) {
     showHelp(p, [](const std::string&) { return false; }); // no browser: the note instead
     ASSERT_FALSE(p.log.empty());
     EXPECT_EQ(p.log.back().title, "Help");
+
+    // With the desktop's own opener: when no program on the machine can show the page (xdg-open
+    // ends with 3), the user learns where the page is; when one can, nothing is said.
+    for (const int exitCode : {3, 0}) {
+        suitetest::TempDir dir;
+        const std::string page = dir.file("routely.html");
+        common::writeFileAtomic(page, "<html></html>");
+        suitetest::StandInOpener opener(dir, exitCode);
+        common::ScriptedPrompter told;
+        showHelpPage(told, page);
+        const QDeadlineTimer deadline(2000);
+        while ((told.log.empty() || opener.opened().empty()) && !deadline.hasExpired())
+            QTest::qWait(20);
+        EXPECT_EQ(opener.opened(),
+                  QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString());
+        if (exitCode == 0) {
+            EXPECT_TRUE(told.log.empty());
+        } else {
+            ASSERT_EQ(told.log.size(), 1u);
+            EXPECT_NE(told.log[0].text.find(page), std::string::npos) << told.log[0].text;
+        }
+    }
 
     aboutform a(p);
     // The program's own icon, as its desktop entry and title bars show it.

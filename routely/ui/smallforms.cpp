@@ -1,6 +1,7 @@
 #include "ui/smallforms.h"
 
 #include "common/fileio.h"
+#include "common/qt/helppages.h"
 #include "routely/dialogs.h"
 #include "routely/model3d.h"
 #include "routely/numtext.h"
@@ -11,10 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -658,10 +659,18 @@ std::string helpFilePath() {
 }
 
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open) {
-    const std::string page = helpFilePath();
+    showHelpPage(prompter, helpFilePath(), open);
+}
+
+void showHelpPage(common::Prompter& prompter, const std::string& page,
+                  const std::function<bool(const std::string&)>& open) {
     if (common::fileExists(page)) {
-        const bool shown = open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(q(page)));
-        if (shown) return;
+        if (!open) {
+            const QFileInfo file(q(page));
+            common::openHelpPage(prompter, "Help", file.absolutePath(), file.fileName());
+            return;
+        }
+        if (open(page)) return;
     }
     prompter.message("Help",
                      "No help file is currently available. Please see ROUTELY.HTM (distributed with the "

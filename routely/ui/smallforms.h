@@ -136,8 +136,12 @@ class pgame : public QDialog {
 void askFavouriteGame(common::Prompter& prompter, QWidget* parent);
 
 // "&Help": our own pages in the desktop's browser; without them, the note
-// that no help is available. `open` opens a file (by default the browser).
+// that no help is available. `open` opens a file; by default the desktop's
+// opener, and when no program can show the page the user is told where it is.
 std::string helpFilePath();
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open = {});
+// The same for the help page `page`.
+void showHelpPage(common::Prompter& prompter, const std::string& page,
+                  const std::function<bool(const std::string&)>& open = {});
 
 } // namespace routely

@@ -1,6 +1,7 @@
 // The windows driven through their real controls (offscreen).
 #include "common/prompter.h"
 #include "common/testing/files.h"
+#include "common/testing/standinopener.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
 #include "io/projectfile.h"
@@ -644,6 +645,24 @@ TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
     withHelp.ShowHelp();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("vistaglide-help/index.html"));
+    // With the desktop's own opener, a machine where no program can show the page (xdg-open ends
+    // with 3) gets told where the page is.
+    {
+        suitetest::TempDir bin;
+        suitetest::StandInOpener opener(bin, 3);
+        Session desktop(prompter, dir.file("Vistaglide.ini"), QString(SUITE_BIN_DIR_DEFAULT));
+        prompter.log.clear();
+        desktop.ShowHelp();
+        QElapsedTimer waited;
+        waited.start();
+        while ((prompter.log.empty() || opener.opened().empty()) && waited.elapsed() < 2000)
+            QTest::qWait(20);
+        EXPECT_TRUE(QUrl(QString::fromStdString(opener.opened()))
+                        .toLocalFile()
+                        .endsWith("vistaglide-help/index.html"));
+        ASSERT_EQ(prompter.log.size(), 1u);
+        EXPECT_NE(prompter.log[0].text.find("vistaglide-help/index.html"), std::string::npos);
+    }
     // The about box disables the other windows until "Ok".
     s->about->ShowAbout();
     EXPECT_TRUE(allDisabled());

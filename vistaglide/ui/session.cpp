@@ -1,6 +1,7 @@
 #include "ui/session.h"
 
 #include "common/fileio.h"
+#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
 #include "io/commandstore.h"
 #include "io/projectfile.h"
@@ -14,7 +15,6 @@
 #include "ui/tprogressform.h"
 #include "ui/ttimeform.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,7 +24,6 @@ namespace vistaglide::ui {
 
 Session::Session(common::Prompter& p, std::string store, QString progDir)
     : prompter(p), storePath(std::move(store)), programDir(std::move(progDir)) {
-    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     runner.onProgress = [this](WorkerKind kind, int v) {
         if (progress) progress->WorkerProgress(kind, v);
     };
@@ -249,7 +248,12 @@ void Session::ShowHelp(const QString& page) {
                          common::Icon::Warning);
         return;
     }
-    if (openUrl && !openUrl(QUrl::fromLocalFile(file)))
+    if (!openUrl) {
+        // The desktop's opener; the user is told where the page is when no program can show it.
+        common::openHelpPage(prompter, "Vistaglide", helpDir(), page);
+        return;
+    }
+    if (!openUrl(QUrl::fromLocalFile(file)))
         prompter.message("Vistaglide", "No web browser could be started to show " + common::ss(file),
                          common::Icon::Warning);
 }

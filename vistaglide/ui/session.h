@@ -56,7 +56,7 @@ class Session : public QObject {
     // whether to go on.
     std::int32_t maxScriptFrames = kDefaultMaxFrames;
 
-    // Opens a web or help page (the desktop's handler; tests replace it).
+    // Opens a help page; when empty, the desktop's opener (tests replace it).
     std::function<bool(const QUrl&)> openUrl;
 
     void createWindows();

@@ -1,4 +1,5 @@
 // The main window driven through its controls, offscreen.
+#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -639,4 +641,43 @@ int main(int argc, char** argv) {
     common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(Window, F1AndTheHelpMenuOpenTheHelpPagesOrSayWhere) {
+    std::vector<QUrl> opened;
+    bool browser = true;
+    tune->openUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return browser;
+    };
+    tune->helpFolder = QString::fromStdString(dir.file("help"));
+    auto* item = tune->findChild<QAction*>("HelpAction");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Worldtuner &Help");
+    EXPECT_EQ(tune->HelpMenu->title(), "&Help");
+    tune->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tune.get()));
+
+    // No pages: the message names the missing page, nothing is opened.
+    QTest::keyClick(tune.get(), Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(prompter.log.size(), 1u);
+    const std::string index = common::joinPath(dir.file("help"), "index.html");
+    EXPECT_NE(prompter.log[0].text.find(index), std::string::npos) << prompter.log[0].text;
+
+    // With pages, F1 and the menu item open the index page without a word.
+    std::filesystem::create_directories(dir.file("help"));
+    suitetest::writeText(index, "<html></html>");
+    prompter.log.clear();
+    QTest::keyClick(tune.get(), Qt::Key_F1);
+    item->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(index)));
+    EXPECT_TRUE(prompter.log.empty());
+
+    // Without a browser the user is told where the page is.
+    browser = false;
+    item->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find(index), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "ui/tune.h"
 #include "batch/tunescript.h"
+#include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "layers/layerops.h"
@@ -133,6 +135,7 @@ TTune::TTune(Setup setup)
     h->addWidget(Splitter1);
     setCentralWidget(central);
 
+    helpFolder = common::helpFolder(QString::fromStdString(common::programDir()), "worldtuner");
     buildMenus();
     buildStatusBar();
 
@@ -764,6 +767,11 @@ void TTune::buildMenus() {
     LoadInTerragenAction = makeAction(OptionsMenu, "Load in Terragen", "LoadInTerragenAction");
     PreferencesAction = makeAction(OptionsMenu, "&Preferences...", "PreferencesAction");
 
+    HelpMenu = bar->addMenu("&Help");
+    HelpMenu->setObjectName("HelpMenu");
+    HelpAction = makeAction(HelpMenu, "Worldtuner &Help", "HelpAction", QKeySequence::HelpContents);
+    HelpAction->setShortcutContext(Qt::ApplicationShortcut);
+
     auto on = [this](QAction* a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] { guard(f); });
     };
@@ -814,6 +822,11 @@ void TTune::buildMenus() {
     });
     on(LoadInTerragenAction, [this] { LoadInTerragenClick(); });
     on(PreferencesAction, [this] { PreferencesClick(); });
+    on(HelpAction, [this] { HelpClick(); });
+}
+
+void TTune::HelpClick() {
+    common::openHelpPage(prompter_, "Worldtuner", helpFolder, "index.html", openUrl);
 }
 
 void TTune::buildStatusBar() {

@@ -7,6 +7,8 @@
 #include "tagfile/tagfile.h"
 
 #include <QMainWindow>
+#include <QString>
+#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
@@ -144,7 +146,7 @@ class TTune : public QMainWindow {
     QString panelText(int i) const;
 
     // ---- menus
-    QMenu *FileMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu;
+    QMenu *FileMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu, *HelpMenu;
     QAction *NewAction, *OpenAction, *OpenSurfaceAction, *OpenWorldAction, *OpenAtmosAction, *CompareAction,
         *LoadDirectoryAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
     QAction *LayerSaveAsAction, *WriteTextAction, *WriteSurfaceInfoAction, *MoveUpAction, *MoveDownAction,
@@ -157,6 +159,13 @@ class TTune : public QMainWindow {
     QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction, *StopRenderAction,
         *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
     QAction *HideTerragenAction, *PreferencesAction, *LoadInTerragenAction;
+    QAction* HelpAction;
+    // Help > Worldtuner Help (F1): the help pages in the desktop's browser.
+    void HelpClick();
+    // Where the help pages are (beside the program or in the installation), and how a page is
+    // handed to the browser (the desktop's own opener when empty); tests replace both.
+    QString helpFolder;
+    std::function<bool(const QUrl&)> openUrl;
 
     // ---- other windows
     TTerrainViewer* TerrainViewer;
