@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +25,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -669,11 +672,37 @@ std::string helpFilePath() {
     return helpFilePath(common::programDir());
 }
 
+bool openInBrowser(const std::string& page) {
+    const QUrl url = QUrl::fromLocalFile(q(page));
+    // The desktop services report xdg-open as started even when it then
+    // finds no browser; its own answer tells.
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+    process->start(opener, {url.toString()});
+    if (process->state() != QProcess::NotRunning) wait.exec();
+    if (process->state() == QProcess::NotRunning) {
+        const bool opened = process->error() == QProcess::UnknownError &&
+                            process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        process->deleteLater();
+        return opened;
+    }
+    // Still at work after a while: it runs the browser it found.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
+}
+
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
               const std::string& programDir) {
     const std::string page = helpFilePath(programDir);
     if (!page.empty()) {
-        const bool shown = open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(q(page)));
+        const bool shown = open ? open(page) : openInBrowser(page);
         if (shown) return;
         prompter.message("Help",
                          "No web browser could be started to show Routely's help. The help pages are in " +
