@@ -486,8 +486,8 @@ TEST(SmallWindows, HelpOpensOurPagesOrSaysWhereTheyAre) {
     EXPECT_NE(p.log.back().text.find("routely.html"), std::string::npos);
 }
 
-// Without an opener of its own F1 asks xdg-open and believes its answer:
-// when it finds no browser, the user learns where the pages are.
+// Without an opener of its own F1 asks xdg-open and believes its answer,
+// however late: when it finds no browser, the user learns where the pages are.
 TEST(SmallWindows, HelpBelievesXdgOpen) {
     suitetest::TempDir d;
     const std::string pages = d.file("bin/routely-help");
@@ -509,8 +509,11 @@ TEST(SmallWindows, HelpBelievesXdgOpen) {
         common::ScriptedPrompter p;
         showHelp(p, {}, d.file("bin"));
         if (exitCode == 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(asked); }, 20000));
+            QTest::qWait(300);
             EXPECT_TRUE(p.log.empty());
         } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !p.log.empty(); }, 20000));
             ASSERT_EQ(p.log.size(), 1u);
             EXPECT_NE(p.log.back().text.find("No web browser could be started"), std::string::npos);
             EXPECT_NE(p.log.back().text.find(pages), std::string::npos) << p.log.back().text;

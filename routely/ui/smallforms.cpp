@@ -13,7 +13,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 
 namespace routely {
@@ -672,43 +672,57 @@ std::string helpFilePath() {
     return helpFilePath(common::programDir());
 }
 
-bool openInBrowser(const std::string& page) {
+void openInBrowser(const std::string& page, const std::function<void()>& failed) {
     const QUrl url = QUrl::fromLocalFile(q(page));
     // The desktop services report xdg-open as started even when it then
-    // finds no browser; its own answer tells.
+    // finds no browser (which may take it seconds); its own answer tells.
     const QString opener = QStandardPaths::findExecutable("xdg-open");
-    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url) && failed) failed();
+        return;
+    }
     auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    QEventLoop wait;
-    QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
-    QObject::connect(process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
-    QTimer::singleShot(2000, &wait, &QEventLoop::quit);
-    process->start(opener, {url.toString()});
-    if (process->state() != QProcess::NotRunning) wait.exec();
-    if (process->state() == QProcess::NotRunning) {
-        const bool opened = process->error() == QProcess::UnknownError &&
-                            process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, failed, answered](bool opened) {
+        if (*answered) return;
+        *answered = true;
         process->deleteLater();
-        return opened;
-    }
-    // Still at work after a while: it runs the browser it found.
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    return true;
+        if (!opened && failed) failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) answer(false);
+    });
+    process->start(opener, {url.toString()});
 }
+
+namespace {
+
+void tellNoBrowser(common::Prompter& prompter, const std::string& page) {
+    prompter.message("Help",
+                     "No web browser could be started to show Routely's help. The help pages are in " +
+                         s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
+                         " there with a web browser.",
+                     Icon::Information);
+}
+
+} // namespace
 
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
               const std::string& programDir) {
     const std::string page = helpFilePath(programDir);
     if (!page.empty()) {
-        const bool shown = open ? open(page) : openInBrowser(page);
-        if (shown) return;
-        prompter.message("Help",
-                         "No web browser could be started to show Routely's help. The help pages are in " +
-                             s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
-                             " there with a web browser.",
-                         Icon::Information);
+        if (!open) {
+            // The answer may come later; the prompter lives as long as the
+            // program's windows.
+            openInBrowser(page, [&prompter, page] { tellNoBrowser(prompter, page); });
+        } else if (!open(page)) {
+            tellNoBrowser(prompter, page);
+        }
         return;
     }
     const auto folders = helpFolders(programDir);
