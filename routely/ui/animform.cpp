@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,6 +102,7 @@ void animform::setOpenGL(bool on) {
 }
 
 void animform::resetForPreview() {
+    shown_.reset();
     for (QLabel* l : {heading_, elevation_, speed_, frame_})
         l->clear();
     settingSlider_ = true;
@@ -157,6 +159,12 @@ void animform::show3D(bool on) {
     } else {
         ogl->hide();
         if (mapWindow && r_.terrainLoaded) mapWindow->show();
+    }
+    // The view now shown gets the frame the labels name, also while the
+    // preview is paused or waits for ">" (else it keeps an old picture).
+    if (shown_ && isVisible()) {
+        const FrameInfo f = *shown_;
+        showFrame(f);
     }
 }
 
@@ -217,11 +225,26 @@ void animform::beginPass(bool autoPlay, bool movie) {
 
 void animform::waitStep() {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    // Nothing can end the wait once the window is gone.
-    if (!isVisible() && r_.PlayState == -1) r_.PlayState = -2;
+    // A preview nobody can see or stop any more ends here.
+    if (!isVisible() && r_.PlayState < 0) r_.PlayState = -2;
+}
+
+void animform::closeEvent(QCloseEvent* e) {
+    // The run hides the window when it ends.
+    e->ignore();
+    r_.PlayState = -2;
+}
+
+void animform::threeDClosed() {
+    if (!isVisible()) return;
+    if (view3d_->isEnabled())
+        view3d_->setChecked(false);
+    else
+        r_.PlayState = -2; // a movie needs its view
 }
 
 void animform::showFrame(const FrameInfo& f) {
+    shown_ = f;
     const bool threeD = ogl && view3d_->isChecked();
     if (threeD) {
         GLFrame g;
@@ -258,6 +281,7 @@ bool animform::saveFrame(const std::string& path) {
 }
 
 void animform::endRun(bool movie) {
+    shown_.reset();
     view3d_->setChecked(false);
     hide();
     if (mainWindow) mainWindow->show();

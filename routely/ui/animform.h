@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -48,6 +49,13 @@ class animform : public QWidget, public AnimationView {
     void showFrame(const FrameInfo& frame) override;
     bool saveFrame(const std::string& path) override;
     void endRun(bool movie) override;
+    // The 3-D view's close button: a preview goes back to the map; a movie
+    // stops.
+    void threeDClosed();
+
+  protected:
+    // The title bar's close button halts the preview as "&Halt && Close" does.
+    void closeEvent(QCloseEvent* e) override;
 
   private:
     void play();
@@ -65,6 +73,8 @@ class animform : public QWidget, public AnimationView {
     QScrollBar* slider_;
     QTimer* timer_;
     bool settingSlider_ = false;
+    // The frame on show, drawn again in the view switched to.
+    std::optional<FrameInfo> shown_;
 };
 
 } // namespace routely

@@ -1,7 +1,6 @@
 #include "ui/smallforms.h"
 
 #include "common/fileio.h"
-#include "common/qt/helppages.h"
 #include "routely/dialogs.h"
 #include "routely/model3d.h"
 #include "routely/numtext.h"
@@ -12,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -24,14 +24,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 
 namespace routely {
@@ -648,34 +651,89 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent) {
 
 // ---------------------------------------------------------------- help
 
-std::string helpFilePath() {
+std::vector<std::string> helpFolders(const std::string& programDir) {
     // Beside the program in a build or a portable copy; in share/ when installed.
-    const QDir dir(q(common::programDir()));
-    for (const char* folder : {"routely-help", "../share/doc/routely"}) {
-        const QString page = QDir::cleanPath(dir.filePath(QString(folder) + "/routely.html"));
-        if (QFile::exists(page)) return s(page);
+    const QDir dir(q(programDir));
+    std::vector<std::string> out;
+    for (const char* folder : {"routely-help", "../share/doc/routely"})
+        out.push_back(s(QDir::cleanPath(dir.filePath(folder))));
+    return out;
+}
+
+std::string helpFilePath(const std::string& programDir) {
+    for (const std::string& folder : helpFolders(programDir)) {
+        const std::string page = common::joinPath(folder, "routely.html");
+        if (common::fileExists(page)) return page;
     }
-    return s(dir.filePath("routely-help/routely.html"));
+    return {};
+}
+
+std::string helpFilePath() {
+    return helpFilePath(common::programDir());
+}
+
+void openInBrowser(const std::string& page, const std::function<void()>& failed) {
+    const QUrl url = QUrl::fromLocalFile(q(page));
+    // The desktop services report xdg-open as started even when it then
+    // finds no browser (which may take it seconds); its own answer tells.
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url) && failed) failed();
+        return;
+    }
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, failed, answered](bool opened) {
+        if (*answered) return;
+        *answered = true;
+        process->deleteLater();
+        if (!opened && failed) failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) answer(false);
+    });
+    process->start(opener, {url.toString()});
+}
+
+namespace {
+
+void tellNoBrowser(common::Prompter& prompter, const std::string& page) {
+    prompter.message("Help",
+                     "No web browser could be started to show Routely's help. The help pages are in " +
+                         s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
+                         " there with a web browser.",
+                     Icon::Information);
+}
+
+} // namespace
+
+void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
+              const std::string& programDir) {
+    const std::string page = helpFilePath(programDir);
+    if (!page.empty()) {
+        if (!open) {
+            // The answer may come later; the prompter lives as long as the
+            // program's windows.
+            openInBrowser(page, [&prompter, page] { tellNoBrowser(prompter, page); });
+        } else if (!open(page)) {
+            tellNoBrowser(prompter, page);
+        }
+        return;
+    }
+    const auto folders = helpFolders(programDir);
+    prompter.message("Help",
+                     "Routely's help pages were not found. They belong in " + folders[0] + " (beside the program) "
+                     "or in " + folders[1] + " (where it is installed).",
+                     Icon::Information);
 }
 
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open) {
-    showHelpPage(prompter, helpFilePath(), open);
-}
-
-void showHelpPage(common::Prompter& prompter, const std::string& page,
-                  const std::function<bool(const std::string&)>& open) {
-    if (common::fileExists(page)) {
-        if (!open) {
-            const QFileInfo file(q(page));
-            common::openHelpPage(prompter, "Help", file.absolutePath(), file.fileName());
-            return;
-        }
-        if (open(page)) return;
-    }
-    prompter.message("Help",
-                     "No help file is currently available. Please see ROUTELY.HTM (distributed with the "
-                     "Routely archive) for more detailed instructions on the usage of this program.",
-                     Icon::Information);
+    showHelp(prompter, open, common::programDir());
 }
 
 } // namespace routely

@@ -136,12 +136,19 @@ class pgame : public QDialog {
 void askFavouriteGame(common::Prompter& prompter, QWidget* parent);
 
 // "&Help": our own pages in the desktop's browser; without them, the note
-// that no help is available. `open` opens a file; by default the desktop's
-// opener, and when no program can show the page the user is told where it is.
+// that no help is available. `open` opens a file (by default the browser).
+// Routely's help page: routely.html in routely-help beside the program, or
+// in ../share/doc/routely from it when installed; empty when neither exists.
 std::string helpFilePath();
+std::string helpFilePath(const std::string& programDir);
+// Opens a page in the desktop's web browser; `failed` runs, perhaps some
+// seconds later, when none could be started (xdg-open's own answer where it
+// is the desktop's opener).
+void openInBrowser(const std::string& page, const std::function<void()>& failed);
+// F1: opens the help page in the web browser (`open`, else the desktop's);
+// without a browser, or without the pages, says where they are.
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open = {});
-// The same for the help page `page`.
-void showHelpPage(common::Prompter& prompter, const std::string& page,
-                  const std::function<bool(const std::string&)>& open = {});
+void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
+              const std::string& programDir);
 
 } // namespace routely
