@@ -47,6 +47,8 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
     pr.TotalFrames = 0;
     pr.Frames.clear();
     pr.TimelineStale = true;
+    // The marks of the project before belong to that project.
+    pr.TimelineCalculated = false;
     for (int p = 0; p < 2; ++p) {
         pr.Paths[p].Points.clear();
         pr.Paths[p].Joined = false;

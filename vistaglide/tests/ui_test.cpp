@@ -151,9 +151,14 @@ struct VistaglideWindows : ::testing::Test {
     QPoint mapPos(double x, double y) {
         return {static_cast<int>(x), static_cast<int>(pr().MapHeight - 1 - y)};
     }
+    // Types an entry over a box's text and confirms it with Enter.
     void enter(QLineEdit* e, const QString& text) {
         e->setFocus();
-        e->setText(text);
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Delete);
+        else
+            QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
     }
     std::vector<int> selected(int path = kCameraPath) {
@@ -558,6 +563,92 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     EXPECT_TRUE(s->map->ScaleItems[4]->isChecked());
     EXPECT_EQ(s->map->picture().width, 32);
     EXPECT_TRUE(allEnabled());
+}
+
+// Two projects whose settings differ everywhere; the second is opened over
+// the first with the control panel showing.
+TEST_F(VistaglideWindows, OpenAndNewShowTheNewProjectAndLeavingABoxWritesNothing) {
+    auto project = [&](const char* name, double skyAlt, double water, std::uint8_t mode, double rate,
+                       double z) {
+        Project p;
+        p.SkyAlt = skyAlt;
+        p.WaterLevel = water;
+        p.TargetMode = mode;
+        p.FrameRate = rate;
+        p.Zoom = skyAlt / 100;
+        p.DefaultHeight = water / 10;
+        for (int k = 0; k < 3; ++k)
+            vgtest::addPoint(p, kCameraPath, {20.0 + 30 * k, 40, z, 5}, k == 1);
+        const std::string file = dir.file(name);
+        EXPECT_TRUE(SaveProject(p, file));
+        return file;
+    };
+    const std::string a = project("a.tap", 111.5, -5, 1, 0.04, 30.12345);
+    const std::string b = project("b.tap", 222.25, -700, 2, 0.02, 60.98765);
+    prompter.files = {a};
+    s->main->OpenButton->click();
+    waitIdle();
+    s->main->ControlButton->click();
+    ASSERT_TRUE(s->control->isVisible());
+    EXPECT_EQ(s->control->SkyAltEdit->text(), "111.500");
+    // A timeline calculated for the first project, and the pointer over its map.
+    s->timeline->show();
+    s->timeline->CalcButton->click();
+    waitIdle();
+    ASSERT_FALSE(s->timeline->TotalFramesEdit->text().isEmpty());
+    moveTo(s->map->view(), mapPos(12, 34));
+    ASSERT_NE(s->map->windowTitle(), " ");
+
+    prompter.files = {b};
+    s->main->OpenButton->click();
+    waitIdle();
+    TControlForm* c = s->control;
+    EXPECT_EQ(c->SkyAltEdit->text(), "222.250");
+    EXPECT_EQ(c->ZoomEdit->text(), "2.223");
+    EXPECT_EQ(c->FPSEdit->text(), "50.000");
+    EXPECT_EQ(c->TargetModeBox->currentIndex(), 2);
+    EXPECT_EQ(c->WaterLevelEdit->text(), "-700.000");
+    EXPECT_EQ(c->DefaultHEdit->text(), "-70.000");
+    EXPECT_EQ(s->main->ZEdit->text(), "60.988");
+    EXPECT_EQ(s->timeline->TotalFramesEdit->text(), "");
+    EXPECT_EQ(s->timeline->TotalTimeEdit->text(), "");
+    EXPECT_EQ(s->map->windowTitle(), " ");
+
+    // Every box confirmed or left as it was shown changes nothing: not the
+    // settings, not the rounded Z, not the timeline.
+    const int renders = s->runner.starts();
+    pr().TimelineStale = false;
+    for (QLineEdit* e : {c->FPSEdit, c->GravityEdit, c->ZoomEdit, c->SkyAltEdit, c->WaterLevelEdit,
+                         c->DefaultHEdit, c->DefaultVEdit, s->main->XEdit, s->main->ZEdit, s->main->VEdit}) {
+        e->window()->show();
+        e->window()->activateWindow();
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Return);
+        s->main->YEdit->setFocus();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pr().SkyAlt, 222.25);
+    EXPECT_EQ(pr().Zoom, 2.2225);
+    EXPECT_EQ(pr().WaterLevel, -700);
+    EXPECT_EQ(pr().DefaultHeight, -70);
+    EXPECT_EQ(pr().FrameRate, 0.02);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColZ], 60.98765);
+    EXPECT_FALSE(pr().TimelineStale);
+    EXPECT_EQ(s->runner.starts(), renders);
+    EXPECT_FALSE(said("Invalid Entry"));
+    // What the user types still applies.
+    enter(c->SkyAltEdit, "99");
+    EXPECT_EQ(pr().SkyAlt, 99);
+
+    // New shows the defaults everywhere, and the script dialog its default places.
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    waitIdle();
+    EXPECT_EQ(c->SkyAltEdit->text(), "64.000");
+    EXPECT_EQ(c->WaterLevelEdit->text(), "-1000.000");
+    EXPECT_EQ(c->TargetModeBox->currentIndex(), 0);
+    EXPECT_EQ(s->main->ZEdit->text(), "");
+    EXPECT_EQ(s->scriptDlg->FileNameEdit->text().toStdString(), pr().ScriptLocation);
 }
 
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {

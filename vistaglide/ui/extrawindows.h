@@ -21,6 +21,9 @@ class PreviewWindow {
     virtual void BuildModel() = 0;
     // The shading setting changed: runs the resize handler.
     virtual void ShadingChanged() = 0;
+    // Another project was loaded or a new one begun: playing stops and the
+    // view goes back to the start of the path.
+    virtual void ProjectReplaced() {}
 };
 
 class GraphWindows {

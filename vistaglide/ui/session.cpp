@@ -164,13 +164,9 @@ void Session::LoadProject(const std::string& file) {
         prompter.message("Vistaglide", CannotOpenProjectText(file, error), common::Icon::Error);
         return;
     }
-    scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
+    projectFile = file;
     CheckScale(scale);
-    UpdateParamBox();
-    if (control) control->CommandsReplaced();
-    map->ShowJoined();
-    UpdateEdits();
-    if (timeline) timeline->TimelineStaleChanged();
+    ProjectReplaced();
     const std::string terrain = ProjectTerrainPath(pr.CurrentTerrain, file);
     if (!terrain.empty()) {
         RunWorker(std::make_unique<TTerrainImport>(pr, terrain), [this](Worker& w) {
@@ -183,6 +179,24 @@ void Session::LoadProject(const std::string& file) {
         prompter.message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
         RenderMap([this] { RedrawMap(true); });
     }
+}
+
+void Session::ProjectReplaced() {
+    if (scriptDlg) scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
+    UpdateParamBox();
+    if (control) {
+        control->FillSettings();
+        control->CommandsReplaced();
+    }
+    if (map) {
+        map->ShowJoined();
+        map->ClearReadout();
+    }
+    if (timeline) timeline->ProjectReplaced();
+    if (preview) preview->ProjectReplaced();
+    if (main) main->ToggleEdits();
+    UpdateEdits();
+    RedrawMap(true);
 }
 
 void Session::CheckScale(std::optional<int> index) {

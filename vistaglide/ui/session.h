@@ -84,6 +84,13 @@ class Session : public QObject {
     void RenderMap(std::function<void()> then = {});
     void ImportTerrain(const std::string& file);
     void LoadProject(const std::string& file);
+    // The project in memory was replaced (New, Open): every window that
+    // shows project values shows the new ones, and no box keeps a value of
+    // the project before.
+    void ProjectReplaced();
+    // The file the project was last opened from or saved to; empty for a
+    // new project. Relative locations in the project are taken from its folder.
+    std::string projectFile;
     // Checks the scale items of the main window's and the map's menus.
     void CheckScale(std::optional<int> index);
     // Sets a map scale from either menu; renders the map when it changed.

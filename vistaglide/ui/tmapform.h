@@ -56,6 +56,8 @@ class TMapForm : public QWidget {
     // The edited path's joined state on the join button.
     void ShowJoined();
     void SelectCameraPath();
+    // The caption's readout of the terrain under the pointer is cleared.
+    void ClearReadout();
     // Placed right of the main window with the same top.
     void ShowBesideMain();
     const common::Image32& picture() const { return canvas_; }

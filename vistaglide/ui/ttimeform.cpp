@@ -215,6 +215,15 @@ void TTimeForm::TimelineStaleChanged() {
         w->setEnabled(on);
 }
 
+void TTimeForm::ProjectReplaced() {
+    undo_ = TimelineUndo();
+    calcRate_ = s_.pr.FrameRate;
+    TimelineStaleChanged();
+    showTotals();
+    UpdateBoxes();
+    RedrawStrip();
+}
+
 RecalcSettings TTimeForm::Settings() const {
     RecalcSettings r;
     r.iterations = IterationEdit->value();
@@ -323,6 +332,9 @@ void TTimeForm::UpdateBoxes() {
 
 void TTimeForm::entry(QLineEdit* e, bool timeBox) {
     if (applying_) return;
+    // Only a typed entry moves a mark.
+    if (!e->isModified()) return;
+    e->setModified(false);
     applying_ = true;
     Project& pr = s_.pr;
     const auto parsed = ParseTimelineEntry(common::ss(e->text()), timeBox, pr.FrameRate);

@@ -27,6 +27,9 @@ class PreviewAdapter : public PreviewWindow {
     void ShadingChanged() override {
         if (form_) form_->ShadingChanged();
     }
+    void ProjectReplaced() override {
+        if (form_) form_->StopButtonClick();
+    }
 
   private:
     QPointer<TPreviewForm> form_;
