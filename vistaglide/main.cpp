@@ -205,8 +205,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!haveScript) script = pr.ScriptLocation;
-    if (!haveOutput) output = pr.BitmapLocation;
+    // Places given here are taken from the working folder; those stored in
+    // the project from the project's folder.
+    std::string error;
+    for (auto [given, text, stored, what] :
+         {std::tuple{haveScript, &script, pr.ScriptLocation, "script"},
+          std::tuple{haveOutput, &output, pr.BitmapLocation, "bitmap"}}) {
+        const auto local = LocalLocation(given ? *text : stored, given ? std::string() : project, what, &error);
+        if (!local) {
+            std::cerr << "vistaglide: " << error << "\n";
+            return 1;
+        }
+        *text = *local;
+    }
+    if (!MakeDefaultFolderFor(script, &error) || !MakeDefaultFolderFor(output, &error)) {
+        std::cerr << "vistaglide: " << error << "\n";
+        return 1;
+    }
     if (!ScriptContinueChecks(pr, script, output, prompter)) return 1;
     FrameLimit limit;
     limit.maxFrames = maxFrames;

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+#include <cctype>
+#include <cstdlib>
 
 namespace vistaglide {
 
@@ -52,6 +56,80 @@ bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, cons
         prompter.message(title, kMsgNoScriptDir, common::Icon::Warning);
         return false;
     }
+    return true;
+}
+
+namespace {
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+// "c:\\..." or "c:/...", and "\\\\server\\share": names that only Windows knows.
+bool isWindowsPath(const std::string& s) {
+    if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') return true;
+    return s.size() >= 2 && s[0] == '\\' && s[1] == '\\';
+}
+} // namespace
+
+std::string DefaultAnimFolder() {
+    return common::joinPath(homeFolder(), "anim");
+}
+
+std::optional<std::string> LocalLocation(const std::string& text, const std::string& projectFile,
+                                         const std::string& what, std::string* error) {
+    if (text.empty()) return std::string();
+    if (isWindowsPath(text)) {
+        // The old default folder has a home here; the rest of a Windows
+        // disk has none.
+        const std::string l = lower(text);
+        const std::string name = text.size() > 8 ? text.substr(8) : std::string();
+        if ((l.rfind("c:\\anim\\", 0) == 0 || l.rfind("c:/anim/", 0) == 0) && !name.empty() &&
+            name.find_first_of("\\/") == std::string::npos)
+            return common::joinPath(DefaultAnimFolder(), name);
+        if (error)
+            *error = "The " + what + " location \"" + text +
+                     "\" is a Windows path, which this computer does not have. Please choose a location in "
+                     "one of your folders.";
+        return std::nullopt;
+    }
+    if (text == "~") return homeFolder();
+    if (text.rfind("~/", 0) == 0) return common::joinPath(homeFolder(), text.substr(2));
+    if (text[0] == common::kPathSeparator || projectFile.empty()) return text;
+    const auto slash = projectFile.find_last_of(common::kPathSeparator);
+    if (slash == std::string::npos) return text;
+    return common::joinPath(projectFile.substr(0, slash == 0 ? 1 : slash), text);
+}
+
+bool MakeDefaultFolderFor(const std::string& path, std::string* error) {
+    const std::string folder = DefaultAnimFolder();
+    if (parentDir(path) != folder || common::directoryExists(folder)) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        if (error) *error = "Could not make the folder " + folder + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool PrepareScriptLocations(std::string& script, std::string& output, const std::string& projectFile,
+                            common::Prompter& prompter) {
+    const std::string title = "Create Terragen Script";
+    std::string error;
+    auto s = LocalLocation(script, projectFile, "script", &error);
+    auto o = s ? LocalLocation(output, projectFile, "bitmap", &error) : std::nullopt;
+    if (!s || !o) {
+        prompter.message(title, error, common::Icon::Warning);
+        return false;
+    }
+    if (!MakeDefaultFolderFor(*s, &error) || !MakeDefaultFolderFor(*o, &error)) {
+        prompter.message(title, error, common::Icon::Error);
+        return false;
+    }
+    script = *s;
+    output = *o;
     return true;
 }
 

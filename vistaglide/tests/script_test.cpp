@@ -261,3 +261,36 @@ TEST(Script, StopWorksBetweenFrames) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.lastFrame, 0);
 }
+
+TEST(Script, LocationsBecomePlacesOfThisComputer) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ASSERT_FALSE(home.empty());
+    struct Case {
+        std::string text, project, expected; // expected empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"~/anim/anim.tgs", "", home + "/anim/anim.tgs"},
+        {"~/anim/anim.tgs", "/p/q/x.tap", home + "/anim/anim.tgs"},
+        {"out.tgs", "/p/q/x.tap", "/p/q/out.tgs"},
+        {"sub/out", "/x.tap", "/sub/out"},
+        {"out.tgs", "", "out.tgs"},
+        {"/abs/out.tgs", "/p/q/x.tap", "/abs/out.tgs"},
+        {"c:\\anim\\anim.tgs", "/p/x.tap", home + "/anim/anim.tgs"},
+        {"C:/Anim/take2", "", home + "/anim/take2"},
+        {"c:\\anim\\deeper\\x.tgs", "", ""},
+        {"d:\\renders\\x.tgs", "/p/x.tap", ""},
+        {"\\\\server\\share\\x.tgs", "", ""},
+        {"", "/p/x.tap", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto got = LocalLocation(c.text, c.project, "script", &error);
+        if (c.expected.empty() && !c.text.empty()) {
+            EXPECT_FALSE(got) << c.text;
+            EXPECT_NE(error.find("\"" + c.text + "\" is a Windows path"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(got) << c.text;
+            EXPECT_EQ(*got, c.expected) << c.text;
+        }
+    }
+}

@@ -21,6 +21,7 @@
 #include "ui/viewglue.h"
 #endif
 
+#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
@@ -46,6 +47,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -95,6 +99,22 @@ class GateWorker : public Worker {
   private:
     WorkerKind kind_;
     const std::atomic<bool>& gate_;
+};
+
+// Sets an environment variable for one test.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 struct VistaglideWindows : ::testing::Test {
@@ -649,6 +669,65 @@ TEST_F(VistaglideWindows, OpenAndNewShowTheNewProjectAndLeavingABoxWritesNothing
     EXPECT_EQ(c->TargetModeBox->currentIndex(), 0);
     EXPECT_EQ(s->main->ZEdit->text(), "");
     EXPECT_EQ(s->scriptDlg->FileNameEdit->text().toStdString(), pr().ScriptLocation);
+}
+
+TEST_F(VistaglideWindows, ScriptWithTheDefaultsGoesToAFolderOfTheUser) {
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    ScopedEnv env("HOME", home);
+    const std::string workBefore = std::filesystem::current_path();
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    cameraLine(3, 20, 40, 100);
+    TOKBottomDlg* dlg = s->scriptDlg;
+    s->main->CreateScriptButton->click();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->FileNameEdit->text(), "~/anim/anim.tgs");
+    EXPECT_EQ(dlg->OutputEdit->text(), "~/anim/anim");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    const std::string script = home + "/anim/anim.tgs";
+    ASSERT_TRUE(common::fileExists(script)) << prompter.texts().size();
+    const std::string text = suitetest::readText(script);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "initanim,\"" + home + "/anim/anim\",0");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "c:\\anim\\anim.tgs"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "~"));
+
+    // A relative place in an opened project is taken from the project's folder.
+    std::filesystem::create_directories(dir.file("sub"));
+    {
+        Project p;
+        for (int k = 0; k < 3; ++k)
+            vgtest::addPoint(p, kCameraPath, {20.0 + 30 * k, 40, 10, 5});
+        p.ScriptLocation = "rel.tgs";
+        p.BitmapLocation = "frame";
+        ASSERT_TRUE(SaveProject(p, dir.file("sub/p.tap")));
+    }
+    prompter.files = {dir.file("sub/p.tap")};
+    s->main->OpenButton->click();
+    waitIdle();
+    s->main->CreateScriptButton->click();
+    EXPECT_EQ(dlg->FileNameEdit->text(), "rel.tgs");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    ASSERT_TRUE(common::fileExists(dir.file("sub/rel.tgs")));
+    EXPECT_EQ(suitetest::readText(dir.file("sub/rel.tgs")).rfind("initanim,\"" + dir.file("sub/frame") + "\",0", 0),
+              0u);
+
+    // A Windows drive typed in the box is refused by name; no file is made.
+    s->main->CreateScriptButton->click();
+    prompter.log.clear();
+    dlg->FileNameEdit->clear();
+    QTest::keyClicks(dlg->FileNameEdit, "d:\\renders\\x.tgs");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find("\"d:\\renders\\x.tgs\" is a Windows path"), std::string::npos);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "d:\\renders\\x.tgs"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sub/d:\\renders\\x.tgs")));
+    QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(allEnabled());
 }
 
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {

@@ -326,7 +326,10 @@ void TMainForm::SaveButtonClick() {
         return;
     s_.scriptDlg->StoreLocations();
     std::string error;
-    if (!SaveProject(s_.pr, *f, &error)) s_.prompter.message(kTitle, error, common::Icon::Error);
+    if (!SaveProject(s_.pr, *f, &error))
+        s_.prompter.message(kTitle, error, common::Icon::Error);
+    else
+        s_.projectFile = *f;
 }
 
 void TMainForm::ImportButtonClick() {

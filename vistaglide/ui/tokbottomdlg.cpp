@@ -84,7 +84,7 @@ void TOKBottomDlg::BrowseScriptClick() {
     d.title = "Script Location";
     d.filter = "Terragen Script (*.tgs)|*.tgs";
     d.defaultExt = "tgs";
-    d.fileName = common::ss(FileNameEdit->text());
+    d.fileName = LocalLocation(common::ss(FileNameEdit->text()), s_.projectFile, "script").value_or("");
     if (auto f = s_.prompter.saveFile(d)) FileNameEdit->setText(common::qs(*f));
 }
 
@@ -100,7 +100,10 @@ void TOKBottomDlg::OKBtnClick() {
     // The dialog stays enabled while its script is written: one run at a time.
     if (s_.runner.running()) return;
     StoreLocations();
-    const std::string script = s_.pr.ScriptLocation, output = s_.pr.BitmapLocation;
+    // "~", a relative place (from the project's folder) and the old Windows
+    // default become places of this computer; the boxes keep what was typed.
+    std::string script = s_.pr.ScriptLocation, output = s_.pr.BitmapLocation;
+    if (!PrepareScriptLocations(script, output, s_.projectFile, s_.prompter)) return;
     if (!ScriptContinueChecks(s_.pr, script, output, s_.prompter)) return;
     // A path that needs more frames than the bound asks before going on; the
     // question is asked on the user-interface thread while the writer waits.
