@@ -55,7 +55,7 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
         pr.Coefs[p].clear();
     }
     if (reloadCommands) {
-        auto commands = LoadCommandsFromStore(storePath, prompter);
+        auto commands = LoadCommandsFromStore(storePath, prompter, MissingStore::Quiet);
         pr.Commands = std::move(commands);
         pr.RecountParams();
     }

@@ -3,6 +3,8 @@
 #include "common/testing/files.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
+#include "common/suite_version.h"
+#include "io/commandstore.h"
 #include "io/projectfile.h"
 #include "io/script.h"
 #include "io/terrainimport.h"
@@ -728,6 +730,51 @@ TEST_F(VistaglideWindows, ScriptWithTheDefaultsGoesToAFolderOfTheUser) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("sub/d:\\renders\\x.tgs")));
     QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
     EXPECT_TRUE(allEnabled());
+}
+
+TEST(VistaglideFirstStart, TheBundledCommandsAreCopiedAndNothingIsSaidUnlessTheStoreIsUnreadable) {
+    app();
+    suitetest::TempDir dir{"vistaglide-first"};
+    const std::string bundled = dir.file("bundled.ini");
+    suitetest::writeText(bundled, "[Main]\r\nCommandNum=1\r\n[Command0]\r\nName=Zoom\r\nScriptName=zoom\r\n"
+                                  "ParamNum=1\r\nParam0=Factor\r\nDefault0=1.414\r\nUsedDefault=1\r\n");
+    struct Case {
+        const char* name;
+        std::string store, bundled;
+        std::size_t commands;
+        bool told;
+    };
+    std::filesystem::create_directories(dir.file("folder.ini"));
+    const std::vector<Case> cases = {
+        {"first start, bundled store", dir.file("cfg/Vistaglide.ini"), bundled, 1, false},
+        {"first start, nothing bundled", dir.file("none/Vistaglide.ini"), "", 0, false},
+        {"a store that cannot be read", dir.file("folder.ini"), bundled, 0, true},
+    };
+    std::filesystem::create_directories(dir.file("cfg"));
+    std::filesystem::create_directories(dir.file("none"));
+    for (const Case& c : cases) {
+        common::ScriptedPrompter prompter;
+        prompter.defaultAnswer = common::Answer::Yes;
+        {
+            Session s(prompter, c.store, QString());
+            s.bundledStorePath = c.bundled;
+            s.createWindows();
+            s.start({});
+            EXPECT_EQ(s.pr.Commands.size(), c.commands) << c.name;
+            EXPECT_EQ(s.main->ParamBox->count(), static_cast<int>(c.commands)) << c.name;
+            // New loads the store again, as quietly.
+            s.main->NewButton->click();
+            EXPECT_EQ(s.pr.Commands.size(), c.commands) << c.name;
+        }
+        const auto texts = prompter.texts();
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find("could not be read from " + c.store) != std::string::npos;
+        });
+        EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kStoreMissingMessage)), 0) << c.name;
+        if (!c.bundled.empty() && !c.told)
+            EXPECT_EQ(suitetest::readText(c.store), suitetest::readText(c.bundled)) << c.name;
+    }
 }
 
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {

@@ -52,6 +52,7 @@ Session::~Session() {
 void Session::createWindows() {
     // Main window creation: defaults, the command list from the store, the
     // parameter list and an empty 257 x 257 map.
+    InstallCommandStore();
     ResetProject(pr, true, storePath, &prompter);
     main = new TMainForm(*this);
     map = new TMapForm(*this);

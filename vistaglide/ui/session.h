@@ -38,6 +38,11 @@ class Session : public QObject {
     common::Prompter& prompter;
     const std::string storePath;
     const QString programDir;
+    // The default command store that comes with the program; copied to
+    // `storePath` on first use. Empty: none.
+    std::string bundledStorePath;
+    // Copies the bundled store into place when the user has none yet.
+    void InstallCommandStore();
     WorkerRunner runner;
 
     // The windows, created by createWindows() in start-up order.

@@ -520,6 +520,7 @@ void TControlForm::RestoreINIButtonClick() {
     if (s_.prompter.ask(kTitle, "This will restore the commands from the configuration file and erase any "
                                 "changes you have made. Do you wish to continue?") != common::Answer::Yes)
         return;
+    s_.InstallCommandStore();
     LoadCommands(s_.pr, s_.storePath, &s_.prompter);
     commandsChanged(true);
 }
