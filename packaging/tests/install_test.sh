@@ -66,5 +66,13 @@ fi
 
 [ -f "$usr/share/doc/landscape-toolkit/samples/hills.bmp" ] || fail "samples not installed"
 
+# Vistaglide: its default command store, and every sample project opening
+# whole from where it is installed (its terrain found, nothing to warn of).
+[ -f "$usr/share/vistaglide/Vistaglide.ini" ] || fail "vistaglide's default command store is not installed"
+for tap in "$usr"/share/doc/landscape-toolkit/samples/vistaglide/*.tap; do
+    err=$(cd / && HOME="$root" "$usr/bin/vistaglide" --length "$tap" 2>&1 >/dev/null); code=$?
+    [ $code -eq 0 ] && [ -z "$err" ] || fail "installed sample $tap: exit $code: $err"
+done
+
 if [ $failures -eq 0 ]; then echo "install layout: all checks passed"; fi
 exit $((failures > 0))

@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "io/commandstore.h"
 #include "io/projectfile.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace vistaglide;
@@ -260,4 +261,24 @@ TEST(ProjectFile, PointCountsBeyondTheSectionsPresent) {
         ReadProject(pr, common::IniFile::fromBytes(c.text));
         EXPECT_EQ(pr.PointCount(0), c.points);
     }
+}
+
+// Every project that comes with the program opens whole from the source
+// tree: its terrain is found beside it and nothing is said.
+TEST(BundledSamples, EveryProjectOpensWithItsTerrain) {
+    int projects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VG_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tap") continue;
+        ++projects;
+        const std::string file = entry.path().string();
+        common::ScriptedPrompter prompter;
+        Project pr;
+        const LoadResult r = LoadProject(pr, file, &prompter);
+        EXPECT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_TRUE(r.terrainImported) << file << ": " << r.terrainMessage;
+        EXPECT_TRUE(prompter.log.empty()) << file;
+        EXPECT_GE(pr.PointCount(kCameraPath), 2) << file;
+        EXPECT_GT(pr.MaxHeight, pr.MinHeight) << file;
+    }
+    EXPECT_GT(projects, 0);
 }

@@ -777,6 +777,23 @@ TEST(VistaglideFirstStart, TheBundledCommandsAreCopiedAndNothingIsSaidUnlessTheS
     }
 }
 
+TEST_F(VistaglideWindows, EveryBundledSampleOpensInTheWindows) {
+    int projects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VG_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tap") continue;
+        ++projects;
+        prompter.log.clear();
+        prompter.files = {entry.path().string()};
+        s->main->OpenButton->click();
+        waitIdle();
+        EXPECT_TRUE(prompter.log.size() == 1 && prompter.log[0].kind == "open") << entry.path();
+        EXPECT_GT(pr().MaxHeight, pr().MinHeight) << entry.path();
+        EXPECT_GE(pr().PointCount(kCameraPath), 2) << entry.path();
+        EXPECT_TRUE(allEnabled());
+    }
+    EXPECT_GT(projects, 0);
+}
+
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
     cameraLine(2, 20, 40, 100);
     const std::string lower = dir.file("a.tap"), upper = dir.file("b.TAP");
