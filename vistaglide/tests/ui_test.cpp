@@ -1149,4 +1149,85 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     EXPECT_FALSE(s.main->PreviewButton->isEnabled());
     prompter.defaultAnswer = common::Answer::Yes;
 }
+
+// All windows open on a 1366 x 768 screen with a 4097 x 4097 terrain, and
+// again after a small project: none covers another, all lie on the screen.
+TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
+    app();
+    suitetest::TempDir dir{"vistaglide-place"};
+    suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=0\r\n");
+    common::ScriptedPrompter prompter;
+    prompter.defaultAnswer = common::Answer::Yes;
+    const QRect screen(0, 0, 1366, 768);
+    Session s(prompter, dir.file("Vistaglide.ini"), QString());
+    s.screenArea = screen;
+    s.createWindows();
+    std::unique_ptr<SessionViews> views = AttachViews(s);
+    s.start({});
+    auto waitIdle = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (s.runner.running() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    };
+    auto check = [&](const char* when) {
+        std::vector<std::pair<const char*, QWidget*>> windows = {
+            {"main", s.main}, {"map", s.map}, {"control", s.control}, {"timeline", s.timeline},
+            {"preview", views->preview()}, {"graph", views->graphs()->forms()[0]}};
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const QRect a = windows[i].second->frameGeometry();
+            EXPECT_TRUE(windows[i].second->isVisible()) << when << " " << windows[i].first;
+            EXPECT_TRUE(screen.contains(a)) << when << " " << windows[i].first;
+            for (std::size_t j = i + 1; j < windows.size(); ++j)
+                EXPECT_FALSE(a.intersects(windows[j].second->frameGeometry()))
+                    << when << ": " << windows[i].first << " and " << windows[j].first;
+        }
+    };
+    const int n = 4097;
+    std::vector<std::int16_t> elev(static_cast<std::size_t>(n) * n);
+    for (std::size_t i = 0; i < elev.size(); ++i)
+        elev[i] = static_cast<std::int16_t>((i % n) * 7);
+    suitetest::writeBytes(dir.file("big.ter"),
+                          suitetest::TerrainBuilder().size(n - 1).xpts(n).ypts(n).altw(65536 / 4, 0, elev).eof().bytes());
+    elev = {};
+    prompter.files = {dir.file("big.ter")};
+    s.main->ImportButton->click();
+    waitIdle();
+    ASSERT_EQ(s.pr.MapWidth, n);
+    s.main->ControlButton->click();
+    s.main->TimeLineButton->click();
+    s.main->PreviewButton->click();
+    QCoreApplication::processEvents();
+    check("big terrain");
+    // The big map scrolls inside its window.
+    EXPECT_LT(s.map->width(), s.map->picture().width);
+    // The readout of the terrain under the pointer shows whole under the map.
+    s.pr.WaterLevel = 20000;
+    QTest::qWait(25);
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), s.map->view()->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s.map->view(), &move);
+    const QString readout = s.map->ReadoutLine->text();
+    EXPECT_TRUE(readout.startsWith("(x, y, z) = ")) << readout.toStdString();
+    EXPECT_TRUE(readout.endsWith(")")) << readout.toStdString();
+    EXPECT_EQ(readout, s.map->windowTitle());
+    EXPECT_GE(s.map->ReadoutLine->contentsRect().width(),
+              s.map->ReadoutLine->fontMetrics().horizontalAdvance(readout));
+
+    // Then a small project: the map shrinks, and still nothing overlaps.
+    std::vector<std::int16_t> small(65 * 65, 100);
+    suitetest::writeBytes(dir.file("small.ter"),
+                          suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, small).eof().bytes());
+    Project p;
+    p.CurrentTerrain = dir.file("small.ter");
+    p.MapWidth = p.MapHeight = 65;
+    ASSERT_TRUE(SaveProject(p, dir.file("small.tap")));
+    prompter.files = {dir.file("small.tap")};
+    s.main->OpenButton->click();
+    waitIdle();
+    check("small project");
+    views.reset();
+}
+
 #endif

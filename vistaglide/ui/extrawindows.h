@@ -4,6 +4,8 @@
 // the main window's preview and graph commands stay disabled.
 #pragma once
 
+#include <QSize>
+
 class QWidget;
 
 namespace vistaglide::ui {
@@ -40,6 +42,8 @@ class GraphWindows {
     virtual void ParamListChanged() {}
     // The map window switched between the camera and the target path.
     virtual void EditedPathChanged() {}
+    // The size a graph window opens with (without its frame).
+    virtual QSize WindowSize() const { return QSize(360, 220); }
 };
 
 } // namespace vistaglide::ui

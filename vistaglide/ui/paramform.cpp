@@ -475,6 +475,10 @@ void TParamForms::placeNew(TParamForm* form, int index) const {
     // In the bottom left corner of the screen, clear of the main window, the
     // map, the control panel and the timeline that open along the top; each
     // further window a step up and to the right.
+    if (links_.placeGraph) {
+        form->move(links_.placeGraph(index, form->size()));
+        return;
+    }
     const QScreen* sc = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
     if (!sc) return;
     const QRect avail = sc->availableGeometry();

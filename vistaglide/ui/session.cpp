@@ -78,8 +78,7 @@ void Session::attachGraphs(GraphWindows* g) {
 }
 
 void Session::start(const std::vector<std::string>& args) {
-    if (const QScreen* sc = QGuiApplication::primaryScreen())
-        main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
+    main->move(PlanWindows().main.topLeft());
     main->show();
     map->ShowBesideMain();
     // The first graph window after the map, so that a large map never hides it.
@@ -90,6 +89,69 @@ void Session::start(const std::vector<std::string>& args) {
         // The extension is compared with its case.
         if (a.size() > 4 && a.compare(a.size() - 4, 4, ".tap") == 0 && common::fileExists(a)) LoadProject(a);
     }
+}
+
+QRect Session::AvailableArea() const {
+    if (screenArea) return *screenArea;
+    if (const QScreen* sc = QGuiApplication::primaryScreen()) return sc->availableGeometry();
+    return QRect(0, 0, 1366, 768);
+}
+
+QSize Session::FrameSize(const QWidget* w) const {
+    if (!w) return {};
+    if (w->isVisible()) return w->frameGeometry().size();
+    // Until the main window is framed: room for a title bar and borders.
+    QSize extra(8, 32);
+    if (main && main->isVisible()) extra = main->frameGeometry().size() - main->size();
+    return w->size().expandedTo(w->minimumSizeHint()) + extra;
+}
+
+WindowSlots Session::PlanWindows() const {
+    WindowFrames f;
+    f.main = FrameSize(main);
+    f.map = FrameSize(map);
+    f.control = FrameSize(control);
+    f.timeline = FrameSize(timeline);
+    const QWidget* pw = preview ? preview->widget() : nullptr;
+    f.preview = pw ? FrameSize(pw) : QSize();
+    if (pw && pw->property("placed").toBool()) f.rightX = pw->frameGeometry().left();
+    const QSize extra = FrameSize(main) - (main ? main->size() : QSize());
+    f.graph = graphs ? graphs->WindowSize() + extra : QSize();
+    return ui::PlanWindows(AvailableArea(), f);
+}
+
+void Session::KeepWindowsApart() {
+    if (!map || !map->isVisible() || !main) return;
+    const QRect area = AvailableArea();
+    const QRect m0 = main->frameGeometry();
+    QRect m = map->frameGeometry();
+    if (m.intersects(m0)) m.moveTopLeft(QPoint(m0.right() + 1, m0.top()));
+    m.moveTopLeft(KeepOnArea(m, area));
+    if (m.topLeft() != map->frameGeometry().topLeft()) map->move(m.topLeft());
+    QRect c = control && control->isVisible() ? control->frameGeometry() : QRect();
+    if (c.isValid() && c.intersects(m)) {
+        c.moveTopLeft(KeepOnArea(QRect(QPoint(m.right() + 1, m.top()), c.size()), area));
+        control->move(c.topLeft());
+    }
+    if (timeline && timeline->isVisible()) {
+        QRect t = timeline->frameGeometry();
+        if (t.intersects(m) || t.intersects(m0) || (c.isValid() && t.intersects(c))) {
+            int below = std::max(m0.bottom(), m.bottom());
+            if (c.isValid() && c.left() < t.left() + t.width()) below = std::max(below, c.bottom());
+            t.moveTopLeft(KeepOnArea(QRect(QPoint(area.left(), below + 1), t.size()), area));
+            timeline->move(t.topLeft());
+        }
+    }
+}
+
+void Session::DialogClosed(const QRect& frame) {
+    closedDialog_ = frame;
+    dialogClosed_.start();
+}
+
+bool Session::JustAfterDialog(const QPoint& global) const {
+    return dialogClosed_.isValid() && dialogClosed_.elapsed() <= QApplication::doubleClickInterval() &&
+           closedDialog_.contains(global);
 }
 
 void Session::EnableForms(bool enable) {

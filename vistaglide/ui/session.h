@@ -7,13 +7,17 @@
 #include "io/script.h"
 #include "model/project.h"
 #include "ui/extrawindows.h"
+#include "ui/placement.h"
 #include "ui/workerrunner.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,20 @@ class Session : public QObject {
     // Sets a map scale from either menu; renders the map when it changed.
     void ChooseScale(int index);
     void SetStatus(const QString& text);
+
+    // The screen area the windows are placed on: the primary screen's
+    // available area, unless set here (tests place on a screen of their own).
+    std::optional<QRect> screenArea;
+    QRect AvailableArea() const;
+    // The windows' frames now (estimated for those never shown) and the
+    // places they open at.
+    WindowSlots PlanWindows() const;
+    // A window's frame size: its frame once shown, else its size with the
+    // main window's frame (or a usual one) around it.
+    QSize FrameSize(const QWidget* w) const;
+    // After the map changed its size: the map, the control panel and the
+    // timeline move as little as needed so that none covers another.
+    void KeepWindowsApart();
 
     bool previewShowing() const;
     void PreviewRefresh(bool updateControls);

@@ -274,7 +274,8 @@ QWidget* TControlForm::buildCustom() {
 void TControlForm::ShowBesideMap(int page) {
     if (!isVisible() && s_.map) {
         const QRect f = s_.map->frameGeometry();
-        move(f.right() + 1, f.top());
+        const QRect at(QPoint(f.right() + 1, f.top()), s_.FrameSize(this));
+        move(KeepOnArea(at, s_.AvailableArea()));
     }
     PageControl->setCurrentIndex(page < 0 ? ScriptingPage : page);
     if (page < 0) FillSettings();

@@ -203,11 +203,13 @@ void TMapForm::RedrawMap() {
 }
 
 void TMapForm::fitToPicture() {
-    int w = std::max(canvas_.width, bar_->minimumSizeHint().width());
-    int h = bar_->height() + canvas_.height;
-    QRect avail(0, 0, 1 << 14, 1 << 14);
-    if (const QScreen* sc = screen()) avail = sc->availableGeometry();
-    const int maxW = avail.width() - 40, maxH = avail.height() - 80;
+    int w = std::max({canvas_.width, bar_->minimumSizeHint().width(), readoutWidth()});
+    int h = bar_->height() + canvas_.height + ReadoutLine->height();
+    // A map larger than its place beside the other windows scrolls.
+    const QSize frame = s_.FrameSize(this) - size();
+    const QSize most = s_.PlanWindows().mapMax - frame;
+    const int maxW = std::max({most.width(), bar_->minimumSizeHint().width(), readoutWidth()});
+    const int maxH = most.height();
     resize(std::min(w, maxW), std::min(h, maxH));
     // The picture must fit the scroll area's view exactly, or scroll bars
     // would cover its edge.
@@ -216,6 +218,22 @@ void TMapForm::fitToPicture() {
     w = width() + std::max(0, canvas_.width - vp.width());
     h = height() + std::max(0, canvas_.height - vp.height());
     resize(std::min(w, maxW), std::min(h, maxH));
+    s_.KeepWindowsApart();
+}
+
+int TMapForm::readoutWidth() const {
+    // The widest readout: the largest grid numbers, the longest of the
+    // heights and the water level, under water.
+    const Project& pr = s_.pr;
+    std::string z;
+    for (double v : {pr.MinHeight, pr.MaxHeight, pr.WaterLevel}) {
+        const std::string t = common::formatFixed(v, 3);
+        if (t.size() > z.size()) z = t;
+    }
+    const std::string longest = "(x, y, z) = " + std::to_string(pr.MapWidth - 1) + ", " +
+                                std::to_string(pr.MapHeight - 1) + ", " + z + " (" + z + ")";
+    const QMargins m = ReadoutLine->contentsMargins();
+    return ReadoutLine->fontMetrics().horizontalAdvance(common::qs(longest)) + m.left() + m.right() + 4;
 }
 
 void TMapForm::SetScaleChecked(std::optional<int> index) {
@@ -245,6 +263,7 @@ void TMapForm::ShowBesideMain() {
         if (!s_.main) return;
         const QRect f = s_.main->frameGeometry();
         move(f.right() + 1, f.top());
+        s_.KeepWindowsApart();
     };
     place();
     fitToPicture();

@@ -181,20 +181,14 @@ void TTimeForm::setVisible(bool visible) {
         const QRect m = s_.main->frameGeometry(), f = s_.map->frameGeometry();
         int bottom = std::max(m.bottom(), f.bottom());
         if (s_.control) {
+            // Not shown yet, the panel goes right of the map: its place counts.
             QRect c = s_.control->frameGeometry();
-            if (!s_.control->isVisible()) {
-                // Not shown yet, it has no frame: the main window's tells
-                // its size. Its own size is settled once its fonts are.
-                const QSize extra = m.size() - s_.main->size();
-                s_.control->ensurePolished();
-                if (s_.control->layout()) s_.control->layout()->activate();
-                c = QRect(QPoint(f.right() + 1, f.top()),
-                          s_.control->size().expandedTo(s_.control->minimumSizeHint()) + extra);
-            }
-            if (m.left() + frameGeometry().width() > c.left() && c.top() <= bottom + 1)
+            if (!s_.control->isVisible()) c = QRect(QPoint(f.right() + 1, f.top()), s_.FrameSize(s_.control));
+            if (m.left() + s_.FrameSize(this).width() > c.left() && c.top() <= bottom + 1)
                 bottom = std::max(bottom, c.bottom());
         }
-        move(m.left(), bottom + 1);
+        const QRect at(QPoint(m.left(), bottom + 1), s_.FrameSize(this));
+        move(KeepOnArea(at, s_.AvailableArea()));
         setProperty("placed", true);
     }
     QWidget::setVisible(visible);
