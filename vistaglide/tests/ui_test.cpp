@@ -794,6 +794,33 @@ TEST_F(VistaglideWindows, EveryBundledSampleOpensInTheWindows) {
     EXPECT_GT(projects, 0);
 }
 
+TEST_F(VistaglideWindows, ADoubleClickOnCancelNeverEditsTheMap) {
+    QWidget* view = s->map->view();
+    const QPoint at(100, 120);
+    for (bool asDoubleClick : {true, false}) {
+        s->RunWorker(std::make_unique<EndlessWorker>());
+        ASSERT_TRUE(s->progress->isVisible());
+        // The dialog's Cancel lies over the map, as on a small screen.
+        QPushButton* cancel = s->progress->CancelButton;
+        const QPoint offset = cancel->mapTo(s->progress, cancel->rect().center());
+        s->progress->move(view->mapToGlobal(at) - offset - (s->progress->geometry().topLeft() - s->progress->pos()));
+        ASSERT_EQ(cancel->mapToGlobal(cancel->rect().center()), view->mapToGlobal(at));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        waitIdle();
+        ASSERT_FALSE(s->progress->isVisible());
+        ASSERT_TRUE(allEnabled());
+        // The second click lands on the map, now under the pointer.
+        mouse(view, asDoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(pr().PointCount(kCameraPath), 0) << asDoubleClick;
+    }
+    // A click of its own still adds a point there.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    click(view, at);
+    EXPECT_EQ(pr().PointCount(kCameraPath), 1);
+}
+
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
     cameraLine(2, 20, 40, 100);
     const std::string lower = dir.file("a.tap"), upper = dir.file("b.TAP");

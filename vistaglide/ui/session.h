@@ -78,6 +78,11 @@ class Session : public QObject {
     // Enables or disables every window of the program except the progress
     // dialog and the script dialog.
     void EnableForms(bool enable);
+    // A dialog in front of the windows (progress, script, about) closed;
+    // for a double-click interval after it a press where it was belongs to
+    // the dialog, not to the window under it.
+    void DialogClosed(const QRect& frame);
+    bool JustAfterDialog(const QPoint& global) const;
     bool formsEnabled() const { return formsEnabled_; }
     // The path chosen in the map window.
     int editedPath() const;
@@ -135,6 +140,8 @@ class Session : public QObject {
 
   private:
     bool formsEnabled_ = true;
+    QElapsedTimer dialogClosed_;
+    QRect closedDialog_;
     // The last notice of a map drawn at a coarser scale than asked for.
     std::string toldScaleNotice_;
 };

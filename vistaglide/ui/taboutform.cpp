@@ -105,6 +105,7 @@ void TAboutForm::ShowAbout() {
 
 void TAboutForm::OkButtonClick() {
     s_.EnableForms(true);
+    if (isVisible()) s_.DialogClosed(frameGeometry());
     hide();
 }
 

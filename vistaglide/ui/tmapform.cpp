@@ -64,7 +64,14 @@ void MapView::paintEvent(QPaintEvent* e) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* e) {
+    lastPress_.start();
     form_.MapMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+}
+void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The first click went to a window that closed under the pointer (the
+    // progress dialog's Cancel): the second one is not meant for the map.
+    if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
+    mousePressEvent(e);
 }
 void MapView::mouseMoveEvent(QMouseEvent* e) {
     form_.MapMouseMove(e->buttons(), e->modifiers(), e->position().toPoint());
@@ -296,6 +303,9 @@ void TMapForm::PathBoxChange() {
 
 void TMapForm::MapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at) {
     if (button != Qt::LeftButton) return;
+    // A click that closed a dialog, or came right after one closed, was
+    // meant for the dialog.
+    if (s_.JustAfterDialog(view_->mapToGlobal(at))) return;
     Project& pr = s_.pr;
     const int path = editedPath();
     const GridPos g = MouseToGrid(pr, at.x(), at.y());

@@ -33,12 +33,19 @@ class MapView : public QWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
   private:
     TMapForm& form_;
     QImage image_;
+    // The last press on the map: the second click of a double click counts
+    // only when the first one was on the map too.
+    QElapsedTimer lastPress_;
 };
+
+// A map scale's menu item text (both menus).
+QString MapScaleMenuText(int index);
 
 class TMapForm : public QWidget {
     Q_OBJECT

@@ -119,6 +119,7 @@ void TOKBottomDlg::OKBtnClick() {
         // A failed write is reported; the windows are enabled all the same.
         // Stopping at the frame bound was the user's own answer: no error box.
         if (!r.ok && !r.limitReached) s_.prompter.message("Vistaglide", r.error, common::Icon::Error);
+        s_.DialogClosed(frameGeometry());
         hide();
         s_.EnableForms(true);
     });
@@ -128,6 +129,7 @@ void TOKBottomDlg::CancelBtnClick() {
     if (s_.runner.running()) return;
     StoreLocations();
     s_.EnableForms(true);
+    if (isVisible()) s_.DialogClosed(frameGeometry());
     hide();
 }
 
