@@ -821,6 +821,32 @@ TEST_F(VistaglideWindows, ADoubleClickOnCancelNeverEditsTheMap) {
     EXPECT_EQ(pr().PointCount(kCameraPath), 1);
 }
 
+TEST_F(VistaglideWindows, AFrameRateChangeShowsTheTimelineOutOfDate) {
+    cameraLine(3, 20, 40, 100);
+    s->main->TimeLineButton->click();
+    s->timeline->CalcButton->click();
+    waitIdle();
+    ASSERT_FALSE(pr().TimelineStale);
+    const QImage fresh = s->timeline->Strip->picture();
+    const int mid = fresh.width() / 2;
+    ASSERT_EQ(fresh.pixelColor(mid, 27), QColor(Qt::black));
+    const QString total = s->timeline->TotalTimeEdit->text();
+    s->main->ControlButton->click();
+    enter(s->control->FPSEdit, "50");
+    ASSERT_TRUE(pr().TimelineStale);
+    // The old marks keep the times they were calculated with, drawn grey,
+    // and the window says they are out of date.
+    EXPECT_EQ(s->timeline->StripFrameRate(), 0.04);
+    EXPECT_EQ(s->timeline->TotalTimeEdit->text(), total);
+    EXPECT_TRUE(s->timeline->windowTitle().contains("out of date"));
+    EXPECT_NE(s->timeline->Strip->picture().pixelColor(mid, 27), QColor(Qt::black));
+    s->timeline->CalcButton->click();
+    waitIdle();
+    EXPECT_EQ(s->timeline->StripFrameRate(), 0.02);
+    EXPECT_EQ(s->timeline->windowTitle(), "Timeline Window");
+    EXPECT_EQ(s->timeline->Strip->picture().pixelColor(mid, 27), QColor(Qt::black));
+}
+
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
     cameraLine(2, 20, 40, 100);
     const std::string lower = dir.file("a.tap"), upper = dir.file("b.TAP");

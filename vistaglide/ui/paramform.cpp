@@ -288,8 +288,8 @@ void TParamForm::renderGraph() {
     p.setPen(Qt::black);
     const QFontMetrics fm(p.font());
     const GraphLayout& L = picture_.layout;
-    p.drawText(0, fm.ascent(), common::qs(common::formatFixed(L.max, 2)));
-    p.drawText(0, h - fm.height() + fm.ascent(), common::qs(common::formatFixed(L.min, 2)));
+    p.drawText(0, fm.ascent(), common::qs(GraphRangeLabel(L.max)));
+    p.drawText(0, h - fm.height() + fm.ascent(), common::qs(GraphRangeLabel(L.min)));
 }
 
 void TParamForm::UpdatePreviewGraph(double q) {

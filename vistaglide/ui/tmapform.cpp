@@ -1,5 +1,6 @@
 #include "ui/tmapform.h"
 
+#include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/terrainimport.h"
@@ -9,6 +10,7 @@
 #include "ui/tcontrolform.h"
 #include "ui/tmainform.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -139,6 +142,11 @@ TMapForm::TMapForm(Session& s)
     view_ = new MapView(*this, scroll_);
     scroll_->setWidget(view_);
     lay->addWidget(scroll_, 1);
+    ReadoutLine = new QLabel(" ", this);
+    ReadoutLine->setObjectName("ReadoutLine");
+    ReadoutLine->setContentsMargins(3, 1, 3, 1);
+    ReadoutLine->setFixedHeight(ReadoutLine->sizeHint().height());
+    lay->addWidget(ReadoutLine);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
@@ -174,7 +182,7 @@ TMapForm::TMapForm(Session& s)
     SetTool(AddTool);
     canvas_ = common::Image32(257, 257);
     view_->setPicture(canvas_);
-    resize(257, bar_->sizeHint().height() + 257);
+    resize(257, bar_->sizeHint().height() + 257 + ReadoutLine->height());
 }
 
 TMapForm::~TMapForm() {
@@ -345,7 +353,10 @@ void TMapForm::MapMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, QPo
     const int path = editedPath();
     const GridPos g = MouseToGrid(pr, at.x(), at.y());
     const std::string caption = MapCaption(pr, g.mx, g.my);
-    if (!caption.empty()) setWindowTitle(common::qs(caption));
+    if (!caption.empty()) {
+        setWindowTitle(common::qs(caption));
+        ReadoutLine->setText(common::qs(caption));
+    }
     if (tool_ == MoveTool && pressed_ && (buttons & Qt::LeftButton)) {
         if (!dragging_ && (std::abs(g.mx - press_.mx) > 3 || std::abs(g.my - press_.my) > 3))
             dragging_ = true;

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -91,6 +92,9 @@ class TMapForm : public QWidget {
     QToolButton* DeleteButton = nullptr;
     QToolButton* JoinButton = nullptr;
     QComboBox* PathBox = nullptr;
+    // The readout of the terrain under the pointer, whole, under the map
+    // (the narrow caption may cut it).
+    QLabel* ReadoutLine = nullptr;
     QMenu* PopupMenu = nullptr;
     std::array<QAction*, 5> ToolItems{};
     std::array<QAction*, 5> ScaleItems{};
@@ -103,6 +107,8 @@ class TMapForm : public QWidget {
 
   private:
     void fitToPicture();
+    // The width the readout line needs for the longest readout of this terrain.
+    int readoutWidth() const;
     void setJoinLook(bool down);
     Session& s_;
     MapView* view_ = nullptr;

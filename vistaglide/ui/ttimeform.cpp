@@ -203,6 +203,10 @@ void TTimeForm::showEvent(QShowEvent* e) {
 
 void TTimeForm::TimelineStaleChanged() {
     const bool on = !s_.pr.TimelineStale;
+    // Marks of a path or a rate that changed since are shown as out of date.
+    setWindowTitle(on || !s_.pr.TimelineCalculated ? "Timeline Window"
+                                                   : "Timeline Window (out of date: Calculate again)");
+    if (isVisible()) RedrawStrip();
     for (QWidget* w : std::initializer_list<QWidget*>{
              FrameEdit, TimeEdit, Strip, RecalcGroup, UndoButton, RangeBox, TotalFramesEdit, TotalTimeEdit,
              TotalFramesLabel, TotalTimeLabel, FrameLabel, TimeLabel})
@@ -250,7 +254,9 @@ void TTimeForm::RedrawStrip() {
     if (n > 0 && pr.TimelineCalculated) {
         QPainter p(&img);
         const int width = img.width(), w = width - 20;
-        p.setPen(Qt::black);
+        const bool stale = pr.TimelineStale;
+        const QColor ink = stale ? QColor(150, 150, 150) : QColor(Qt::black);
+        p.setPen(ink);
         p.drawLine(10, 27, width - 10, 27);
         const std::int32_t total = pr.TotalFrames;
         if (total > 0) {
@@ -259,7 +265,7 @@ void TTimeForm::RedrawStrip() {
             p.setFont(scaleFont);
             const QFontMetrics scaleMetrics(scaleFont);
             auto seconds = [&](std::int64_t frame) {
-                return fixed(static_cast<double>(frame) * pr.FrameRate, 2) + "s";
+                return fixed(static_cast<double>(frame) * calcRate_, 2) + "s";
             };
             auto frameText = [](std::int64_t frame) { return common::qs(common::formatInt(frame)); };
             const auto marks = TimelineScaleMarks(total, range, width, [&](std::int64_t frame) {
@@ -284,8 +290,8 @@ void TTimeForm::RedrawStrip() {
                                     : k == 0     ? QColor(0, 255, 0)
                                     : k == n - 1 ? QColor(255, 255, 255)
                                                  : QColor(255, 255, 0);
-                p.setPen(Qt::black);
-                p.setBrush(fill);
+                p.setPen(ink);
+                p.setBrush(stale ? QColor(225, 225, 225) : fill);
                 const QRect box(x - half, 35 - half, 2 * half, 2 * half);
                 if (k == 0 || k == n - 1)
                     p.drawEllipse(box);
@@ -309,7 +315,7 @@ void TTimeForm::showTotals() {
         return;
     }
     TotalFramesEdit->setText(common::qs(common::formatInt(s_.pr.TotalFrames)));
-    TotalTimeEdit->setText(fixed(s_.pr.TotalFrames * s_.pr.FrameRate, 3));
+    TotalTimeEdit->setText(fixed(s_.pr.TotalFrames * calcRate_, 3));
 }
 
 void TTimeForm::UpdateBoxes() {
@@ -320,7 +326,7 @@ void TTimeForm::UpdateBoxes() {
     for (int k = 0; k < pr.PointCount(kCameraPath) && k < static_cast<int>(pr.Frames.size()); ++k)
         if (pr.Paths[kCameraPath].Points[k].Selected) {
             FrameEdit->setText(common::qs(common::formatInt(pr.Frames[k])));
-            TimeEdit->setText(fixed(pr.Frames[k] * pr.FrameRate, 3));
+            TimeEdit->setText(fixed(pr.Frames[k] * calcRate_, 3));
         }
 }
 
@@ -360,6 +366,7 @@ void TTimeForm::CalcButtonClick() {
         return;
     }
     s_.RunWorker(std::make_unique<TCalcPathLength>(s_.pr), [this](Worker&) {
+        calcRate_ = s_.pr.FrameRate;
         TimelineCalculationDone(s_.pr, undo_);
         showTotals();
         UpdateBoxes();
