@@ -38,6 +38,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -1283,4 +1285,82 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
     views.reset();
 }
 
+// The access letters of a menu's items: one each, none twice.
+void ExpectUniqueLetters(const QMenu* menu, const std::string& where) {
+    std::vector<QChar> seen;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->text().isEmpty()) continue;
+        const QString t = a->text();
+        const int amp = t.indexOf('&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < t.size()) << where << ": no letter in " << t.toStdString();
+        const QChar c = t.at(amp + 1).toLower();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), c), 0) << where << ": " << t.toStdString();
+        seen.push_back(c);
+        if (a->menu()) ExpectUniqueLetters(a->menu(), where + " > " + t.toStdString());
+    }
+}
+
+TEST(VistaglideViews, KeyboardLettersHelpKeyAndTheGraphParameterList) {
+    app();
+    suitetest::TempDir dir{"vistaglide-keys"};
+    suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=1\r\n[Command0]\r\nName=Zoom\r\n"
+                                                     "ScriptName=zoom\r\nParamNum=1\r\nParam0=Factor\r\n");
+    std::filesystem::create_directories(dir.file("vistaglide-help"));
+    for (const char* page : {"index.html", "tools.html", "windows.html", "timeline.html", "script.html"})
+        suitetest::writeText(dir.file(std::string("vistaglide-help/") + page), "<html></html>");
+    common::ScriptedPrompter prompter;
+    prompter.defaultAnswer = common::Answer::Yes;
+    Session s(prompter, dir.file("Vistaglide.ini"), QString::fromStdString(dir.str()));
+    s.createWindows();
+    std::unique_ptr<SessionViews> views = AttachViews(s);
+    s.start({});
+    std::vector<QString> opened;
+    s.openUrl = [&](const QUrl& u) {
+        opened.push_back(u.fileName());
+        return true;
+    };
+    TParamForm* graph = views->graphs()->forms()[0];
+
+    // Every menu: the menu bar, its menus, the map's and the graph's pop-ups.
+    {
+        QMenu bar;
+        for (QAction* a : s.main->menuBar()->actions())
+            bar.addAction(a);
+        ExpectUniqueLetters(&bar, "menu bar");
+    }
+    ExpectUniqueLetters(s.map->PopupMenu, "map pop-up");
+    ExpectUniqueLetters(graph->PopupMenu, "graph pop-up");
+
+    // F1 is Help in every window; the map keeps its tool.
+    QTest::keyClick(s.map, Qt::Key_F3);
+    ASSERT_EQ(s.map->tool(), TMapForm::MoveTool);
+    s.control->show();
+    s.timeline->show();
+    views->preview()->show();
+    s.scriptDlg->show();
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {s.main, "index.html"},        {s.map->view(), "tools.html"},     {s.control->SkyAltEdit, "windows.html"},
+        {s.timeline, "timeline.html"}, {s.scriptDlg->FileNameEdit, "script.html"},
+        {views->preview(), "windows.html"}, {graph->graphView(), "windows.html"}};
+    for (const auto& [w, page] : windows) {
+        opened.clear();
+        QTest::keyClick(w, Qt::Key_F1);
+        ASSERT_EQ(opened.size(), 1u) << w->window()->objectName().toStdString();
+        EXPECT_EQ(opened[0], page) << w->window()->objectName().toStdString();
+    }
+    EXPECT_EQ(s.map->tool(), TMapForm::MoveTool);
+    s.scriptDlg->CancelBtn->click();
+
+    // The graph's parameter list by keyboard: Page Down and Page Up pass
+    // over the separator, and Tab reaches the list itself.
+    ASSERT_EQ(graph->ParamBox->currentIndex(), kGraphHeightKind);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageDown);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphVelocityKind);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageDown);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphSeparatorKind + 1);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageUp);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphVelocityKind);
+    EXPECT_NE(graph->ParamBox->focusPolicy() & Qt::TabFocus, 0);
+    views.reset();
+}
 #endif

@@ -30,6 +30,8 @@ class TParamForm : public QWidget {
     // Redraws the strip with the preview position q.
     void UpdatePreviewGraph(double q);
     // Refills the parameter box, keeping the chosen entry when it is still there.
+    // Shows the parameter `step` places before (-1) or after (1) the one shown.
+    void StepParam(int step);
     void FillParamBox();
 
     int kind() const { return kind_; }

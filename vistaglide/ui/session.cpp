@@ -17,7 +17,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace vistaglide::ui {
@@ -37,6 +39,7 @@ Session::Session(common::Prompter& p, std::string store, QString progDir)
 }
 
 Session::~Session() {
+    qApp->removeEventFilter(this);
     // Workers end before anything they use is freed.
     runner.stopAllAndWait();
     pr.onTimelineStale = nullptr;
@@ -65,6 +68,35 @@ void Session::createWindows() {
     control->installEventFilter(main);
     timeline->installEventFilter(main);
     main->UpdateParamBox();
+    // Installed last, so it sees F1 before the map window takes its keys.
+    qApp->installEventFilter(this);
+}
+
+QString Session::HelpPageFor(const QWidget* w) const {
+    if (!w) return {};
+    if (w == map) return "tools.html";
+    if (w == timeline) return "timeline.html";
+    if (w == scriptDlg) return "script.html";
+    if (w == control || (preview && w == preview->widget())) return "windows.html";
+    if (w == main || w == progress || w == about) return "index.html";
+    if (w->objectName() == "ParamForm") return "windows.html";
+    return {};
+}
+
+bool Session::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
+    const QString page = HelpPageFor(static_cast<QWidget*>(o)->window());
+    if (page.isEmpty()) return false;
+    ShowHelp(page);
+    return true;
+}
+
+void Session::InstallCommandStore() {
+    std::string error;
+    if (!vistaglide::InstallCommandStore(storePath, bundledStorePath, &error))
+        prompter.message("Vistaglide", error, common::Icon::Error);
 }
 
 void Session::attachPreview(PreviewWindow* p) {

@@ -137,6 +137,12 @@ class Session : public QObject {
     // Opens one of the help pages shipped beside the program.
     void ShowHelp(const QString& page = "index.html");
     QString helpDir() const;
+    // The help page of a window of the program (F1 there); empty for another window.
+    QString HelpPageFor(const QWidget* window) const;
+
+  protected:
+    // F1 in any window of the program opens its help page.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     bool formsEnabled_ = true;

@@ -145,11 +145,11 @@ void TMainForm::buildMenus() {
         ->setObjectName("TargetModeItem");
     edit->addAction("Set &Water Level...", this, [this] { s_.map->WaterLevelClick(); })
         ->setObjectName("WaterLevelItem");
-    QMenu* scale = edit->addMenu("Map Scale");
+    QMenu* scale = edit->addMenu("Map &Scale");
     scale->setObjectName("MapScaleMenu");
     auto* group = new QActionGroup(this);
     for (int i = 0; i < 5; ++i) {
-        QAction* a = scale->addAction(kMapScales[i].caption);
+        QAction* a = scale->addAction(MapScaleMenuText(i));
         a->setObjectName(QString("MainScale%1").arg(i));
         a->setCheckable(true);
         group->addAction(a);

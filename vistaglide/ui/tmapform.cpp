@@ -112,7 +112,8 @@ TMapForm::TMapForm(Session& s)
         barLay->addWidget(b);
         return b;
     };
-    AddButton = button("AddButton", "Add Control Points (F1)", Glyph::Add);
+    // F1 is Help here as in every window: Add is its button and "&Add" on the pop-up menu.
+    AddButton = button("AddButton", "Add Control Points", Glyph::Add);
     InsertButton = button("InsertButton", "Insert Control Points (F2)", Glyph::Insert);
     MoveButton = button("MoveButton", "Move Control Points (F3)", Glyph::Move);
     SelectButton = button("SelectButton", "Select Control Points (F4)", Glyph::Select);
@@ -151,7 +152,8 @@ TMapForm::TMapForm(Session& s)
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     auto* toolGroup = new QActionGroup(this);
-    const char* toolCaptions[5] = {"&Add", "&Insert", "&Move", "&Select", "&Delete"};
+    // Each item its own access letter.
+    const char* toolCaptions[5] = {"&Add", "&Insert", "&Move", "S&elect", "&Delete"};
     for (int i = 0; i < 5; ++i) {
         QAction* a = PopupMenu->addAction(toolCaptions[i]);
         a->setCheckable(true);
@@ -160,15 +162,15 @@ TMapForm::TMapForm(Session& s)
         ToolItems[i] = a;
     }
     PopupMenu->addSeparator();
-    PopupMenu->addAction("Select &All", this, &TMapForm::SelectAllClick);
-    PopupMenu->addAction("&Delete Selected", this, &TMapForm::DeleteSelectedClick);
+    PopupMenu->addAction("Select A&ll", this, &TMapForm::SelectAllClick);
+    PopupMenu->addAction("Delete Selec&ted", this, &TMapForm::DeleteSelectedClick);
     PopupMenu->addSeparator();
     PopupMenu->addAction("Set &Camera Target Mode", this, &TMapForm::TargetModeClick);
     PopupMenu->addAction("Set &Water Level", this, &TMapForm::WaterLevelClick);
     QMenu* scale = PopupMenu->addMenu("&Scale");
     auto* scaleGroup = new QActionGroup(this);
     for (int i = 0; i < 5; ++i) {
-        QAction* a = scale->addAction(kMapScales[i].caption);
+        QAction* a = scale->addAction(MapScaleMenuText(i));
         a->setObjectName(QString("MapScale%1").arg(i));
         a->setCheckable(true);
         scaleGroup->addAction(a);
@@ -271,6 +273,17 @@ void TMapForm::SelectCameraPath() {
         PathBox->setCurrentIndex(0); // runs PathBoxChange
     else
         ShowJoined();
+}
+
+QString MapScaleMenuText(int index) {
+    // "2x", "1x", "0.5x", "0.25x", "0.125x", each with a letter of its own.
+    static const char* const texts[5] = {"&2x", "&1x", "0.&5x", "&0.25x", "0.125&x"};
+    return index >= 0 && index < 5 ? QString(texts[index]) : QString();
+}
+
+void TMapForm::ClearReadout() {
+    setWindowTitle(" ");
+    ReadoutLine->setText(" ");
 }
 
 void TMapForm::ShowBesideMain() {
@@ -423,8 +436,12 @@ bool TMapForm::eventFilter(QObject* o, QEvent* e) {
         e->accept();
         return true;
     }
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F5) SetTool(key - Qt::Key_F1);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const int key = k->key();
+    if (key >= Qt::Key_F2 && key <= Qt::Key_F5) SetTool(key - Qt::Key_F1);
+    // The pop-up menu from the keyboard, at the middle of the map in view.
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier))
+        PopupAt(scroll_->viewport()->mapToGlobal(scroll_->viewport()->rect().center()));
     return true;
 }
 
