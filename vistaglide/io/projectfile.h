@@ -15,6 +15,8 @@ namespace vistaglide {
 
 inline constexpr const char* kMsgTerrainMoved =
     "Terrain file has been moved or renamed and so will not be loaded";
+// The message above for the terrain file a project names.
+std::string TerrainMovedText(const std::string& terrain);
 
 // The project as an INI document, sections and keys in file order.
 common::IniFile ProjectToIni(const Project& pr);

@@ -518,7 +518,7 @@ TEST_F(VistaglideWindows, TerrainsDroppedOnTheMap) {
     // A broken file is refused with its message; the old heights stay.
     suitetest::writeText(dir.file("broken.ter"), "NOT A TERRAIN FILE AT ALL");
     drop(dir.file("broken.ter"));
-    EXPECT_TRUE(said(kMsgNotTerrain));
+    EXPECT_TRUE(said("\"" + dir.file("broken.ter") + "\": " + kMsgNotTerrain));
     EXPECT_EQ(pr().MapWidth, 257);
     EXPECT_TRUE(allEnabled());
     // Another extension (also in capitals) is ignored.
@@ -555,6 +555,7 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
     EXPECT_EQ(s->map->picture().width, 32);
     const std::string file = dir.file("p.tap");
+    pr().CurrentTerrain = dir.file("gone.ter");
     prompter.files = {file};
     s->main->SaveButton->click();
     ASSERT_TRUE(common::qs(suitetest::readText(file)).contains("MapZoom=8"));
@@ -579,7 +580,8 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     prompter.files = {file};
     s->main->OpenButton->click();
     waitIdle();
-    EXPECT_TRUE(said("Terrain file has been moved or renamed and so will not be loaded"));
+    // The terrain it names is gone: the message says which file.
+    EXPECT_TRUE(said("\"" + dir.file("gone.ter") + "\": " + kMsgTerrainMoved));
     EXPECT_EQ(pr().PointCount(kCameraPath), 3);
     EXPECT_EQ(pr().PointCount(kTargetPath), 1);
     EXPECT_TRUE(s->map->JoinButton->isChecked());
@@ -1008,7 +1010,9 @@ TEST_F(VistaglideWindows, AMapTooLargeForItsScaleIsDrawnAtTheLargestScaleThatFit
     prompter.files = {file};
     s->main->OpenButton->click();
     waitIdle();
-    EXPECT_TRUE(said(kMsgTerrainMoved));
+    // A project that never had a terrain looks for none.
+    EXPECT_TRUE(pr().CurrentTerrain.empty());
+    EXPECT_FALSE(said(TerrainMovedText(pr().CurrentTerrain)));
     EXPECT_EQ(told(), 1);
     expectHalfScale();
     // A flat terrain draws black.

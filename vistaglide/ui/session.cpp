@@ -271,7 +271,9 @@ void Session::LoadProject(const std::string& file) {
             if (previewShowing()) preview->BuildModel();
         });
     } else {
-        prompter.message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
+        // A project that never had a terrain has nothing to look for.
+        if (!pr.CurrentTerrain.empty())
+            prompter.message("Vistaglide", TerrainMovedText(pr.CurrentTerrain), common::Icon::Warning);
         RenderMap([this] { RedrawMap(true); });
     }
 }
