@@ -16,9 +16,10 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <unistd.h>
-#include "common/suite_version.h"
+#include "model/version.h"
 
 using namespace vistaglide;
 
@@ -128,7 +129,10 @@ bool loadProject(Project& pr, const std::string& file, CliPrompter& prompter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (common::printVersionIfAsked(argc, argv, "vistaglide")) return 0;
+    if (argc >= 2 && std::string(argv[1]) == "--version") {
+        std::cout << "vistaglide " << VersionText() << "\n";
+        return 0;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string script, output, project;
     bool haveScript = false, haveOutput = false, length = false, force = false, scriptMode = false;

@@ -1,5 +1,6 @@
 #include "common/testing/files.h"
 #include "common/testing/process.h"
+#include "common/suite_version.h"
 #include "fixtures.h"
 #include "io/projectfile.h"
 #include "io/script.h"
@@ -239,3 +240,8 @@ TEST(CommandLine, ScriptPlacesStoredInTheProject) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
 }
 
+TEST(CommandLine, VersionIsTheOneTheAboutBoxShows) {
+    RunResult r = run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")\n");
+}

@@ -938,7 +938,10 @@ TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
     // The about box disables the other windows until "Ok".
     s->about->ShowAbout();
     EXPECT_TRUE(allDisabled());
-    EXPECT_EQ(s->about->VersionLabel->text(), "v2.1.4 Beta");
+    // The program's own version text with the package's version beside it,
+    // as --version says it.
+    EXPECT_EQ(s->about->VersionLabel->text().toStdString(),
+              std::string("v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")");
     s->about->OkButton->click();
     EXPECT_TRUE(allEnabled());
     // Animation length.
