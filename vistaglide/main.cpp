@@ -236,8 +236,8 @@ int main(int argc, char** argv) {
     }
     const ScriptResult& r = worker.result();
     if (r.limitReached) {
-        std::cerr << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames)
-                  << " frames; stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
+        std::cerr << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames) << " frames ("
+                  << FrameLimitCause(pr.FrameRate) << "); stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
                   << script << ". Use --max-frames N to allow more frames (0: no limit).\n";
         return 1;
     }

@@ -160,9 +160,16 @@ std::string FrameBlock(const Project& pr, double t) {
     return s;
 }
 
-std::string FrameLimitQuestion(std::int32_t maxFrames) {
-    return "The script needs more than " + common::formatInt(maxFrames) +
-           " frames: the camera is very slow somewhere on its path. Do you wish to continue writing it?";
+std::string FrameLimitCause(double frameRate) {
+    const double fps = frameRate > 0 ? 1 / frameRate : 0;
+    if (fps > 1000)
+        return "the frame rate is " + common::formatInt(std::llround(std::min(fps, 1e15))) + " frames per second";
+    return "the camera is very slow somewhere on its path";
+}
+
+std::string FrameLimitQuestion(std::int32_t maxFrames, double frameRate) {
+    return "The script needs more than " + common::formatInt(maxFrames) + " frames: " + FrameLimitCause(frameRate) +
+           ". Do you wish to continue writing it?";
 }
 
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
@@ -234,8 +241,8 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
     if (r.limitReached) {
         fs::remove(temp, ec);
         r.ok = false;
-        r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) +
-                  " frames; the script \"" + scriptPath + "\" was not written (frames 0 to " +
+        r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) + " frames (" +
+                  FrameLimitCause(pr.FrameRate) + "); the script \"" + scriptPath + "\" was not written (frames 0 to " +
                   common::formatInt(r.lastFrame) + " were reached)";
         return r;
     }

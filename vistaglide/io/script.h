@@ -67,8 +67,11 @@ struct FrameLimit {
     std::function<bool(std::int32_t maxFrames)> onLimit;
 };
 
+// Why a path needs so many frames: a frame rate beyond any film's (more
+// than 1000 frames per second), else a camera that is very slow somewhere.
+std::string FrameLimitCause(double frameRate);
 // The question the window asks (Yes/No) when a script passes its limit.
-std::string FrameLimitQuestion(std::int32_t maxFrames);
+std::string FrameLimitQuestion(std::int32_t maxFrames, double frameRate);
 
 struct ScriptResult {
     bool ok = false; // the text was written (also when stopped)

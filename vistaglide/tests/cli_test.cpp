@@ -184,7 +184,8 @@ TEST(CommandLine, FrameLimitRemovesThePartialScript) {
     const std::string script = dir.file("anim.tgs");
     RunResult r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "3", project});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("needs more than 3 frames; stopped after frame 2 and removed the partial script " +
+    EXPECT_NE(r.err.find("needs more than 3 frames (the camera is very slow somewhere on its path); stopped after "
+                         "frame 2 and removed the partial script " +
                          script),
               std::string::npos)
         << r.err;

@@ -229,8 +229,14 @@ TEST(Script, FrameLimit) {
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     }
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(FrameLimitQuestion(10), "The script needs more than 10 frames: the camera is very slow somewhere "
-                                      "on its path. Do you wish to continue writing it?");
+    // The question names the cause that applies: a slow camera at a film's
+    // frame rate, the frame rate itself when it is beyond any film's.
+    EXPECT_EQ(FrameLimitQuestion(10, 0.04), "The script needs more than 10 frames: the camera is very slow "
+                                            "somewhere on its path. Do you wish to continue writing it?");
+    EXPECT_EQ(FrameLimitQuestion(1000000, 1e-6),
+              "The script needs more than 1000000 frames: the frame rate is 1000000 frames per second. Do you "
+              "wish to continue writing it?");
+    EXPECT_EQ(FrameLimitCause(1.0 / 30), "the camera is very slow somewhere on its path");
 
     // Going on is asked once and then writes the whole script.
     ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, [&](std::int32_t) {

@@ -1086,7 +1086,7 @@ TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
     prompter.answers = {common::Answer::No};
     dlg->OKBtn->click();
     waitIdle();
-    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_TRUE(said(FrameLimitQuestion(5, pr().FrameRate)));
     EXPECT_TRUE(suitetest::readText(file).empty());
     EXPECT_TRUE(allEnabled());
     EXPECT_FALSE(dlg->isVisible());
@@ -1096,7 +1096,7 @@ TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
     prompter.answers = {common::Answer::Yes};
     dlg->OKBtn->click();
     waitIdle();
-    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_TRUE(said(FrameLimitQuestion(5, pr().FrameRate)));
     EXPECT_NE(suitetest::readText(file).find(";framenum,6"), std::string::npos);
     EXPECT_TRUE(allEnabled());
 }
