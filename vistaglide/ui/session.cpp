@@ -132,9 +132,11 @@ QRect Session::AvailableArea() const {
 QSize Session::FrameSize(const QWidget* w) const {
     if (!w) return {};
     if (w->isVisible()) return w->frameGeometry().size();
-    // Until the main window is framed: room for a title bar and borders.
+    // Room for a title bar and borders: the main window's, once the window
+    // manager has framed it, and never less than a usual frame (it may not
+    // have been framed yet).
     QSize extra(8, 32);
-    if (main && main->isVisible()) extra = main->frameGeometry().size() - main->size();
+    if (main && main->isVisible()) extra = extra.expandedTo(main->frameGeometry().size() - main->size());
     return w->size().expandedTo(w->minimumSizeHint()) + extra;
 }
 
@@ -147,7 +149,7 @@ WindowSlots Session::PlanWindows() const {
     const QWidget* pw = preview ? preview->widget() : nullptr;
     f.preview = pw ? FrameSize(pw) : QSize();
     if (pw && pw->property("placed").toBool()) f.rightX = pw->frameGeometry().left();
-    const QSize extra = FrameSize(main) - (main ? main->size() : QSize());
+    const QSize extra = (FrameSize(main) - (main ? main->size() : QSize())).expandedTo(QSize(8, 32));
     f.graph = graphs ? graphs->WindowSize() + extra : QSize();
     return ui::PlanWindows(AvailableArea(), f);
 }
