@@ -95,7 +95,8 @@ TEST(QtPrompter, AShortMessageKeepsItsTitleWhole) {
     poll.start(10);
     const QString title = "Vistaglide";
     prompter.message(title.toStdString(), "Invalid Entry", common::Icon::Error);
-    EXPECT_GT(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
+    // Room for the title and the title bar's buttons of a usual window manager.
+    EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 140);
 }
 
 } // namespace
