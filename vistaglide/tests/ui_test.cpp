@@ -480,6 +480,9 @@ TEST_F(VistaglideWindows, TheTimelineOpensClearOfTheControlPanel) {
             TearDown();
             SetUp();
         }
+        // On the smallest screen the windows are made for (the offscreen
+        // test screen is smaller, and would push the panel onto the map).
+        s->screenArea = QRect(0, 0, 1366, 768);
         QToolButton* first = controlFirst ? s->main->ControlButton : s->main->TimeLineButton;
         QToolButton* second = controlFirst ? s->main->TimeLineButton : s->main->ControlButton;
         QTest::mouseClick(first, Qt::LeftButton);
