@@ -1210,6 +1210,13 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     EXPECT_EQ(preview->PreviewTrack->value(), static_cast<int>(preview->position() * 1000 / 2));
     EXPECT_EQ(g1->stripImage().pixelColor(x, 12), QColor(255, 0, 0));
 
+    // New: the preview shows no model of the old terrain and starts over.
+    prompter.answers = {common::Answer::Yes};
+    s.main->NewButton->click();
+    EXPECT_FALSE(preview->hasModel());
+    EXPECT_EQ(preview->position(), 0);
+    EXPECT_EQ(g0->ParamBox->currentIndex(), kGraphHeightKind);
+
     views.reset();
     EXPECT_FALSE(s.main->PreviewButton->isEnabled());
     prompter.defaultAnswer = common::Answer::Yes;

@@ -23,8 +23,8 @@ class PreviewWindow {
     virtual void BuildModel() = 0;
     // The shading setting changed: runs the resize handler.
     virtual void ShadingChanged() = 0;
-    // Another project was loaded or a new one begun: playing stops and the
-    // view goes back to the start of the path.
+    // Another project was loaded or a new one begun: playing stops, the
+    // view goes back to the start of the path and the old terrain model goes.
     virtual void ProjectReplaced() {}
 };
 

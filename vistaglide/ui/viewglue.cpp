@@ -29,7 +29,7 @@ class PreviewAdapter : public PreviewWindow {
         if (form_) form_->ShadingChanged();
     }
     void ProjectReplaced() override {
-        if (form_) form_->StopButtonClick();
+        if (form_) form_->DropModel();
     }
 
   private:
