@@ -1210,12 +1210,24 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     EXPECT_EQ(preview->PreviewTrack->value(), static_cast<int>(preview->position() * 1000 / 2));
     EXPECT_EQ(g1->stripImage().pixelColor(x, 12), QColor(255, 0, 0));
 
-    // New: the preview shows no model of the old terrain and starts over.
+    // A graph zoomed in on the old project's point 1, its range labels those
+    // of the old heights.
+    QTest::mouseClick(g0->ZoomInButton, Qt::LeftButton);
+    ASSERT_TRUE(g0->zoom().zoomed());
+    ASSERT_NE(g0->picture().layout.max, 0);
+
+    // New: the preview shows no model of the old terrain and starts over;
+    // the graphs show neither the old range nor the old zoom.
     prompter.answers = {common::Answer::Yes};
     s.main->NewButton->click();
     EXPECT_FALSE(preview->hasModel());
     EXPECT_EQ(preview->position(), 0);
     EXPECT_EQ(g0->ParamBox->currentIndex(), kGraphHeightKind);
+    for (TParamForm* f : graphs->forms()) {
+        EXPECT_FALSE(f->zoom().zoomed()) << f->windowTitle().toStdString();
+        EXPECT_EQ(f->picture().layout.min, 0) << f->windowTitle().toStdString();
+        EXPECT_EQ(f->picture().layout.max, 0) << f->windowTitle().toStdString();
+    }
 
     views.reset();
     EXPECT_FALSE(s.main->PreviewButton->isEnabled());

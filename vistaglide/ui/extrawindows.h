@@ -42,6 +42,9 @@ class GraphWindows {
     virtual void ParamListChanged() {}
     // The map window switched between the camera and the target path.
     virtual void EditedPathChanged() {}
+    // Another project was loaded or a new one begun: no graph keeps the old
+    // project's zoom or range.
+    virtual void ProjectReplaced() {}
     // The size a graph window opens with (without its frame).
     virtual QSize WindowSize() const { return QSize(360, 220); }
 };

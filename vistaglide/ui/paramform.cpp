@@ -516,6 +516,18 @@ void TParamForms::renumber() {
         f->setWindowTitle(QString(kGraphCaption) + " #" + QString::number(k++));
 }
 
+void TParamForm::ForgetView() {
+    zoom_ = GraphZoom{};
+    range_ = GraphLayout{};
+}
+
+void TParamForms::ProjectReplaced() {
+    for (TParamForm* f : forms()) {
+        f->ForgetView();
+        f->Refresh(false);
+    }
+}
+
 void TParamForms::RefreshAll() {
     for (TParamForm* f : forms())
         f->Refresh(false);

@@ -49,6 +49,8 @@ class TParamForm : public QWidget {
     void RightButtonClick();
     void SelectAllClick();
     void DeleteSelectedClick();
+    // Forgets the zoom and the range kept from the project before.
+    void ForgetView();
 
     QToolButton* ZoomInButton = nullptr;
     QToolButton* ZoomOutButton = nullptr;
@@ -108,6 +110,8 @@ class TParamForms : public QObject {
     void SetEnabled(bool enable);
     void ParamListChanged();
     void EditedPathChanged() { RefreshAll(); }
+    // Another project: every window shows it whole, with its own range.
+    void ProjectReplaced();
     QList<TParamForm*> forms() const;
     int count() const { return static_cast<int>(forms().size()); }
 

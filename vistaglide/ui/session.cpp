@@ -293,6 +293,7 @@ void Session::ProjectReplaced() {
     }
     if (timeline) timeline->ProjectReplaced();
     if (preview) preview->ProjectReplaced();
+    if (graphs) graphs->ProjectReplaced();
     if (main) main->ToggleEdits();
     UpdateEdits();
     RedrawMap(true);

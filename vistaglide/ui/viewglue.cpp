@@ -45,6 +45,7 @@ class GraphsAdapter : public GraphWindows {
     void SetEnabled(bool enable) override { graphs_.SetEnabled(enable); }
     void ParamListChanged() override { graphs_.ParamListChanged(); }
     void EditedPathChanged() override { graphs_.EditedPathChanged(); }
+    void ProjectReplaced() override { graphs_.ProjectReplaced(); }
 
   private:
     TParamForms& graphs_;
