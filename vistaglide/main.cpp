@@ -3,6 +3,7 @@
 #include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/prompter.h"
+#include "common/suite_version.h"
 #include "io/projectfile.h"
 #include "io/script.h"
 #include "model/timing.h"
@@ -16,9 +17,10 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <unistd.h>
-#include "common/suite_version.h"
+#include "model/version.h"
 
 using namespace vistaglide;
 
@@ -128,7 +130,10 @@ bool loadProject(Project& pr, const std::string& file, CliPrompter& prompter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (common::printVersionIfAsked(argc, argv, "vistaglide")) return 0;
+    if (argc >= 2 && std::string(argv[1]) == "--version") {
+        std::cout << "vistaglide " << VersionText() << "\n" << common::kSuiteLicenceNotice << "\n";
+        return 0;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string script, output, project;
     bool haveScript = false, haveOutput = false, length = false, force = false, scriptMode = false;
@@ -205,8 +210,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!haveScript) script = pr.ScriptLocation;
-    if (!haveOutput) output = pr.BitmapLocation;
+    // Places given here are taken from the working folder; those stored in
+    // the project from the project's folder.
+    std::string error;
+    for (auto [given, text, stored, what] :
+         {std::tuple{haveScript, &script, pr.ScriptLocation, "script"},
+          std::tuple{haveOutput, &output, pr.BitmapLocation, "bitmap"}}) {
+        const auto local = LocalLocation(given ? *text : stored, given ? std::string() : project, what, &error);
+        if (!local) {
+            std::cerr << "vistaglide: " << error << "\n";
+            return 1;
+        }
+        *text = *local;
+    }
+    if (!MakeDefaultFolderFor(script, &error) || !MakeDefaultFolderFor(output, &error)) {
+        std::cerr << "vistaglide: " << error << "\n";
+        return 1;
+    }
     if (!ScriptContinueChecks(pr, script, output, prompter)) return 1;
     FrameLimit limit;
     limit.maxFrames = maxFrames;
@@ -217,8 +237,8 @@ int main(int argc, char** argv) {
     }
     const ScriptResult& r = worker.result();
     if (r.limitReached) {
-        std::cerr << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames)
-                  << " frames; stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
+        std::cerr << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames) << " frames ("
+                  << FrameLimitCause(pr.FrameRate) << "); stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
                   << script << ". Use --max-frames N to allow more frames (0: no limit).\n";
         return 1;
     }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +29,17 @@ QMessageBox::Icon qtIcon(Icon i) {
     }
     return QMessageBox::NoIcon;
 }
+// A box as wide as its title needs, with room for the title bar's buttons,
+// so a short text ("Invalid Entry") does not cut the title ("V...").
+QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     QMessageBox::StandardButtons buttons, QWidget* owner) {
+    auto* box = new QMessageBox(icon, title, text, buttons, owner);
+    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
+}
 } // namespace
 
 QWidget* QtPrompter::owner() const {
@@ -38,7 +52,7 @@ QWidget* QtPrompter::owner() const {
 // The boxes live on the heap: a window that closes while its box is open
 // takes the box with it, and the guard then reads null.
 void QtPrompter::message(const std::string& title, const std::string& text, Icon icon) {
-    QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), QMessageBox::Ok, owner());
+    QPointer<QMessageBox> box = makeBox(qtIcon(icon), qs(title), qs(text), QMessageBox::Ok, owner());
     box->exec();
     delete box.data();
 }
@@ -66,7 +80,7 @@ Answer QtPrompter::askWithDefault(const std::string& title, const std::string& t
         b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), b, owner());
+    QPointer<QMessageBox> box = makeBox(qtIcon(icon), qs(title), qs(text), b, owner());
     const QMessageBox::StandardButton enter = enterPresses == Answer::Ok    ? QMessageBox::Ok
                                               : enterPresses == Answer::Yes ? QMessageBox::Yes
                                               : enterPresses == Answer::No  ? QMessageBox::No

@@ -81,4 +81,22 @@ TEST(QtPrompter, BoxesBelongToTheActiveWindow) {
     }
 }
 
+TEST(QtPrompter, AShortMessageKeepsItsTitleWhole) {
+    suitetest::qtApp();
+    common::QtPrompter prompter(nullptr);
+    int width = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            width = d->width();
+            d->reject();
+        }
+    });
+    poll.start(10);
+    const QString title = "Vistaglide";
+    prompter.message(title.toStdString(), "Invalid Entry", common::Icon::Error);
+    // Room for the title and the title bar's buttons of a usual window manager.
+    EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 140);
+}
+
 } // namespace

@@ -22,7 +22,10 @@ for prog in bitrelief reliefbench vistaglide worldtuner routely bandloom; do
     exe=$usr/bin/$prog
     [ -x "$exe" ] || { fail "$prog is not installed in bin/"; continue; }
     out=$(QT_QPA_PLATFORM=offscreen "$exe" --version 2>&1); code=$?
-    [ $code -eq 0 ] && [ "$(head -n 1 <<< "$out")" = "$prog $version" ] || fail "$prog --version gave '$out' (exit $code)"
+    expected="$prog $version"
+    # Vistaglide keeps its own version text, with the package's beside it.
+    [ "$prog" = vistaglide ] && expected="vistaglide v2.1.4 Beta (landscape-toolkit $version)"
+    [ $code -eq 0 ] && [ "$(head -n 1 <<< "$out")" = "$expected" ] || fail "$prog --version gave '$out' (exit $code)"
     grep -q 'MIT licence' <<< "$out" || fail "$prog --version shows no licence notice"
     QT_QPA_PLATFORM=offscreen "$exe" --help > /dev/null 2>&1 || fail "$prog --help failed"
     page=$usr/share/man/man1/$prog.1.gz
@@ -118,6 +121,14 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
 done
 
 [ -f "$usr/share/doc/landscape-toolkit/samples/hills.bmp" ] || fail "samples not installed"
+
+# Vistaglide: its default command store, and every sample project opening
+# whole from where it is installed (its terrain found, nothing to warn of).
+[ -f "$usr/share/vistaglide/Vistaglide.ini" ] || fail "vistaglide's default command store is not installed"
+for tap in "$usr"/share/doc/landscape-toolkit/samples/vistaglide/*.tap; do
+    err=$(cd / && HOME="$root" "$usr/bin/vistaglide" --length "$tap" 2>&1 >/dev/null); code=$?
+    [ $code -eq 0 ] && [ -z "$err" ] || fail "installed sample $tap: exit $code: $err"
+done
 
 if [ $failures -eq 0 ]; then echo "install layout: all checks passed"; fi
 exit $((failures > 0))

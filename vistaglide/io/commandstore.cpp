@@ -2,6 +2,7 @@
 #include "common/fileio.h"
 #include "common/prompter.h"
 #include <algorithm>
+#include <unistd.h>
 
 namespace vistaglide {
 
@@ -65,15 +66,43 @@ void WriteCommands(const std::vector<TCommands>& commands, common::IniFile& ini,
     }
 }
 
-std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, common::Prompter* prompter) {
-    if (storePath.empty() || !common::fileExists(storePath)) {
-        if (prompter) prompter->message("Vistaglide", kStoreMissingMessage, common::Icon::Warning);
+std::string BundledCommandStorePath(const std::string& programDir) {
+    const std::string file = common::joinPath(programDir, "../share/vistaglide/Vistaglide.ini");
+    return common::fileExists(file) ? file : std::string();
+}
+
+bool InstallCommandStore(const std::string& storePath, const std::string& bundledPath, std::string* error) {
+    if (storePath.empty() || bundledPath.empty() || common::fileExists(storePath) ||
+        !common::fileExists(bundledPath))
+        return true;
+    // A name that is there but no file (a folder, say) is left alone: the
+    // load reports it.
+    if (::access(storePath.c_str(), F_OK) == 0) return true;
+    std::string e;
+    common::Bytes bytes;
+    if (!common::readFile(bundledPath, bytes, &e) || !common::writeFileAtomic(storePath, bytes, &e)) {
+        if (error) *error = "Could not copy the default commands " + bundledPath + " to " + storePath + ": " + e;
+        return false;
+    }
+    return true;
+}
+
+std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, common::Prompter* prompter,
+                                             MissingStore missing) {
+    if (storePath.empty() || ::access(storePath.c_str(), F_OK) != 0) {
+        if (prompter && missing == MissingStore::Report)
+            prompter->message("Vistaglide", kStoreMissingMessage, common::Icon::Warning);
         return {};
     }
     common::IniFile ini;
     std::string error;
-    if (!ini.load(storePath, &error)) {
-        if (prompter) prompter->message("Vistaglide", error, common::Icon::Error);
+    if (!common::fileExists(storePath) || !ini.load(storePath, &error)) {
+        if (error.empty()) error = "not a file";
+        if (prompter)
+            prompter->message("Vistaglide",
+                              "The custom commands could not be read from " + storePath + ": " + error +
+                                  ". No custom commands loaded",
+                              common::Icon::Error);
         return {};
     }
     return ReadCommands(ini, false);

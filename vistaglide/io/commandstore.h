@@ -25,9 +25,23 @@ std::vector<TCommands> ReadCommands(const common::IniFile& ini, bool fromProject
 // Writes Main/CommandNum and the Command sections (with `Used` for a project).
 void WriteCommands(const std::vector<TCommands>& commands, common::IniFile& ini, bool forProject);
 
+// The default store that comes with the program: share/vistaglide beside
+// the program's folder (installed, or in the build); empty when there is none.
+std::string BundledCommandStorePath(const std::string& programDir);
+// On first use the user's store is a copy of the bundled one: copies it when
+// the store does not exist yet. False with an error text when the copy fails.
+bool InstallCommandStore(const std::string& storePath, const std::string& bundledPath,
+                         std::string* error = nullptr);
+
+// How a missing store is taken: at start and by New it is normal (a first
+// start with nothing bundled); asked for by the user it is told.
+enum class MissingStore { Report, Quiet };
+
 // The store's commands; a missing store is reported through the prompter
-// (when given) and gives an empty list.
-std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, common::Prompter* prompter);
+// (when given and asked to) and gives an empty list; a store that is there
+// but cannot be read is always reported.
+std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, common::Prompter* prompter,
+                                             MissingStore missing = MissingStore::Report);
 
 // Restores the project's command list from the store, re-mapping the camera
 // points' custom values.

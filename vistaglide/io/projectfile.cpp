@@ -193,18 +193,22 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::str
     return scale;
 }
 
+std::string TerrainMovedText(const std::string& terrain) {
+    return "\"" + terrain + "\": " + kMsgTerrainMoved;
+}
+
 std::string ProjectTerrainPath(const std::string& terrain, const std::string& projectFile) {
     if (terrain.empty()) return {};
-    if (common::fileExists(terrain)) return terrain;
-    // A relative name that is not found from the working folder is looked
-    // up beside the project file.
+    // A relative name is the project's: it is looked up beside the project
+    // file first, and only then from the working folder.
     if (terrain[0] != common::kPathSeparator) {
         const auto slash = projectFile.find_last_of(common::kPathSeparator);
         if (slash != std::string::npos) {
-            const std::string beside = common::joinPath(projectFile.substr(0, slash), terrain);
+            const std::string beside = common::joinPath(projectFile.substr(0, slash == 0 ? 1 : slash), terrain);
             if (common::fileExists(beside)) return beside;
         }
     }
+    if (common::fileExists(terrain)) return terrain;
     return {};
 }
 
@@ -233,9 +237,10 @@ LoadResult LoadProject(Project& pr, const std::string& file, common::Prompter* p
             r.terrainMessage = imp.message;
             if (prompter) prompter->message("Vistaglide", imp.message, common::Icon::Error);
         }
-    } else {
-        r.terrainMessage = kMsgTerrainMoved;
-        if (prompter) prompter->message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
+    } else if (!pr.CurrentTerrain.empty()) {
+        // A project that never had a terrain has nothing to look for.
+        r.terrainMessage = TerrainMovedText(pr.CurrentTerrain);
+        if (prompter) prompter->message("Vistaglide", r.terrainMessage, common::Icon::Warning);
     }
     if (drawMap)
         ScaleBitmap(pr, {});

@@ -15,6 +15,8 @@ namespace vistaglide {
 
 inline constexpr const char* kMsgTerrainMoved =
     "Terrain file has been moved or renamed and so will not be loaded";
+// The message above for the terrain file a project names.
+std::string TerrainMovedText(const std::string& terrain);
 
 // The project as an INI document, sections and keys in file order.
 common::IniFile ProjectToIni(const Project& pr);
@@ -34,9 +36,9 @@ std::string ProjectSizeError(const common::IniFile& ini);
 // the project as it was and sets `error` to ProjectSizeError's text.
 std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::string* error = nullptr);
 
-// The terrain file a loaded project names, as it is found: the name as it
-// stands, or a relative name beside the project file; empty when neither
-// exists.
+// The terrain file a loaded project names, as it is found: a relative name
+// beside the project file, else the name as it stands (from the working
+// folder); empty when neither exists.
 std::string ProjectTerrainPath(const std::string& terrain, const std::string& projectFile);
 
 struct LoadResult {

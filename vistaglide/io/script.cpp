@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+#include <cctype>
+#include <cstdlib>
 
 namespace vistaglide {
 
@@ -55,6 +59,80 @@ bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, cons
     return true;
 }
 
+namespace {
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+// "c:\\..." or "c:/...", and "\\\\server\\share": names that only Windows knows.
+bool isWindowsPath(const std::string& s) {
+    if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') return true;
+    return s.size() >= 2 && s[0] == '\\' && s[1] == '\\';
+}
+} // namespace
+
+std::string DefaultAnimFolder() {
+    return common::joinPath(homeFolder(), "anim");
+}
+
+std::optional<std::string> LocalLocation(const std::string& text, const std::string& projectFile,
+                                         const std::string& what, std::string* error) {
+    if (text.empty()) return std::string();
+    if (isWindowsPath(text)) {
+        // The old default folder has a home here; the rest of a Windows
+        // disk has none.
+        const std::string l = lower(text);
+        const std::string name = text.size() > 8 ? text.substr(8) : std::string();
+        if ((l.rfind("c:\\anim\\", 0) == 0 || l.rfind("c:/anim/", 0) == 0) && !name.empty() &&
+            name.find_first_of("\\/") == std::string::npos)
+            return common::joinPath(DefaultAnimFolder(), name);
+        if (error)
+            *error = "The " + what + " location \"" + text +
+                     "\" is a Windows path, which this computer does not have. Please choose a location in "
+                     "one of your folders.";
+        return std::nullopt;
+    }
+    if (text == "~") return homeFolder();
+    if (text.rfind("~/", 0) == 0) return common::joinPath(homeFolder(), text.substr(2));
+    if (text[0] == common::kPathSeparator || projectFile.empty()) return text;
+    const auto slash = projectFile.find_last_of(common::kPathSeparator);
+    if (slash == std::string::npos) return text;
+    return common::joinPath(projectFile.substr(0, slash == 0 ? 1 : slash), text);
+}
+
+bool MakeDefaultFolderFor(const std::string& path, std::string* error) {
+    const std::string folder = DefaultAnimFolder();
+    if (parentDir(path) != folder || common::directoryExists(folder)) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        if (error) *error = "Could not make the folder " + folder + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool PrepareScriptLocations(std::string& script, std::string& output, const std::string& projectFile,
+                            common::Prompter& prompter) {
+    const std::string title = "Create Terragen Script";
+    std::string error;
+    auto s = LocalLocation(script, projectFile, "script", &error);
+    auto o = s ? LocalLocation(output, projectFile, "bitmap", &error) : std::nullopt;
+    if (!s || !o) {
+        prompter.message(title, error, common::Icon::Warning);
+        return false;
+    }
+    if (!MakeDefaultFolderFor(*s, &error) || !MakeDefaultFolderFor(*o, &error)) {
+        prompter.message(title, error, common::Icon::Error);
+        return false;
+    }
+    script = *s;
+    output = *o;
+    return true;
+}
+
 std::string OutputBaseFromBitmapName(const std::string& name) {
     const auto pos = name.find(".bmp");
     return pos == std::string::npos ? std::string() : name.substr(0, pos);
@@ -82,9 +160,16 @@ std::string FrameBlock(const Project& pr, double t) {
     return s;
 }
 
-std::string FrameLimitQuestion(std::int32_t maxFrames) {
-    return "The script needs more than " + common::formatInt(maxFrames) +
-           " frames: the camera is very slow somewhere on its path. Do you wish to continue writing it?";
+std::string FrameLimitCause(double frameRate) {
+    const double fps = frameRate > 0 ? 1 / frameRate : 0;
+    if (fps > 1000)
+        return "the frame rate is " + common::formatInt(std::llround(std::min(fps, 1e15))) + " frames per second";
+    return "the camera is very slow somewhere on its path";
+}
+
+std::string FrameLimitQuestion(std::int32_t maxFrames, double frameRate) {
+    return "The script needs more than " + common::formatInt(maxFrames) + " frames: " + FrameLimitCause(frameRate) +
+           ". Do you wish to continue writing it?";
 }
 
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
@@ -156,8 +241,8 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
     if (r.limitReached) {
         fs::remove(temp, ec);
         r.ok = false;
-        r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) +
-                  " frames; the script \"" + scriptPath + "\" was not written (frames 0 to " +
+        r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) + " frames (" +
+                  FrameLimitCause(pr.FrameRate) + "); the script \"" + scriptPath + "\" was not written (frames 0 to " +
                   common::formatInt(r.lastFrame) + " were reached)";
         return r;
     }

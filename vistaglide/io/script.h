@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -26,6 +27,26 @@ inline constexpr const char* kMsgNoScriptDir = "Directory for writing script doe
 bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, const std::string& outputBase,
                           common::Prompter& prompter);
 
+// A script or bitmap location, as typed in the script dialog or stored in a
+// project, made a path of this computer: "~/" stands for the user's home
+// folder; a relative location is taken from the folder of `projectFile` (the
+// working folder when that is empty); a location in the old Windows default
+// folder (c:\anim\...) goes to the same name in ~/anim. Any other Windows
+// drive or network path is refused: nothing, with `error` naming it. `what`
+// names the location in that message ("script", "bitmap").
+std::optional<std::string> LocalLocation(const std::string& text, const std::string& projectFile,
+                                         const std::string& what, std::string* error = nullptr);
+// The default folder of scripts and bitmaps (~/anim, as a full path).
+std::string DefaultAnimFolder();
+// Makes the default folder when `path` lies in it and it is not there yet;
+// false with an error text when it cannot be made.
+bool MakeDefaultFolderFor(const std::string& path, std::string* error = nullptr);
+// The two locations of the script dialog (or the command line) made local
+// and their default folder made; a refusal is told through the prompter and
+// gives false.
+bool PrepareScriptLocations(std::string& script, std::string& output, const std::string& projectFile,
+                            common::Prompter& prompter);
+
 // The output box text for a bitmap name chosen in the save dialog: the name
 // up to the first ".bmp" (case-sensitive), empty when it has none.
 std::string OutputBaseFromBitmapName(const std::string& name);
@@ -46,8 +67,11 @@ struct FrameLimit {
     std::function<bool(std::int32_t maxFrames)> onLimit;
 };
 
+// Why a path needs so many frames: a frame rate beyond any film's (more
+// than 1000 frames per second), else a camera that is very slow somewhere.
+std::string FrameLimitCause(double frameRate);
 // The question the window asks (Yes/No) when a script passes its limit.
-std::string FrameLimitQuestion(std::int32_t maxFrames);
+std::string FrameLimitQuestion(std::int32_t maxFrames, double frameRate);
 
 struct ScriptResult {
     bool ok = false; // the text was written (also when stopped)

@@ -139,22 +139,22 @@ ImportResult ImportTerrainBytes(Project& pr, std::span<const std::uint8_t> data,
 
 ImportResult ImportTerrainFile(Project& pr, const std::string& path, const common::Progress& progress) {
     ImportResult r;
+    // Every refusal says which file it is about.
+    auto named = [&](ImportResult res) {
+        if (!res.message.empty()) res.message = "\"" + path + "\": " + res.message;
+        return res;
+    };
     common::FileReader file;
     if (!file.open(path)) {
         r.message = kMsgCouldNotOpen;
-        return r;
+        return named(r);
     }
-    auto named = [&](ImportResult res) {
-        if (res.message == kMsgTruncated || res.message == kMsgBadSize)
-            res.message = "\"" + path + "\": " + res.message;
-        return res;
-    };
     if (!file.regular()) {
         // A pipe or a device: its length is known only once it is read.
         common::Bytes data;
         if (!common::readFile(path, data)) {
             r.message = kMsgCouldNotOpen;
-            return r;
+            return named(r);
         }
         return named(ImportTerrainBytes(pr, data, progress));
     }
@@ -170,14 +170,14 @@ ImportResult ImportTerrainFile(Project& pr, const std::string& path, const commo
         std::size_t got = 0;
         if (!file.read(head.data() + had, piece, got)) {
             r.message = kMsgCouldNotOpen;
-            return r;
+            return named(r);
         }
         head.resize(had + got);
         whole = got < piece;
         if (head.size() < terrain::kMagicBytes && !whole) continue;
         if (!isTerrain(head)) {
             r.message = kMsgNotTerrain;
-            return r;
+            return named(r);
         }
         scanHeader(head, whole, h);
     }

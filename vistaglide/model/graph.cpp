@@ -1,4 +1,5 @@
 #include "model/graph.h"
+#include "common/numtext.h"
 #include "model/splines.h"
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,14 @@ std::vector<std::string> GraphKinds(const Project& pr) {
         for (const TParams& p : c.ParamList)
             kinds.push_back(c.Name + " (" + p.Name + ")");
     return kinds;
+}
+
+std::string GraphRangeLabel(double v) {
+    const std::string fixed = common::formatFixed(v, 2);
+    if (fixed.size() <= 12 && (v == 0 || std::fabs(v) >= 0.01)) return fixed;
+    common::GeneralStyle style;
+    style.minFixedExponent = -2;
+    return common::formatGeneral(v, 4, style);
 }
 
 int GraphColumn(int kind) {

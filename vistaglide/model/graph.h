@@ -18,6 +18,10 @@ inline constexpr int kGraphHeightKind = 0;
 inline constexpr int kGraphVelocityKind = 1;
 inline constexpr int kGraphSeparatorKind = 2;
 std::vector<std::string> GraphKinds(const Project& pr);
+// The text of a graph's range label: two decimals, or a compact form with
+// an exponent ("1E300", "-2.5E-7") for a value that would need more than
+// 12 characters so.
+std::string GraphRangeLabel(double v);
 // Value column of a kind (-1 for the separator).
 int GraphColumn(int kind);
 // Whether a kind can be plotted for a path: the target path has only the

@@ -47,13 +47,15 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
     pr.TotalFrames = 0;
     pr.Frames.clear();
     pr.TimelineStale = true;
+    // The marks of the project before belong to that project.
+    pr.TimelineCalculated = false;
     for (int p = 0; p < 2; ++p) {
         pr.Paths[p].Points.clear();
         pr.Paths[p].Joined = false;
         pr.Coefs[p].clear();
     }
     if (reloadCommands) {
-        auto commands = LoadCommandsFromStore(storePath, prompter);
+        auto commands = LoadCommandsFromStore(storePath, prompter, MissingStore::Quiet);
         pr.Commands = std::move(commands);
         pr.RecountParams();
     }

@@ -44,8 +44,10 @@ inline constexpr double FrameRate = 0.04;
 inline constexpr std::uint8_t TargetMode = 0;
 inline constexpr double DefaultHeight = 2.0;
 inline constexpr double DefaultVelocity = 5.0;
-inline constexpr const char* ScriptLocation = "c:\\anim\\anim.tgs";
-inline constexpr const char* BitmapLocation = "c:\\anim\\anim";
+// In the folder "anim" of the user's home folder ("~"), made when a script
+// is first written there.
+inline constexpr const char* ScriptLocation = "~/anim/anim.tgs";
+inline constexpr const char* BitmapLocation = "~/anim/anim";
 } // namespace defaults
 
 // Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0. Kept

@@ -1,5 +1,6 @@
 #include "common/testing/files.h"
 #include "common/testing/process.h"
+#include "common/suite_version.h"
 #include "fixtures.h"
 #include "io/projectfile.h"
 #include "io/script.h"
@@ -183,7 +184,8 @@ TEST(CommandLine, FrameLimitRemovesThePartialScript) {
     const std::string script = dir.file("anim.tgs");
     RunResult r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "3", project});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("needs more than 3 frames; stopped after frame 2 and removed the partial script " +
+    EXPECT_NE(r.err.find("needs more than 3 frames (the camera is very slow somewhere on its path); stopped after "
+                         "frame 2 and removed the partial script " +
                          script),
               std::string::npos)
         << r.err;
@@ -194,4 +196,53 @@ TEST(CommandLine, FrameLimitRemovesThePartialScript) {
     r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "0", project});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(script));
+}
+
+TEST(CommandLine, ScriptPlacesStoredInTheProject) {
+    suitetest::TempDir dir;
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(dir.file("work"));
+    suitetest::RunOptions opt;
+    opt.env["HOME"] = home;
+    opt.workingDir = dir.file("work");
+    const std::string project = makeProject(dir, 3);
+    auto withPlaces = [&](const std::string& script, const std::string& bitmaps) {
+        Project pr;
+        EXPECT_TRUE(LoadProject(pr, project, nullptr).ok);
+        pr.ScriptLocation = script;
+        pr.BitmapLocation = bitmaps;
+        EXPECT_TRUE(SaveProject(pr, project));
+    };
+    auto firstLine = [](const std::string& file) {
+        const std::string t = suitetest::readText(file);
+        return t.substr(0, t.find('\r'));
+    };
+    // The defaults: the folder anim of the home folder, made on demand.
+    withPlaces(defaults::ScriptLocation, defaults::BitmapLocation);
+    RunResult r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(firstLine(home + "/anim/anim.tgs"), "initanim,\"" + home + "/anim/anim\",0");
+    // Relative places are taken from the project's folder, not the working one.
+    withPlaces("rel.tgs", "frames");
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(firstLine(dir.file("rel.tgs")), "initanim,\"" + dir.file("frames") + "\",0");
+    // An old Windows project: its default folder maps to ours, another
+    // drive is refused by name and no file is made of it.
+    withPlaces("c:\\anim\\old.tgs", "C:\\ANIM\\old");
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(firstLine(home + "/anim/old.tgs"), "initanim,\"" + home + "/anim/old\",0");
+    withPlaces("d:\\renders\\x.tgs", "d:\\renders\\x");
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("\"d:\\renders\\x.tgs\" is a Windows path"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
+}
+
+TEST(CommandLine, VersionIsTheOneTheAboutBoxShows) {
+    RunResult r = run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")\n");
 }

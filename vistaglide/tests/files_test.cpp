@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "io/commandstore.h"
 #include "io/projectfile.h"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace vistaglide;
@@ -139,7 +140,7 @@ TEST(ProjectFile, RoundTrip) {
     common::ScriptedPrompter prompter;
     LoadResult r = LoadProject(back, file, &prompter);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{kMsgTerrainMoved});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"\"" + back.CurrentTerrain + "\": " + kMsgTerrainMoved});
     EXPECT_EQ(r.scaleIndex, 4); // "0.125x"
     EXPECT_DOUBLE_EQ(back.MapZoom, 8);
     EXPECT_DOUBLE_EQ(back.MapDiv, 0.125);
@@ -260,4 +261,24 @@ TEST(ProjectFile, PointCountsBeyondTheSectionsPresent) {
         ReadProject(pr, common::IniFile::fromBytes(c.text));
         EXPECT_EQ(pr.PointCount(0), c.points);
     }
+}
+
+// Every project that comes with the program opens whole from the source
+// tree: its terrain is found beside it and nothing is said.
+TEST(BundledSamples, EveryProjectOpensWithItsTerrain) {
+    int projects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VG_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tap") continue;
+        ++projects;
+        const std::string file = entry.path().string();
+        common::ScriptedPrompter prompter;
+        Project pr;
+        const LoadResult r = LoadProject(pr, file, &prompter);
+        EXPECT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_TRUE(r.terrainImported) << file << ": " << r.terrainMessage;
+        EXPECT_TRUE(prompter.log.empty()) << file;
+        EXPECT_GE(pr.PointCount(kCameraPath), 2) << file;
+        EXPECT_GT(pr.MaxHeight, pr.MinHeight) << file;
+    }
+    EXPECT_GT(projects, 0);
 }

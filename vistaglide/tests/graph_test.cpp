@@ -254,3 +254,16 @@ TEST(ParamGraph, StripPressGivesThePreviewPosition) {
     EXPECT_EQ(s.marks.back().label, "4");
     EXPECT_EQ(s.markerX, W - 3);
 }
+
+TEST(GraphLabels, RangeLabelsStayShort) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0.00"}, Case{-21.5, "-21.50"}, Case{123456.789, "123456.79"},
+                          Case{1e300, "1E300"}, Case{-2.5e12, "-2.5E12"}, Case{0.001, "1E-3"},
+                          Case{-1e-300, "-1E-300"}}) {
+        EXPECT_EQ(GraphRangeLabel(c.v), c.text) << c.v;
+        EXPECT_LE(GraphRangeLabel(c.v).size(), 12u) << c.v;
+    }
+}

@@ -229,8 +229,14 @@ TEST(Script, FrameLimit) {
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     }
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(FrameLimitQuestion(10), "The script needs more than 10 frames: the camera is very slow somewhere "
-                                      "on its path. Do you wish to continue writing it?");
+    // The question names the cause that applies: a slow camera at a film's
+    // frame rate, the frame rate itself when it is beyond any film's.
+    EXPECT_EQ(FrameLimitQuestion(10, 0.04), "The script needs more than 10 frames: the camera is very slow "
+                                            "somewhere on its path. Do you wish to continue writing it?");
+    EXPECT_EQ(FrameLimitQuestion(1000000, 1e-6),
+              "The script needs more than 1000000 frames: the frame rate is 1000000 frames per second. Do you "
+              "wish to continue writing it?");
+    EXPECT_EQ(FrameLimitCause(1.0 / 30), "the camera is very slow somewhere on its path");
 
     // Going on is asked once and then writes the whole script.
     ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, [&](std::int32_t) {
@@ -260,4 +266,37 @@ TEST(Script, StopWorksBetweenFrames) {
     ScriptResult r = WriteScript(pr, "x", out, p);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.lastFrame, 0);
+}
+
+TEST(Script, LocationsBecomePlacesOfThisComputer) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ASSERT_FALSE(home.empty());
+    struct Case {
+        std::string text, project, expected; // expected empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"~/anim/anim.tgs", "", home + "/anim/anim.tgs"},
+        {"~/anim/anim.tgs", "/p/q/x.tap", home + "/anim/anim.tgs"},
+        {"out.tgs", "/p/q/x.tap", "/p/q/out.tgs"},
+        {"sub/out", "/x.tap", "/sub/out"},
+        {"out.tgs", "", "out.tgs"},
+        {"/abs/out.tgs", "/p/q/x.tap", "/abs/out.tgs"},
+        {"c:\\anim\\anim.tgs", "/p/x.tap", home + "/anim/anim.tgs"},
+        {"C:/Anim/take2", "", home + "/anim/take2"},
+        {"c:\\anim\\deeper\\x.tgs", "", ""},
+        {"d:\\renders\\x.tgs", "/p/x.tap", ""},
+        {"\\\\server\\share\\x.tgs", "", ""},
+        {"", "/p/x.tap", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto got = LocalLocation(c.text, c.project, "script", &error);
+        if (c.expected.empty() && !c.text.empty()) {
+            EXPECT_FALSE(got) << c.text;
+            EXPECT_NE(error.find("\"" + c.text + "\" is a Windows path"), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(got) << c.text;
+            EXPECT_EQ(*got, c.expected) << c.text;
+        }
+    }
 }

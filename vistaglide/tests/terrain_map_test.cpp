@@ -92,7 +92,13 @@ TEST(TerrainImport, RefusalsChangeNothing) {
         EXPECT_EQ(pr.TerrainScale, 2.0f) << c.name;
     }
     Project pr;
-    EXPECT_EQ(ImportTerrainFile(pr, "/nonexistent/x.ter", {}).message, kMsgCouldNotOpen);
+    // Read from a file, every refusal names it.
+    EXPECT_EQ(ImportTerrainFile(pr, "/nonexistent/x.ter", {}).message,
+              std::string("\"/nonexistent/x.ter\": ") + kMsgCouldNotOpen);
+    suitetest::TempDir dir;
+    suitetest::writeBytes(dir.file("bad.ter"), badHeader);
+    EXPECT_EQ(ImportTerrainFile(pr, dir.file("bad.ter"), {}).message,
+              "\"" + dir.file("bad.ter") + "\": " + kMsgNotTerrain);
 }
 
 TEST(MapRender, GreysAndWaterBlues) {

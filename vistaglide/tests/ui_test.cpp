@@ -4,6 +4,8 @@
 #include "common/testing/standinopener.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
+#include "common/suite_version.h"
+#include "io/commandstore.h"
 #include "io/projectfile.h"
 #include "io/script.h"
 #include "io/terrainimport.h"
@@ -22,6 +24,7 @@
 #include "ui/viewglue.h"
 #endif
 
+#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
@@ -36,6 +39,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -47,6 +52,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -96,6 +104,22 @@ class GateWorker : public Worker {
   private:
     WorkerKind kind_;
     const std::atomic<bool>& gate_;
+};
+
+// Sets an environment variable for one test.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 struct VistaglideWindows : ::testing::Test {
@@ -152,9 +176,14 @@ struct VistaglideWindows : ::testing::Test {
     QPoint mapPos(double x, double y) {
         return {static_cast<int>(x), static_cast<int>(pr().MapHeight - 1 - y)};
     }
+    // Types an entry over a box's text and confirms it with Enter.
     void enter(QLineEdit* e, const QString& text) {
         e->setFocus();
-        e->setText(text);
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Delete);
+        else
+            QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
     }
     std::vector<int> selected(int path = kCameraPath) {
@@ -452,6 +481,9 @@ TEST_F(VistaglideWindows, TheTimelineOpensClearOfTheControlPanel) {
             TearDown();
             SetUp();
         }
+        // On the smallest screen the windows are made for (the offscreen
+        // test screen is smaller, and would push the panel onto the map).
+        s->screenArea = QRect(0, 0, 1366, 768);
         QToolButton* first = controlFirst ? s->main->ControlButton : s->main->TimeLineButton;
         QToolButton* second = controlFirst ? s->main->TimeLineButton : s->main->ControlButton;
         QTest::mouseClick(first, Qt::LeftButton);
@@ -490,7 +522,7 @@ TEST_F(VistaglideWindows, TerrainsDroppedOnTheMap) {
     // A broken file is refused with its message; the old heights stay.
     suitetest::writeText(dir.file("broken.ter"), "NOT A TERRAIN FILE AT ALL");
     drop(dir.file("broken.ter"));
-    EXPECT_TRUE(said(kMsgNotTerrain));
+    EXPECT_TRUE(said("\"" + dir.file("broken.ter") + "\": " + kMsgNotTerrain));
     EXPECT_EQ(pr().MapWidth, 257);
     EXPECT_TRUE(allEnabled());
     // Another extension (also in capitals) is ignored.
@@ -527,6 +559,7 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     EXPECT_TRUE(s->main->ScaleItems[4]->isChecked());
     EXPECT_EQ(s->map->picture().width, 32);
     const std::string file = dir.file("p.tap");
+    pr().CurrentTerrain = dir.file("gone.ter");
     prompter.files = {file};
     s->main->SaveButton->click();
     ASSERT_TRUE(common::qs(suitetest::readText(file)).contains("MapZoom=8"));
@@ -551,7 +584,8 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     prompter.files = {file};
     s->main->OpenButton->click();
     waitIdle();
-    EXPECT_TRUE(said("Terrain file has been moved or renamed and so will not be loaded"));
+    // The terrain it names is gone: the message says which file.
+    EXPECT_TRUE(said("\"" + dir.file("gone.ter") + "\": " + kMsgTerrainMoved));
     EXPECT_EQ(pr().PointCount(kCameraPath), 3);
     EXPECT_EQ(pr().PointCount(kTargetPath), 1);
     EXPECT_TRUE(s->map->JoinButton->isChecked());
@@ -559,6 +593,266 @@ TEST_F(VistaglideWindows, ProjectSavedNewAndOpenedAgain) {
     EXPECT_TRUE(s->map->ScaleItems[4]->isChecked());
     EXPECT_EQ(s->map->picture().width, 32);
     EXPECT_TRUE(allEnabled());
+}
+
+// Two projects whose settings differ everywhere; the second is opened over
+// the first with the control panel showing.
+TEST_F(VistaglideWindows, OpenAndNewShowTheNewProjectAndLeavingABoxWritesNothing) {
+    auto project = [&](const char* name, double skyAlt, double water, std::uint8_t mode, double rate,
+                       double z) {
+        Project p;
+        p.SkyAlt = skyAlt;
+        p.WaterLevel = water;
+        p.TargetMode = mode;
+        p.FrameRate = rate;
+        p.Zoom = skyAlt / 100;
+        p.DefaultHeight = water / 10;
+        for (int k = 0; k < 3; ++k)
+            vgtest::addPoint(p, kCameraPath, {20.0 + 30 * k, 40, z, 5}, k == 1);
+        const std::string file = dir.file(name);
+        EXPECT_TRUE(SaveProject(p, file));
+        return file;
+    };
+    const std::string a = project("a.tap", 111.5, -5, 1, 0.04, 30.12345);
+    const std::string b = project("b.tap", 222.25, -700, 2, 0.02, 60.98765);
+    prompter.files = {a};
+    s->main->OpenButton->click();
+    waitIdle();
+    s->main->ControlButton->click();
+    ASSERT_TRUE(s->control->isVisible());
+    EXPECT_EQ(s->control->SkyAltEdit->text(), "111.500");
+    // A timeline calculated for the first project, and the pointer over its map.
+    s->timeline->show();
+    s->timeline->CalcButton->click();
+    waitIdle();
+    ASSERT_FALSE(s->timeline->TotalFramesEdit->text().isEmpty());
+    moveTo(s->map->view(), mapPos(12, 34));
+    ASSERT_NE(s->map->windowTitle(), " ");
+
+    prompter.files = {b};
+    s->main->OpenButton->click();
+    waitIdle();
+    TControlForm* c = s->control;
+    EXPECT_EQ(c->SkyAltEdit->text(), "222.250");
+    EXPECT_EQ(c->ZoomEdit->text(), "2.223");
+    EXPECT_EQ(c->FPSEdit->text(), "50.000");
+    EXPECT_EQ(c->TargetModeBox->currentIndex(), 2);
+    EXPECT_EQ(c->WaterLevelEdit->text(), "-700.000");
+    EXPECT_EQ(c->DefaultHEdit->text(), "-70.000");
+    EXPECT_EQ(s->main->ZEdit->text(), "60.988");
+    EXPECT_EQ(s->timeline->TotalFramesEdit->text(), "");
+    EXPECT_EQ(s->timeline->TotalTimeEdit->text(), "");
+    EXPECT_EQ(s->map->windowTitle(), " ");
+
+    // Every box confirmed or left as it was shown changes nothing: not the
+    // settings, not the rounded Z, not the timeline.
+    const int renders = s->runner.starts();
+    pr().TimelineStale = false;
+    for (QLineEdit* e : {c->FPSEdit, c->GravityEdit, c->ZoomEdit, c->SkyAltEdit, c->WaterLevelEdit,
+                         c->DefaultHEdit, c->DefaultVEdit, s->main->XEdit, s->main->ZEdit, s->main->VEdit}) {
+        e->window()->show();
+        e->window()->activateWindow();
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Return);
+        s->main->YEdit->setFocus();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(pr().SkyAlt, 222.25);
+    EXPECT_EQ(pr().Zoom, 2.2225);
+    EXPECT_EQ(pr().WaterLevel, -700);
+    EXPECT_EQ(pr().DefaultHeight, -70);
+    EXPECT_EQ(pr().FrameRate, 0.02);
+    EXPECT_EQ(pr().Paths[kCameraPath].Points[1].Values[kColZ], 60.98765);
+    EXPECT_FALSE(pr().TimelineStale);
+    EXPECT_EQ(s->runner.starts(), renders);
+    EXPECT_FALSE(said("Invalid Entry"));
+    // What the user types still applies.
+    enter(c->SkyAltEdit, "99");
+    EXPECT_EQ(pr().SkyAlt, 99);
+
+    // New shows the defaults everywhere, and the script dialog its default places.
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    waitIdle();
+    EXPECT_EQ(c->SkyAltEdit->text(), "64.000");
+    EXPECT_EQ(c->WaterLevelEdit->text(), "-1000.000");
+    EXPECT_EQ(c->TargetModeBox->currentIndex(), 0);
+    EXPECT_EQ(s->main->ZEdit->text(), "");
+    EXPECT_EQ(s->scriptDlg->FileNameEdit->text().toStdString(), pr().ScriptLocation);
+}
+
+TEST_F(VistaglideWindows, ScriptWithTheDefaultsGoesToAFolderOfTheUser) {
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(home);
+    ScopedEnv env("HOME", home);
+    const std::string workBefore = std::filesystem::current_path();
+    prompter.answers = {common::Answer::Yes};
+    s->main->NewButton->click();
+    cameraLine(3, 20, 40, 100);
+    TOKBottomDlg* dlg = s->scriptDlg;
+    s->main->CreateScriptButton->click();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->FileNameEdit->text(), "~/anim/anim.tgs");
+    EXPECT_EQ(dlg->OutputEdit->text(), "~/anim/anim");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    const std::string script = home + "/anim/anim.tgs";
+    ASSERT_TRUE(common::fileExists(script)) << prompter.texts().size();
+    const std::string text = suitetest::readText(script);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "initanim,\"" + home + "/anim/anim\",0");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "c:\\anim\\anim.tgs"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "~"));
+
+    // A relative place in an opened project is taken from the project's folder.
+    std::filesystem::create_directories(dir.file("sub"));
+    {
+        Project p;
+        for (int k = 0; k < 3; ++k)
+            vgtest::addPoint(p, kCameraPath, {20.0 + 30 * k, 40, 10, 5});
+        p.ScriptLocation = "rel.tgs";
+        p.BitmapLocation = "frame";
+        ASSERT_TRUE(SaveProject(p, dir.file("sub/p.tap")));
+    }
+    prompter.files = {dir.file("sub/p.tap")};
+    s->main->OpenButton->click();
+    waitIdle();
+    s->main->CreateScriptButton->click();
+    EXPECT_EQ(dlg->FileNameEdit->text(), "rel.tgs");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    ASSERT_TRUE(common::fileExists(dir.file("sub/rel.tgs")));
+    EXPECT_EQ(suitetest::readText(dir.file("sub/rel.tgs")).rfind("initanim,\"" + dir.file("sub/frame") + "\",0", 0),
+              0u);
+
+    // A Windows drive typed in the box is refused by name; no file is made.
+    s->main->CreateScriptButton->click();
+    prompter.log.clear();
+    dlg->FileNameEdit->clear();
+    QTest::keyClicks(dlg->FileNameEdit, "d:\\renders\\x.tgs");
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find("\"d:\\renders\\x.tgs\" is a Windows path"), std::string::npos);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workBefore) / "d:\\renders\\x.tgs"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sub/d:\\renders\\x.tgs")));
+    QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+    EXPECT_TRUE(allEnabled());
+}
+
+TEST(VistaglideFirstStart, TheBundledCommandsAreCopiedAndNothingIsSaidUnlessTheStoreIsUnreadable) {
+    app();
+    suitetest::TempDir dir{"vistaglide-first"};
+    const std::string bundled = dir.file("bundled.ini");
+    suitetest::writeText(bundled, "[Main]\r\nCommandNum=1\r\n[Command0]\r\nName=Zoom\r\nScriptName=zoom\r\n"
+                                  "ParamNum=1\r\nParam0=Factor\r\nDefault0=1.414\r\nUsedDefault=1\r\n");
+    struct Case {
+        const char* name;
+        std::string store, bundled;
+        std::size_t commands;
+        bool told;
+    };
+    std::filesystem::create_directories(dir.file("folder.ini"));
+    const std::vector<Case> cases = {
+        {"first start, bundled store", dir.file("cfg/Vistaglide.ini"), bundled, 1, false},
+        {"first start, nothing bundled", dir.file("none/Vistaglide.ini"), "", 0, false},
+        {"a store that cannot be read", dir.file("folder.ini"), bundled, 0, true},
+    };
+    std::filesystem::create_directories(dir.file("cfg"));
+    std::filesystem::create_directories(dir.file("none"));
+    for (const Case& c : cases) {
+        common::ScriptedPrompter prompter;
+        prompter.defaultAnswer = common::Answer::Yes;
+        {
+            Session s(prompter, c.store, QString());
+            s.bundledStorePath = c.bundled;
+            s.createWindows();
+            s.start({});
+            EXPECT_EQ(s.pr.Commands.size(), c.commands) << c.name;
+            EXPECT_EQ(s.main->ParamBox->count(), static_cast<int>(c.commands)) << c.name;
+            // New loads the store again, as quietly.
+            s.main->NewButton->click();
+            EXPECT_EQ(s.pr.Commands.size(), c.commands) << c.name;
+        }
+        const auto texts = prompter.texts();
+        const bool told = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find("could not be read from " + c.store) != std::string::npos;
+        });
+        EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kStoreMissingMessage)), 0) << c.name;
+        if (!c.bundled.empty() && !c.told)
+            EXPECT_EQ(suitetest::readText(c.store), suitetest::readText(c.bundled)) << c.name;
+    }
+}
+
+TEST_F(VistaglideWindows, EveryBundledSampleOpensInTheWindows) {
+    int projects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VG_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".tap") continue;
+        ++projects;
+        prompter.log.clear();
+        prompter.files = {entry.path().string()};
+        s->main->OpenButton->click();
+        waitIdle();
+        EXPECT_TRUE(prompter.log.size() == 1 && prompter.log[0].kind == "open") << entry.path();
+        EXPECT_GT(pr().MaxHeight, pr().MinHeight) << entry.path();
+        EXPECT_GE(pr().PointCount(kCameraPath), 2) << entry.path();
+        EXPECT_TRUE(allEnabled());
+    }
+    EXPECT_GT(projects, 0);
+}
+
+TEST_F(VistaglideWindows, ADoubleClickOnCancelNeverEditsTheMap) {
+    QWidget* view = s->map->view();
+    const QPoint at(100, 120);
+    for (bool asDoubleClick : {true, false}) {
+        s->RunWorker(std::make_unique<EndlessWorker>());
+        ASSERT_TRUE(s->progress->isVisible());
+        // The dialog's Cancel lies over the map, as on a small screen.
+        QPushButton* cancel = s->progress->CancelButton;
+        const QPoint offset = cancel->mapTo(s->progress, cancel->rect().center());
+        s->progress->move(view->mapToGlobal(at) - offset - (s->progress->geometry().topLeft() - s->progress->pos()));
+        ASSERT_EQ(cancel->mapToGlobal(cancel->rect().center()), view->mapToGlobal(at));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        waitIdle();
+        ASSERT_FALSE(s->progress->isVisible());
+        ASSERT_TRUE(allEnabled());
+        // The second click lands on the map, now under the pointer.
+        mouse(view, asDoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(pr().PointCount(kCameraPath), 0) << asDoubleClick;
+    }
+    // A click of its own still adds a point there.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    click(view, at);
+    EXPECT_EQ(pr().PointCount(kCameraPath), 1);
+}
+
+TEST_F(VistaglideWindows, AFrameRateChangeShowsTheTimelineOutOfDate) {
+    cameraLine(3, 20, 40, 100);
+    s->main->TimeLineButton->click();
+    s->timeline->CalcButton->click();
+    waitIdle();
+    ASSERT_FALSE(pr().TimelineStale);
+    const QImage fresh = s->timeline->Strip->picture();
+    const int mid = fresh.width() / 2;
+    ASSERT_EQ(fresh.pixelColor(mid, 27), QColor(Qt::black));
+    const QString total = s->timeline->TotalTimeEdit->text();
+    s->main->ControlButton->click();
+    enter(s->control->FPSEdit, "50");
+    ASSERT_TRUE(pr().TimelineStale);
+    // The old marks keep the times they were calculated with, drawn grey,
+    // and the window says they are out of date.
+    EXPECT_EQ(s->timeline->StripFrameRate(), 0.04);
+    EXPECT_EQ(s->timeline->TotalTimeEdit->text(), total);
+    EXPECT_TRUE(s->timeline->windowTitle().contains("out of date"));
+    EXPECT_NE(s->timeline->Strip->picture().pixelColor(mid, 27), QColor(Qt::black));
+    s->timeline->CalcButton->click();
+    waitIdle();
+    EXPECT_EQ(s->timeline->StripFrameRate(), 0.02);
+    EXPECT_EQ(s->timeline->windowTitle(), "Timeline Window");
+    EXPECT_EQ(s->timeline->Strip->picture().pixelColor(mid, 27), QColor(Qt::black));
 }
 
 TEST_F(VistaglideWindows, StartArgumentOpensOnlyALowerCaseTapFile) {
@@ -666,7 +960,10 @@ TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
     // The about box disables the other windows until "Ok".
     s->about->ShowAbout();
     EXPECT_TRUE(allDisabled());
-    EXPECT_EQ(s->about->VersionLabel->text(), "v2.1.4 Beta");
+    // The program's own version text with the package's version beside it,
+    // as --version says it.
+    EXPECT_EQ(s->about->VersionLabel->text().toStdString(),
+              std::string("v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")");
     s->about->OkButton->click();
     EXPECT_TRUE(allEnabled());
     // Animation length.
@@ -738,7 +1035,9 @@ TEST_F(VistaglideWindows, AMapTooLargeForItsScaleIsDrawnAtTheLargestScaleThatFit
     prompter.files = {file};
     s->main->OpenButton->click();
     waitIdle();
-    EXPECT_TRUE(said(kMsgTerrainMoved));
+    // A project that never had a terrain looks for none.
+    EXPECT_TRUE(pr().CurrentTerrain.empty());
+    EXPECT_FALSE(said(TerrainMovedText(pr().CurrentTerrain)));
     EXPECT_EQ(told(), 1);
     expectHalfScale();
     // A flat terrain draws black.
@@ -809,7 +1108,7 @@ TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
     prompter.answers = {common::Answer::No};
     dlg->OKBtn->click();
     waitIdle();
-    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_TRUE(said(FrameLimitQuestion(5, pr().FrameRate)));
     EXPECT_TRUE(suitetest::readText(file).empty());
     EXPECT_TRUE(allEnabled());
     EXPECT_FALSE(dlg->isVisible());
@@ -819,7 +1118,7 @@ TEST_F(VistaglideWindows, AScriptPastItsFrameBoundAsksFirst) {
     prompter.answers = {common::Answer::Yes};
     dlg->OKBtn->click();
     waitIdle();
-    EXPECT_TRUE(said(FrameLimitQuestion(5)));
+    EXPECT_TRUE(said(FrameLimitQuestion(5, pr().FrameRate)));
     EXPECT_NE(suitetest::readText(file).find(";framenum,6"), std::string::npos);
     EXPECT_TRUE(allEnabled());
 }
@@ -930,8 +1229,186 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     EXPECT_EQ(preview->PreviewTrack->value(), static_cast<int>(preview->position() * 1000 / 2));
     EXPECT_EQ(g1->stripImage().pixelColor(x, 12), QColor(255, 0, 0));
 
+    // A graph zoomed in on the old project's point 1, its range labels those
+    // of the old heights.
+    QTest::mouseClick(g0->ZoomInButton, Qt::LeftButton);
+    ASSERT_TRUE(g0->zoom().zoomed());
+    ASSERT_NE(g0->picture().layout.max, 0);
+
+    // New: the preview shows no model of the old terrain and starts over;
+    // the graphs show neither the old range nor the old zoom.
+    prompter.answers = {common::Answer::Yes};
+    s.main->NewButton->click();
+    EXPECT_FALSE(preview->hasModel());
+    EXPECT_EQ(preview->position(), 0);
+    EXPECT_EQ(g0->ParamBox->currentIndex(), kGraphHeightKind);
+    for (TParamForm* f : graphs->forms()) {
+        EXPECT_FALSE(f->zoom().zoomed()) << f->windowTitle().toStdString();
+        EXPECT_EQ(f->picture().layout.min, 0) << f->windowTitle().toStdString();
+        EXPECT_EQ(f->picture().layout.max, 0) << f->windowTitle().toStdString();
+    }
+
     views.reset();
     EXPECT_FALSE(s.main->PreviewButton->isEnabled());
     prompter.defaultAnswer = common::Answer::Yes;
+}
+
+// All windows open on a 1366 x 768 screen with a 4097 x 4097 terrain, and
+// again after a small project: none covers another, all lie on the screen.
+TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
+    app();
+    suitetest::TempDir dir{"vistaglide-place"};
+    suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=0\r\n");
+    common::ScriptedPrompter prompter;
+    prompter.defaultAnswer = common::Answer::Yes;
+    const QRect screen(0, 0, 1366, 768);
+    Session s(prompter, dir.file("Vistaglide.ini"), QString());
+    s.screenArea = screen;
+    s.createWindows();
+    std::unique_ptr<SessionViews> views = AttachViews(s);
+    s.start({});
+    auto waitIdle = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (s.runner.running() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    };
+    auto check = [&](const char* when) {
+        std::vector<std::pair<const char*, QWidget*>> windows = {
+            {"main", s.main}, {"map", s.map}, {"control", s.control}, {"timeline", s.timeline},
+            {"preview", views->preview()}, {"graph", views->graphs()->forms()[0]}};
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const QRect a = windows[i].second->frameGeometry();
+            EXPECT_TRUE(windows[i].second->isVisible()) << when << " " << windows[i].first;
+            EXPECT_TRUE(screen.contains(a)) << when << " " << windows[i].first;
+            for (std::size_t j = i + 1; j < windows.size(); ++j)
+                EXPECT_FALSE(a.intersects(windows[j].second->frameGeometry()))
+                    << when << ": " << windows[i].first << " and " << windows[j].first;
+        }
+    };
+    const int n = 4097;
+    std::vector<std::int16_t> elev(static_cast<std::size_t>(n) * n);
+    for (std::size_t i = 0; i < elev.size(); ++i)
+        elev[i] = static_cast<std::int16_t>((i % n) * 7);
+    suitetest::writeBytes(dir.file("big.ter"),
+                          suitetest::TerrainBuilder().size(n - 1).xpts(n).ypts(n).altw(65536 / 4, 0, elev).eof().bytes());
+    elev = {};
+    prompter.files = {dir.file("big.ter")};
+    s.main->ImportButton->click();
+    waitIdle();
+    ASSERT_EQ(s.pr.MapWidth, n);
+    s.main->ControlButton->click();
+    s.main->TimeLineButton->click();
+    s.main->PreviewButton->click();
+    QCoreApplication::processEvents();
+    check("big terrain");
+    // The big map scrolls inside its window.
+    EXPECT_LT(s.map->width(), s.map->picture().width);
+    // The readout of the terrain under the pointer shows whole under the map.
+    s.pr.WaterLevel = 20000;
+    QTest::qWait(25);
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), s.map->view()->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s.map->view(), &move);
+    const QString readout = s.map->ReadoutLine->text();
+    EXPECT_TRUE(readout.startsWith("(x, y, z) = ")) << readout.toStdString();
+    EXPECT_TRUE(readout.endsWith(")")) << readout.toStdString();
+    EXPECT_EQ(readout, s.map->windowTitle());
+    EXPECT_GE(s.map->ReadoutLine->contentsRect().width(),
+              s.map->ReadoutLine->fontMetrics().horizontalAdvance(readout));
+
+    // Then a small project: the map shrinks, and still nothing overlaps.
+    std::vector<std::int16_t> small(65 * 65, 100);
+    suitetest::writeBytes(dir.file("small.ter"),
+                          suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, small).eof().bytes());
+    Project p;
+    p.CurrentTerrain = dir.file("small.ter");
+    p.MapWidth = p.MapHeight = 65;
+    ASSERT_TRUE(SaveProject(p, dir.file("small.tap")));
+    prompter.files = {dir.file("small.tap")};
+    s.main->OpenButton->click();
+    waitIdle();
+    check("small project");
+    views.reset();
+}
+
+// The access letters of a menu's items: one each, none twice.
+void ExpectUniqueLetters(const QMenu* menu, const std::string& where) {
+    std::vector<QChar> seen;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->text().isEmpty()) continue;
+        const QString t = a->text();
+        const int amp = t.indexOf('&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < t.size()) << where << ": no letter in " << t.toStdString();
+        const QChar c = t.at(amp + 1).toLower();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), c), 0) << where << ": " << t.toStdString();
+        seen.push_back(c);
+        if (a->menu()) ExpectUniqueLetters(a->menu(), where + " > " + t.toStdString());
+    }
+}
+
+TEST(VistaglideViews, KeyboardLettersHelpKeyAndTheGraphParameterList) {
+    app();
+    suitetest::TempDir dir{"vistaglide-keys"};
+    suitetest::writeText(dir.file("Vistaglide.ini"), "[Main]\r\nCommandNum=1\r\n[Command0]\r\nName=Zoom\r\n"
+                                                     "ScriptName=zoom\r\nParamNum=1\r\nParam0=Factor\r\n");
+    std::filesystem::create_directories(dir.file("vistaglide-help"));
+    for (const char* page : {"index.html", "tools.html", "windows.html", "timeline.html", "script.html"})
+        suitetest::writeText(dir.file(std::string("vistaglide-help/") + page), "<html></html>");
+    common::ScriptedPrompter prompter;
+    prompter.defaultAnswer = common::Answer::Yes;
+    Session s(prompter, dir.file("Vistaglide.ini"), QString::fromStdString(dir.str()));
+    s.createWindows();
+    std::unique_ptr<SessionViews> views = AttachViews(s);
+    s.start({});
+    std::vector<QString> opened;
+    s.openUrl = [&](const QUrl& u) {
+        opened.push_back(u.fileName());
+        return true;
+    };
+    TParamForm* graph = views->graphs()->forms()[0];
+
+    // Every menu: the menu bar, its menus, the map's and the graph's pop-ups.
+    {
+        QMenu bar;
+        for (QAction* a : s.main->menuBar()->actions())
+            bar.addAction(a);
+        ExpectUniqueLetters(&bar, "menu bar");
+    }
+    ExpectUniqueLetters(s.map->PopupMenu, "map pop-up");
+    ExpectUniqueLetters(graph->PopupMenu, "graph pop-up");
+
+    // F1 is Help in every window; the map keeps its tool.
+    QTest::keyClick(s.map, Qt::Key_F3);
+    ASSERT_EQ(s.map->tool(), TMapForm::MoveTool);
+    s.control->show();
+    s.timeline->show();
+    views->preview()->show();
+    s.scriptDlg->show();
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {s.main, "index.html"},        {s.map->view(), "tools.html"},     {s.control->SkyAltEdit, "windows.html"},
+        {s.timeline, "timeline.html"}, {s.scriptDlg->FileNameEdit, "script.html"},
+        {views->preview(), "windows.html"}, {graph->graphView(), "windows.html"}};
+    for (const auto& [w, page] : windows) {
+        opened.clear();
+        QTest::keyClick(w, Qt::Key_F1);
+        ASSERT_EQ(opened.size(), 1u) << w->window()->objectName().toStdString();
+        EXPECT_EQ(opened[0], page) << w->window()->objectName().toStdString();
+    }
+    EXPECT_EQ(s.map->tool(), TMapForm::MoveTool);
+    s.scriptDlg->CancelBtn->click();
+
+    // The graph's parameter list by keyboard: Page Down and Page Up pass
+    // over the separator, and Tab reaches the list itself.
+    ASSERT_EQ(graph->ParamBox->currentIndex(), kGraphHeightKind);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageDown);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphVelocityKind);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageDown);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphSeparatorKind + 1);
+    QTest::keyClick(graph->graphView(), Qt::Key_PageUp);
+    EXPECT_EQ(graph->ParamBox->currentIndex(), kGraphVelocityKind);
+    EXPECT_NE(graph->ParamBox->focusPolicy() & Qt::TabFocus, 0);
+    views.reset();
 }
 #endif

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include "common/fileio.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/commandstore.h"
@@ -20,6 +21,7 @@ int RunWindows(int argc, char** argv, const std::vector<std::string>& args) {
     common::applyFontPolicy(app);
     common::QtPrompter prompter(nullptr);
     Session session(prompter, CommandStorePath(), QApplication::applicationDirPath());
+    session.bundledStorePath = BundledCommandStorePath(common::programDir());
     session.createWindows();
     prompter.setParent(session.main);
 #ifdef VISTAGLIDE_VIEWS

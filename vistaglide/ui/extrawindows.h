@@ -4,6 +4,8 @@
 // the main window's preview and graph commands stay disabled.
 #pragma once
 
+#include <QSize>
+
 class QWidget;
 
 namespace vistaglide::ui {
@@ -21,6 +23,9 @@ class PreviewWindow {
     virtual void BuildModel() = 0;
     // The shading setting changed: runs the resize handler.
     virtual void ShadingChanged() = 0;
+    // Another project was loaded or a new one begun: playing stops, the
+    // view goes back to the start of the path and the old terrain model goes.
+    virtual void ProjectReplaced() {}
 };
 
 class GraphWindows {
@@ -37,6 +42,11 @@ class GraphWindows {
     virtual void ParamListChanged() {}
     // The map window switched between the camera and the target path.
     virtual void EditedPathChanged() {}
+    // Another project was loaded or a new one begun: no graph keeps the old
+    // project's zoom or range.
+    virtual void ProjectReplaced() {}
+    // The size a graph window opens with (without its frame).
+    virtual QSize WindowSize() const { return QSize(360, 220); }
 };
 
 } // namespace vistaglide::ui

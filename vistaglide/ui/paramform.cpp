@@ -166,10 +166,11 @@ TParamForm::TParamForm(ViewLinks& links, QWidget* parent) : QWidget(parent, Qt::
     ScaleButton->setChecked(true);
     ParamBox = new QComboBox(bar);
     ParamBox->setObjectName("ParamBox");
-    ParamBox->setToolTip("Select parameter to view/edit");
+    ParamBox->setToolTip("Select parameter to view/edit (Page Up, Page Down)");
     ParamBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ParamBox->setMinimumContentsLength(12);
-    ParamBox->setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab too; F4 or Alt+Down opens its list.
+    ParamBox->setFocusPolicy(Qt::StrongFocus);
     row->addWidget(ParamBox, 1);
     layout->addWidget(bar);
 
@@ -288,8 +289,8 @@ void TParamForm::renderGraph() {
     p.setPen(Qt::black);
     const QFontMetrics fm(p.font());
     const GraphLayout& L = picture_.layout;
-    p.drawText(0, fm.ascent(), common::qs(common::formatFixed(L.max, 2)));
-    p.drawText(0, h - fm.height() + fm.ascent(), common::qs(common::formatFixed(L.min, 2)));
+    p.drawText(0, fm.ascent(), common::qs(GraphRangeLabel(L.max)));
+    p.drawText(0, h - fm.height() + fm.ascent(), common::qs(GraphRangeLabel(L.min)));
 }
 
 void TParamForm::UpdatePreviewGraph(double q) {
@@ -377,8 +378,26 @@ bool TParamForm::eventFilter(QObject* watched, QEvent* e) {
     auto* key = static_cast<QKeyEvent*>(e);
     const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
     if (arrow) keyNudge(key);
-    // The parameter box ignores every key.
-    return arrow || watched == ParamBox;
+    // Page Up and Page Down choose the parameter before or after the one shown.
+    if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+        StepParam(key->key() == Qt::Key_PageUp ? -1 : 1);
+        return true;
+    }
+    // The pop-up menu from the keyboard.
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+        PopupMenu->popup(graphView_->mapToGlobal(graphView_->rect().center()));
+        return true;
+    }
+    // The parameter box keeps the keys that open its list; the arrows nudge.
+    if (watched == ParamBox && !arrow) return false;
+    return arrow;
+}
+
+void TParamForm::StepParam(int step) {
+    int index = ParamBox->currentIndex() + step;
+    if (index == kGraphSeparatorKind) index += step;
+    if (index < 0 || index >= ParamBox->count()) return;
+    ParamBox->setCurrentIndex(index);
 }
 
 void TParamForm::keyNudge(QKeyEvent* e) {
@@ -475,6 +494,10 @@ void TParamForms::placeNew(TParamForm* form, int index) const {
     // In the bottom left corner of the screen, clear of the main window, the
     // map, the control panel and the timeline that open along the top; each
     // further window a step up and to the right.
+    if (links_.placeGraph) {
+        form->move(links_.placeGraph(index, form->size()));
+        return;
+    }
     const QScreen* sc = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
     if (!sc) return;
     const QRect avail = sc->availableGeometry();
@@ -491,6 +514,18 @@ void TParamForms::renumber() {
     int k = 0;
     for (TParamForm* f : forms())
         f->setWindowTitle(QString(kGraphCaption) + " #" + QString::number(k++));
+}
+
+void TParamForm::ForgetView() {
+    zoom_ = GraphZoom{};
+    range_ = GraphLayout{};
+}
+
+void TParamForms::ProjectReplaced() {
+    for (TParamForm* f : forms()) {
+        f->ForgetView();
+        f->Refresh(false);
+    }
 }
 
 void TParamForms::RefreshAll() {

@@ -30,6 +30,8 @@ class TParamForm : public QWidget {
     // Redraws the strip with the preview position q.
     void UpdatePreviewGraph(double q);
     // Refills the parameter box, keeping the chosen entry when it is still there.
+    // Shows the parameter `step` places before (-1) or after (1) the one shown.
+    void StepParam(int step);
     void FillParamBox();
 
     int kind() const { return kind_; }
@@ -47,6 +49,8 @@ class TParamForm : public QWidget {
     void RightButtonClick();
     void SelectAllClick();
     void DeleteSelectedClick();
+    // Forgets the zoom and the range kept from the project before.
+    void ForgetView();
 
     QToolButton* ZoomInButton = nullptr;
     QToolButton* ZoomOutButton = nullptr;
@@ -106,6 +110,8 @@ class TParamForms : public QObject {
     void SetEnabled(bool enable);
     void ParamListChanged();
     void EditedPathChanged() { RefreshAll(); }
+    // Another project: every window shows it whole, with its own range.
+    void ProjectReplaced();
     QList<TParamForm*> forms() const;
     int count() const { return static_cast<int>(forms().size()); }
 

@@ -633,6 +633,14 @@ void TPreviewForm::PreviewTimerTimer() {
     Refresh(true);
 }
 
+void TPreviewForm::DropModel() {
+    stopPlaying(true);
+    q_ = 0;
+    model_.reset();
+    if (view_) view_->setModel(nullptr);
+    Refresh(true);
+}
+
 void TPreviewForm::BuildModel() {
     if (playing()) stopPlaying(true);
     QPointer<TPreviewForm> self(this);

@@ -44,6 +44,9 @@ class TPreviewForm : public QWidget {
     void Refresh(bool updateControls);
     // Builds the terrain model on a worker behind the progress dialog.
     void BuildModel();
+    // Another project replaced the one shown: playing stops, the position
+    // goes back to the start and the terrain model of the old one goes.
+    void DropModel();
     // SmoothShading changed: runs the resize handler.
     void ShadingChanged();
     // Sets the position (from a graph's strip) and redraws.

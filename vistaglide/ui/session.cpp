@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace vistaglide::ui {
@@ -36,6 +38,7 @@ Session::Session(common::Prompter& p, std::string store, QString progDir)
 }
 
 Session::~Session() {
+    qApp->removeEventFilter(this);
     // Workers end before anything they use is freed.
     runner.stopAllAndWait();
     pr.onTimelineStale = nullptr;
@@ -51,6 +54,7 @@ Session::~Session() {
 void Session::createWindows() {
     // Main window creation: defaults, the command list from the store, the
     // parameter list and an empty 257 x 257 map.
+    InstallCommandStore();
     ResetProject(pr, true, storePath, &prompter);
     main = new TMainForm(*this);
     map = new TMapForm(*this);
@@ -63,6 +67,35 @@ void Session::createWindows() {
     control->installEventFilter(main);
     timeline->installEventFilter(main);
     main->UpdateParamBox();
+    // Installed last, so it sees F1 before the map window takes its keys.
+    qApp->installEventFilter(this);
+}
+
+QString Session::HelpPageFor(const QWidget* w) const {
+    if (!w) return {};
+    if (w == map) return "tools.html";
+    if (w == timeline) return "timeline.html";
+    if (w == scriptDlg) return "script.html";
+    if (w == control || (preview && w == preview->widget())) return "windows.html";
+    if (w == main || w == progress || w == about) return "index.html";
+    if (w->objectName() == "ParamForm") return "windows.html";
+    return {};
+}
+
+bool Session::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
+    const QString page = HelpPageFor(static_cast<QWidget*>(o)->window());
+    if (page.isEmpty()) return false;
+    ShowHelp(page);
+    return true;
+}
+
+void Session::InstallCommandStore() {
+    std::string error;
+    if (!vistaglide::InstallCommandStore(storePath, bundledStorePath, &error))
+        prompter.message("Vistaglide", error, common::Icon::Error);
 }
 
 void Session::attachPreview(PreviewWindow* p) {
@@ -76,8 +109,7 @@ void Session::attachGraphs(GraphWindows* g) {
 }
 
 void Session::start(const std::vector<std::string>& args) {
-    if (const QScreen* sc = QGuiApplication::primaryScreen())
-        main->move(sc->availableGeometry().topLeft() + QPoint(20, 20));
+    main->move(PlanWindows().main.topLeft());
     main->show();
     map->ShowBesideMain();
     // The first graph window after the map, so that a large map never hides it.
@@ -88,6 +120,71 @@ void Session::start(const std::vector<std::string>& args) {
         // The extension is compared with its case.
         if (a.size() > 4 && a.compare(a.size() - 4, 4, ".tap") == 0 && common::fileExists(a)) LoadProject(a);
     }
+}
+
+QRect Session::AvailableArea() const {
+    if (screenArea) return *screenArea;
+    if (const QScreen* sc = QGuiApplication::primaryScreen()) return sc->availableGeometry();
+    return QRect(0, 0, 1366, 768);
+}
+
+QSize Session::FrameSize(const QWidget* w) const {
+    if (!w) return {};
+    if (w->isVisible()) return w->frameGeometry().size();
+    // Room for a title bar and borders: the main window's, once the window
+    // manager has framed it, and never less than a usual frame (it may not
+    // have been framed yet).
+    QSize extra(8, 32);
+    if (main && main->isVisible()) extra = extra.expandedTo(main->frameGeometry().size() - main->size());
+    return w->size().expandedTo(w->minimumSizeHint()) + extra;
+}
+
+WindowSlots Session::PlanWindows() const {
+    WindowFrames f;
+    f.main = FrameSize(main);
+    f.map = FrameSize(map);
+    f.control = FrameSize(control);
+    f.timeline = FrameSize(timeline);
+    const QWidget* pw = preview ? preview->widget() : nullptr;
+    f.preview = pw ? FrameSize(pw) : QSize();
+    if (pw && pw->property("placed").toBool()) f.rightX = pw->frameGeometry().left();
+    const QSize extra = (FrameSize(main) - (main ? main->size() : QSize())).expandedTo(QSize(8, 32));
+    f.graph = graphs ? graphs->WindowSize() + extra : QSize();
+    return ui::PlanWindows(AvailableArea(), f);
+}
+
+void Session::KeepWindowsApart() {
+    if (!map || !map->isVisible() || !main) return;
+    const QRect area = AvailableArea();
+    const QRect m0 = main->frameGeometry();
+    QRect m = map->frameGeometry();
+    if (m.intersects(m0)) m.moveTopLeft(QPoint(m0.right() + 1, m0.top()));
+    m.moveTopLeft(KeepOnArea(m, area));
+    if (m.topLeft() != map->frameGeometry().topLeft()) map->move(m.topLeft());
+    QRect c = control && control->isVisible() ? control->frameGeometry() : QRect();
+    if (c.isValid() && c.intersects(m)) {
+        c.moveTopLeft(KeepOnArea(QRect(QPoint(m.right() + 1, m.top()), c.size()), area));
+        control->move(c.topLeft());
+    }
+    if (timeline && timeline->isVisible()) {
+        QRect t = timeline->frameGeometry();
+        if (t.intersects(m) || t.intersects(m0) || (c.isValid() && t.intersects(c))) {
+            int below = std::max(m0.bottom(), m.bottom());
+            if (c.isValid() && c.left() < t.left() + t.width()) below = std::max(below, c.bottom());
+            t.moveTopLeft(KeepOnArea(QRect(QPoint(area.left(), below + 1), t.size()), area));
+            timeline->move(t.topLeft());
+        }
+    }
+}
+
+void Session::DialogClosed(const QRect& frame) {
+    closedDialog_ = frame;
+    dialogClosed_.start();
+}
+
+bool Session::JustAfterDialog(const QPoint& global) const {
+    return dialogClosed_.isValid() && dialogClosed_.elapsed() <= QApplication::doubleClickInterval() &&
+           closedDialog_.contains(global);
 }
 
 void Session::EnableForms(bool enable) {
@@ -163,13 +260,9 @@ void Session::LoadProject(const std::string& file) {
         prompter.message("Vistaglide", CannotOpenProjectText(file, error), common::Icon::Error);
         return;
     }
-    scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
+    projectFile = file;
     CheckScale(scale);
-    UpdateParamBox();
-    if (control) control->CommandsReplaced();
-    map->ShowJoined();
-    UpdateEdits();
-    if (timeline) timeline->TimelineStaleChanged();
+    ProjectReplaced();
     const std::string terrain = ProjectTerrainPath(pr.CurrentTerrain, file);
     if (!terrain.empty()) {
         RunWorker(std::make_unique<TTerrainImport>(pr, terrain), [this](Worker& w) {
@@ -179,9 +272,30 @@ void Session::LoadProject(const std::string& file) {
             if (previewShowing()) preview->BuildModel();
         });
     } else {
-        prompter.message("Vistaglide", kMsgTerrainMoved, common::Icon::Warning);
+        // A project that never had a terrain has nothing to look for.
+        if (!pr.CurrentTerrain.empty())
+            prompter.message("Vistaglide", TerrainMovedText(pr.CurrentTerrain), common::Icon::Warning);
         RenderMap([this] { RedrawMap(true); });
     }
+}
+
+void Session::ProjectReplaced() {
+    if (scriptDlg) scriptDlg->SetLocations(pr.ScriptLocation, pr.BitmapLocation);
+    UpdateParamBox();
+    if (control) {
+        control->FillSettings();
+        control->CommandsReplaced();
+    }
+    if (map) {
+        map->ShowJoined();
+        map->ClearReadout();
+    }
+    if (timeline) timeline->ProjectReplaced();
+    if (preview) preview->ProjectReplaced();
+    if (graphs) graphs->ProjectReplaced();
+    if (main) main->ToggleEdits();
+    UpdateEdits();
+    RedrawMap(true);
 }
 
 void Session::CheckScale(std::optional<int> index) {

@@ -1,6 +1,8 @@
 #include "ui/taboutform.h"
 
 #include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
+#include "model/version.h"
 #include "ui/session.h"
 
 #include <QGuiApplication>
@@ -78,7 +80,7 @@ TAboutForm::TAboutForm(Session& s) : QDialog(nullptr, Qt::Dialog | Qt::Frameless
     Picture->setToolTip("Open the Vistaglide pages");
     Picture->installEventFilter(this);
     v->addWidget(Picture, 0, Qt::AlignHCenter);
-    VersionLabel = new QLabel("v2.1.4 Beta", this);
+    VersionLabel = new QLabel(common::qs(VersionText()), this);
     VersionLabel->setObjectName("VersionLabel");
     VersionLabel->setFont(common::layoutFont("Tahoma", 13, true));
     v->addWidget(VersionLabel, 0, Qt::AlignHCenter);
@@ -105,6 +107,7 @@ void TAboutForm::ShowAbout() {
 
 void TAboutForm::OkButtonClick() {
     s_.EnableForms(true);
+    if (isVisible()) s_.DialogClosed(frameGeometry());
     hide();
 }
 

@@ -68,15 +68,19 @@ QLineEdit* TControlForm::settingEdit(QWidget* parent, const char* name, void (TC
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setFixedWidth(90);
-    connect(e, &QLineEdit::editingFinished, this, [this, apply] { guarded(apply); });
+    connect(e, &QLineEdit::editingFinished, this, [this, e, apply] { guarded(e, apply); });
     return e;
 }
 
-void TControlForm::guarded(void (TControlForm::*apply)()) {
+void TControlForm::guarded(QLineEdit* e, void (TControlForm::*apply)()) {
     // A message box takes the focus, which would apply the entry again.
     if (applying_) return;
+    // Only what the user typed is applied: a box left or confirmed as it
+    // was shown writes nothing.
+    if (!e->isModified()) return;
     applying_ = true;
     (this->*apply)();
+    e->setModified(false);
     applying_ = false;
 }
 
@@ -251,13 +255,13 @@ QWidget* TControlForm::buildCustom() {
     connect(PAddButton, &QPushButton::clicked, this, &TControlForm::PAddButtonClick);
     connect(PDelButton, &QPushButton::clicked, this, &TControlForm::PDelButtonClick);
     connect(CCNameEdit, &QLineEdit::editingFinished, this,
-            [this] { guarded(&TControlForm::CCNameEditExit); });
+            [this] { guarded(CCNameEdit, &TControlForm::CCNameEditExit); });
     connect(CCCommEdit, &QLineEdit::editingFinished, this,
-            [this] { guarded(&TControlForm::CCCommEditExit); });
+            [this] { guarded(CCCommEdit, &TControlForm::CCCommEditExit); });
     connect(CPNameEdit, &QLineEdit::editingFinished, this,
-            [this] { guarded(&TControlForm::CPNameEditExit); });
+            [this] { guarded(CPNameEdit, &TControlForm::CPNameEditExit); });
     connect(CPDefaultEdit, &QLineEdit::editingFinished, this,
-            [this] { guarded(&TControlForm::CPDefaultEditExit); });
+            [this] { guarded(CPDefaultEdit, &TControlForm::CPDefaultEditExit); });
     connect(CCUsedCheck, &QCheckBox::clicked, this, [this](bool on) {
         const int c = selectedCommand();
         if (c >= 0) s_.pr.Commands[c].UsedDefault = on;
@@ -270,7 +274,8 @@ QWidget* TControlForm::buildCustom() {
 void TControlForm::ShowBesideMap(int page) {
     if (!isVisible() && s_.map) {
         const QRect f = s_.map->frameGeometry();
-        move(f.right() + 1, f.top());
+        const QRect at(QPoint(f.right() + 1, f.top()), s_.FrameSize(this));
+        move(KeepOnArea(at, s_.AvailableArea()));
     }
     PageControl->setCurrentIndex(page < 0 ? ScriptingPage : page);
     if (page < 0) FillSettings();
@@ -516,6 +521,7 @@ void TControlForm::RestoreINIButtonClick() {
     if (s_.prompter.ask(kTitle, "This will restore the commands from the configuration file and erase any "
                                 "changes you have made. Do you wish to continue?") != common::Answer::Yes)
         return;
+    s_.InstallCommandStore();
     LoadCommands(s_.pr, s_.storePath, &s_.prompter);
     commandsChanged(true);
 }

@@ -91,7 +91,7 @@ class TControlForm : public QWidget {
     QWidget* buildCustom();
     // A settings edit box applied on Enter or when left; re-entry safe.
     QLineEdit* settingEdit(QWidget* parent, const char* name, void (TControlForm::*apply)());
-    void guarded(void (TControlForm::*apply)());
+    void guarded(QLineEdit* e, void (TControlForm::*apply)());
     // An entry of a real setting; false (after "Invalid Entry") when it does not parse.
     bool readReal(QLineEdit* e, double& out);
     // Applies a real entry to a setting (through `take` when given), runs

@@ -145,11 +145,11 @@ void TMainForm::buildMenus() {
         ->setObjectName("TargetModeItem");
     edit->addAction("Set &Water Level...", this, [this] { s_.map->WaterLevelClick(); })
         ->setObjectName("WaterLevelItem");
-    QMenu* scale = edit->addMenu("Map Scale");
+    QMenu* scale = edit->addMenu("Map &Scale");
     scale->setObjectName("MapScaleMenu");
     auto* group = new QActionGroup(this);
     for (int i = 0; i < 5; ++i) {
-        QAction* a = scale->addAction(kMapScales[i].caption);
+        QAction* a = scale->addAction(MapScaleMenuText(i));
         a->setObjectName(QString("MainScale%1").arg(i));
         a->setCheckable(true);
         group->addAction(a);
@@ -253,6 +253,10 @@ void TMainForm::UpdateParamBox() {
 void TMainForm::EditEntered(QLineEdit* edit, int column) {
     // A message box takes the focus, which would apply the entry again.
     if (applying_) return;
+    // A box left or confirmed as it was shown writes nothing: its text may
+    // be a rounded value, and only what the user typed is applied.
+    if (!edit->isModified()) return;
+    edit->setModified(false);
     applying_ = true;
     const int path = s_.editedPath();
     bool apply = true;
@@ -300,14 +304,14 @@ void TMainForm::GraphsAttached() {
 void TMainForm::NewButtonClick() {
     if (s_.prompter.ask(kTitle, "This will erase all current project data. Continue?") != common::Answer::Yes)
         return;
+    s_.InstallCommandStore();
     ResetProject(s_.pr, true, s_.storePath, &s_.prompter);
-    s_.UpdateParamBox();
-    s_.control->CommandsReplaced();
+    s_.pr.ScriptLocation = defaults::ScriptLocation;
+    s_.pr.BitmapLocation = defaults::BitmapLocation;
+    s_.projectFile.clear();
     s_.map->SelectCameraPath();
     s_.CheckScale(1);
-    s_.timeline->TimelineStaleChanged();
-    s_.RedrawMap(true);
-    UpdateEdits(s_.editedPath());
+    s_.ProjectReplaced();
 }
 
 void TMainForm::OpenButtonClick() {
@@ -322,7 +326,10 @@ void TMainForm::SaveButtonClick() {
         return;
     s_.scriptDlg->StoreLocations();
     std::string error;
-    if (!SaveProject(s_.pr, *f, &error)) s_.prompter.message(kTitle, error, common::Icon::Error);
+    if (!SaveProject(s_.pr, *f, &error))
+        s_.prompter.message(kTitle, error, common::Icon::Error);
+    else
+        s_.projectFile = *f;
 }
 
 void TMainForm::ImportButtonClick() {

@@ -1,5 +1,6 @@
 #include "ui/tmapform.h"
 
+#include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "io/terrainimport.h"
@@ -9,6 +10,7 @@
 #include "ui/tcontrolform.h"
 #include "ui/tmainform.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -64,7 +67,14 @@ void MapView::paintEvent(QPaintEvent* e) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* e) {
+    lastPress_.start();
     form_.MapMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+}
+void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The first click went to a window that closed under the pointer (the
+    // progress dialog's Cancel): the second one is not meant for the map.
+    if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
+    mousePressEvent(e);
 }
 void MapView::mouseMoveEvent(QMouseEvent* e) {
     form_.MapMouseMove(e->buttons(), e->modifiers(), e->position().toPoint());
@@ -102,7 +112,8 @@ TMapForm::TMapForm(Session& s)
         barLay->addWidget(b);
         return b;
     };
-    AddButton = button("AddButton", "Add Control Points (F1)", Glyph::Add);
+    // F1 is Help here as in every window: Add is its button and "&Add" on the pop-up menu.
+    AddButton = button("AddButton", "Add Control Points", Glyph::Add);
     InsertButton = button("InsertButton", "Insert Control Points (F2)", Glyph::Insert);
     MoveButton = button("MoveButton", "Move Control Points (F3)", Glyph::Move);
     SelectButton = button("SelectButton", "Select Control Points (F4)", Glyph::Select);
@@ -132,11 +143,17 @@ TMapForm::TMapForm(Session& s)
     view_ = new MapView(*this, scroll_);
     scroll_->setWidget(view_);
     lay->addWidget(scroll_, 1);
+    ReadoutLine = new QLabel(" ", this);
+    ReadoutLine->setObjectName("ReadoutLine");
+    ReadoutLine->setContentsMargins(3, 1, 3, 1);
+    ReadoutLine->setFixedHeight(ReadoutLine->sizeHint().height());
+    lay->addWidget(ReadoutLine);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     auto* toolGroup = new QActionGroup(this);
-    const char* toolCaptions[5] = {"&Add", "&Insert", "&Move", "&Select", "&Delete"};
+    // Each item its own access letter.
+    const char* toolCaptions[5] = {"&Add", "&Insert", "&Move", "S&elect", "&Delete"};
     for (int i = 0; i < 5; ++i) {
         QAction* a = PopupMenu->addAction(toolCaptions[i]);
         a->setCheckable(true);
@@ -145,15 +162,15 @@ TMapForm::TMapForm(Session& s)
         ToolItems[i] = a;
     }
     PopupMenu->addSeparator();
-    PopupMenu->addAction("Select &All", this, &TMapForm::SelectAllClick);
-    PopupMenu->addAction("&Delete Selected", this, &TMapForm::DeleteSelectedClick);
+    PopupMenu->addAction("Select A&ll", this, &TMapForm::SelectAllClick);
+    PopupMenu->addAction("Delete Selec&ted", this, &TMapForm::DeleteSelectedClick);
     PopupMenu->addSeparator();
     PopupMenu->addAction("Set &Camera Target Mode", this, &TMapForm::TargetModeClick);
     PopupMenu->addAction("Set &Water Level", this, &TMapForm::WaterLevelClick);
     QMenu* scale = PopupMenu->addMenu("&Scale");
     auto* scaleGroup = new QActionGroup(this);
     for (int i = 0; i < 5; ++i) {
-        QAction* a = scale->addAction(kMapScales[i].caption);
+        QAction* a = scale->addAction(MapScaleMenuText(i));
         a->setObjectName(QString("MapScale%1").arg(i));
         a->setCheckable(true);
         scaleGroup->addAction(a);
@@ -167,7 +184,7 @@ TMapForm::TMapForm(Session& s)
     SetTool(AddTool);
     canvas_ = common::Image32(257, 257);
     view_->setPicture(canvas_);
-    resize(257, bar_->sizeHint().height() + 257);
+    resize(257, bar_->sizeHint().height() + 257 + ReadoutLine->height());
 }
 
 TMapForm::~TMapForm() {
@@ -203,11 +220,13 @@ void TMapForm::RedrawMap() {
 }
 
 void TMapForm::fitToPicture() {
-    int w = std::max(canvas_.width, bar_->minimumSizeHint().width());
-    int h = bar_->height() + canvas_.height;
-    QRect avail(0, 0, 1 << 14, 1 << 14);
-    if (const QScreen* sc = screen()) avail = sc->availableGeometry();
-    const int maxW = avail.width() - 40, maxH = avail.height() - 80;
+    int w = std::max({canvas_.width, bar_->minimumSizeHint().width(), readoutWidth()});
+    int h = bar_->height() + canvas_.height + ReadoutLine->height();
+    // A map larger than its place beside the other windows scrolls.
+    const QSize frame = s_.FrameSize(this) - size();
+    const QSize most = s_.PlanWindows().mapMax - frame;
+    const int maxW = std::max({most.width(), bar_->minimumSizeHint().width(), readoutWidth()});
+    const int maxH = most.height();
     resize(std::min(w, maxW), std::min(h, maxH));
     // The picture must fit the scroll area's view exactly, or scroll bars
     // would cover its edge.
@@ -216,6 +235,22 @@ void TMapForm::fitToPicture() {
     w = width() + std::max(0, canvas_.width - vp.width());
     h = height() + std::max(0, canvas_.height - vp.height());
     resize(std::min(w, maxW), std::min(h, maxH));
+    s_.KeepWindowsApart();
+}
+
+int TMapForm::readoutWidth() const {
+    // The widest readout: the largest grid numbers, the longest of the
+    // heights and the water level, under water.
+    const Project& pr = s_.pr;
+    std::string z;
+    for (double v : {pr.MinHeight, pr.MaxHeight, pr.WaterLevel}) {
+        const std::string t = common::formatFixed(v, 3);
+        if (t.size() > z.size()) z = t;
+    }
+    const std::string longest = "(x, y, z) = " + std::to_string(pr.MapWidth - 1) + ", " +
+                                std::to_string(pr.MapHeight - 1) + ", " + z + " (" + z + ")";
+    const QMargins m = ReadoutLine->contentsMargins();
+    return ReadoutLine->fontMetrics().horizontalAdvance(common::qs(longest)) + m.left() + m.right() + 4;
 }
 
 void TMapForm::SetScaleChecked(std::optional<int> index) {
@@ -240,11 +275,23 @@ void TMapForm::SelectCameraPath() {
         ShowJoined();
 }
 
+QString MapScaleMenuText(int index) {
+    // "2x", "1x", "0.5x", "0.25x", "0.125x", each with a letter of its own.
+    static const char* const texts[5] = {"&2x", "&1x", "0.&5x", "&0.25x", "0.125&x"};
+    return index >= 0 && index < 5 ? QString(texts[index]) : QString();
+}
+
+void TMapForm::ClearReadout() {
+    setWindowTitle(" ");
+    ReadoutLine->setText(" ");
+}
+
 void TMapForm::ShowBesideMain() {
     auto place = [this] {
         if (!s_.main) return;
         const QRect f = s_.main->frameGeometry();
         move(f.right() + 1, f.top());
+        s_.KeepWindowsApart();
     };
     place();
     fitToPicture();
@@ -277,6 +324,9 @@ void TMapForm::PathBoxChange() {
 
 void TMapForm::MapMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at) {
     if (button != Qt::LeftButton) return;
+    // A click that closed a dialog, or came right after one closed, was
+    // meant for the dialog.
+    if (s_.JustAfterDialog(view_->mapToGlobal(at))) return;
     Project& pr = s_.pr;
     const int path = editedPath();
     const GridPos g = MouseToGrid(pr, at.x(), at.y());
@@ -316,7 +366,10 @@ void TMapForm::MapMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, QPo
     const int path = editedPath();
     const GridPos g = MouseToGrid(pr, at.x(), at.y());
     const std::string caption = MapCaption(pr, g.mx, g.my);
-    if (!caption.empty()) setWindowTitle(common::qs(caption));
+    if (!caption.empty()) {
+        setWindowTitle(common::qs(caption));
+        ReadoutLine->setText(common::qs(caption));
+    }
     if (tool_ == MoveTool && pressed_ && (buttons & Qt::LeftButton)) {
         if (!dragging_ && (std::abs(g.mx - press_.mx) > 3 || std::abs(g.my - press_.my) > 3))
             dragging_ = true;
@@ -383,8 +436,12 @@ bool TMapForm::eventFilter(QObject* o, QEvent* e) {
         e->accept();
         return true;
     }
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F5) SetTool(key - Qt::Key_F1);
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const int key = k->key();
+    if (key >= Qt::Key_F2 && key <= Qt::Key_F5) SetTool(key - Qt::Key_F1);
+    // The pop-up menu from the keyboard, at the middle of the map in view.
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier))
+        PopupAt(scroll_->viewport()->mapToGlobal(scroll_->viewport()->rect().center()));
     return true;
 }
 

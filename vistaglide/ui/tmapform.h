@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -33,12 +34,19 @@ class MapView : public QWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
   private:
     TMapForm& form_;
     QImage image_;
+    // The last press on the map: the second click of a double click counts
+    // only when the first one was on the map too.
+    QElapsedTimer lastPress_;
 };
+
+// A map scale's menu item text (both menus).
+QString MapScaleMenuText(int index);
 
 class TMapForm : public QWidget {
     Q_OBJECT
@@ -56,6 +64,8 @@ class TMapForm : public QWidget {
     // The edited path's joined state on the join button.
     void ShowJoined();
     void SelectCameraPath();
+    // The caption's readout of the terrain under the pointer is cleared.
+    void ClearReadout();
     // Placed right of the main window with the same top.
     void ShowBesideMain();
     const common::Image32& picture() const { return canvas_; }
@@ -82,6 +92,9 @@ class TMapForm : public QWidget {
     QToolButton* DeleteButton = nullptr;
     QToolButton* JoinButton = nullptr;
     QComboBox* PathBox = nullptr;
+    // The readout of the terrain under the pointer, whole, under the map
+    // (the narrow caption may cut it).
+    QLabel* ReadoutLine = nullptr;
     QMenu* PopupMenu = nullptr;
     std::array<QAction*, 5> ToolItems{};
     std::array<QAction*, 5> ScaleItems{};
@@ -94,6 +107,8 @@ class TMapForm : public QWidget {
 
   private:
     void fitToPicture();
+    // The width the readout line needs for the longest readout of this terrain.
+    int readoutWidth() const;
     void setJoinLook(bool down);
     Session& s_;
     MapView* view_ = nullptr;

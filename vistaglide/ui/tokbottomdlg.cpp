@@ -84,7 +84,7 @@ void TOKBottomDlg::BrowseScriptClick() {
     d.title = "Script Location";
     d.filter = "Terragen Script (*.tgs)|*.tgs";
     d.defaultExt = "tgs";
-    d.fileName = common::ss(FileNameEdit->text());
+    d.fileName = LocalLocation(common::ss(FileNameEdit->text()), s_.projectFile, "script").value_or("");
     if (auto f = s_.prompter.saveFile(d)) FileNameEdit->setText(common::qs(*f));
 }
 
@@ -100,7 +100,10 @@ void TOKBottomDlg::OKBtnClick() {
     // The dialog stays enabled while its script is written: one run at a time.
     if (s_.runner.running()) return;
     StoreLocations();
-    const std::string script = s_.pr.ScriptLocation, output = s_.pr.BitmapLocation;
+    // "~", a relative place (from the project's folder) and the old Windows
+    // default become places of this computer; the boxes keep what was typed.
+    std::string script = s_.pr.ScriptLocation, output = s_.pr.BitmapLocation;
+    if (!PrepareScriptLocations(script, output, s_.projectFile, s_.prompter)) return;
     if (!ScriptContinueChecks(s_.pr, script, output, s_.prompter)) return;
     // A path that needs more frames than the bound asks before going on; the
     // question is asked on the user-interface thread while the writer waits.
@@ -108,7 +111,7 @@ void TOKBottomDlg::OKBtnClick() {
     limit.maxFrames = s_.maxScriptFrames;
     limit.onLimit = [this](std::int32_t maxFrames) {
         return s_.runner.callOnUiThread([this, maxFrames] {
-            return s_.prompter.ask("Vistaglide", FrameLimitQuestion(maxFrames)) == common::Answer::Yes;
+            return s_.prompter.ask("Vistaglide", FrameLimitQuestion(maxFrames, s_.pr.FrameRate)) == common::Answer::Yes;
         });
     };
     s_.RunWorker(std::make_unique<TCreateScript>(s_.pr, script, output, std::move(limit)), [this](Worker& w) {
@@ -116,6 +119,7 @@ void TOKBottomDlg::OKBtnClick() {
         // A failed write is reported; the windows are enabled all the same.
         // Stopping at the frame bound was the user's own answer: no error box.
         if (!r.ok && !r.limitReached) s_.prompter.message("Vistaglide", r.error, common::Icon::Error);
+        s_.DialogClosed(frameGeometry());
         hide();
         s_.EnableForms(true);
     });
@@ -125,6 +129,7 @@ void TOKBottomDlg::CancelBtnClick() {
     if (s_.runner.running()) return;
     StoreLocations();
     s_.EnableForms(true);
+    if (isVisible()) s_.DialogClosed(frameGeometry());
     hide();
 }
 

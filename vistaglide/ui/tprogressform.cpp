@@ -57,6 +57,7 @@ void TProgressForm::ShowFor(WorkerKind kind) {
 
 void TProgressForm::CloseDialog() {
     shown_ = WorkerKind::None;
+    if (isVisible()) s_.DialogClosed(frameGeometry());
     hide();
 }
 

@@ -181,20 +181,14 @@ void TTimeForm::setVisible(bool visible) {
         const QRect m = s_.main->frameGeometry(), f = s_.map->frameGeometry();
         int bottom = std::max(m.bottom(), f.bottom());
         if (s_.control) {
+            // Not shown yet, the panel goes right of the map: its place counts.
             QRect c = s_.control->frameGeometry();
-            if (!s_.control->isVisible()) {
-                // Not shown yet, it has no frame: the main window's tells
-                // its size. Its own size is settled once its fonts are.
-                const QSize extra = m.size() - s_.main->size();
-                s_.control->ensurePolished();
-                if (s_.control->layout()) s_.control->layout()->activate();
-                c = QRect(QPoint(f.right() + 1, f.top()),
-                          s_.control->size().expandedTo(s_.control->minimumSizeHint()) + extra);
-            }
-            if (m.left() + frameGeometry().width() > c.left() && c.top() <= bottom + 1)
+            if (!s_.control->isVisible()) c = QRect(QPoint(f.right() + 1, f.top()), s_.FrameSize(s_.control));
+            if (m.left() + s_.FrameSize(this).width() > c.left() && c.top() <= bottom + 1)
                 bottom = std::max(bottom, c.bottom());
         }
-        move(m.left(), bottom + 1);
+        const QRect at(QPoint(m.left(), bottom + 1), s_.FrameSize(this));
+        move(KeepOnArea(at, s_.AvailableArea()));
         setProperty("placed", true);
     }
     QWidget::setVisible(visible);
@@ -209,10 +203,23 @@ void TTimeForm::showEvent(QShowEvent* e) {
 
 void TTimeForm::TimelineStaleChanged() {
     const bool on = !s_.pr.TimelineStale;
+    // Marks of a path or a rate that changed since are shown as out of date.
+    setWindowTitle(on || !s_.pr.TimelineCalculated ? "Timeline Window"
+                                                   : "Timeline Window (out of date: Calculate again)");
+    if (isVisible()) RedrawStrip();
     for (QWidget* w : std::initializer_list<QWidget*>{
              FrameEdit, TimeEdit, Strip, RecalcGroup, UndoButton, RangeBox, TotalFramesEdit, TotalTimeEdit,
              TotalFramesLabel, TotalTimeLabel, FrameLabel, TimeLabel})
         w->setEnabled(on);
+}
+
+void TTimeForm::ProjectReplaced() {
+    undo_ = TimelineUndo();
+    calcRate_ = s_.pr.FrameRate;
+    TimelineStaleChanged();
+    showTotals();
+    UpdateBoxes();
+    RedrawStrip();
 }
 
 RecalcSettings TTimeForm::Settings() const {
@@ -247,7 +254,9 @@ void TTimeForm::RedrawStrip() {
     if (n > 0 && pr.TimelineCalculated) {
         QPainter p(&img);
         const int width = img.width(), w = width - 20;
-        p.setPen(Qt::black);
+        const bool stale = pr.TimelineStale;
+        const QColor ink = stale ? QColor(150, 150, 150) : QColor(Qt::black);
+        p.setPen(ink);
         p.drawLine(10, 27, width - 10, 27);
         const std::int32_t total = pr.TotalFrames;
         if (total > 0) {
@@ -256,7 +265,7 @@ void TTimeForm::RedrawStrip() {
             p.setFont(scaleFont);
             const QFontMetrics scaleMetrics(scaleFont);
             auto seconds = [&](std::int64_t frame) {
-                return fixed(static_cast<double>(frame) * pr.FrameRate, 2) + "s";
+                return fixed(static_cast<double>(frame) * calcRate_, 2) + "s";
             };
             auto frameText = [](std::int64_t frame) { return common::qs(common::formatInt(frame)); };
             const auto marks = TimelineScaleMarks(total, range, width, [&](std::int64_t frame) {
@@ -281,8 +290,8 @@ void TTimeForm::RedrawStrip() {
                                     : k == 0     ? QColor(0, 255, 0)
                                     : k == n - 1 ? QColor(255, 255, 255)
                                                  : QColor(255, 255, 0);
-                p.setPen(Qt::black);
-                p.setBrush(fill);
+                p.setPen(ink);
+                p.setBrush(stale ? QColor(225, 225, 225) : fill);
                 const QRect box(x - half, 35 - half, 2 * half, 2 * half);
                 if (k == 0 || k == n - 1)
                     p.drawEllipse(box);
@@ -306,7 +315,7 @@ void TTimeForm::showTotals() {
         return;
     }
     TotalFramesEdit->setText(common::qs(common::formatInt(s_.pr.TotalFrames)));
-    TotalTimeEdit->setText(fixed(s_.pr.TotalFrames * s_.pr.FrameRate, 3));
+    TotalTimeEdit->setText(fixed(s_.pr.TotalFrames * calcRate_, 3));
 }
 
 void TTimeForm::UpdateBoxes() {
@@ -317,12 +326,15 @@ void TTimeForm::UpdateBoxes() {
     for (int k = 0; k < pr.PointCount(kCameraPath) && k < static_cast<int>(pr.Frames.size()); ++k)
         if (pr.Paths[kCameraPath].Points[k].Selected) {
             FrameEdit->setText(common::qs(common::formatInt(pr.Frames[k])));
-            TimeEdit->setText(fixed(pr.Frames[k] * pr.FrameRate, 3));
+            TimeEdit->setText(fixed(pr.Frames[k] * calcRate_, 3));
         }
 }
 
 void TTimeForm::entry(QLineEdit* e, bool timeBox) {
     if (applying_) return;
+    // Only a typed entry moves a mark.
+    if (!e->isModified()) return;
+    e->setModified(false);
     applying_ = true;
     Project& pr = s_.pr;
     const auto parsed = ParseTimelineEntry(common::ss(e->text()), timeBox, pr.FrameRate);
@@ -354,6 +366,7 @@ void TTimeForm::CalcButtonClick() {
         return;
     }
     s_.RunWorker(std::make_unique<TCalcPathLength>(s_.pr), [this](Worker&) {
+        calcRate_ = s_.pr.FrameRate;
         TimelineCalculationDone(s_.pr, undo_);
         showTotals();
         UpdateBoxes();

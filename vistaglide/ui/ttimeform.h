@@ -54,6 +54,11 @@ class TTimeForm : public QWidget {
     void UpdateBoxes();
     // Enables or disables the editing controls by TimelineStale.
     void TimelineStaleChanged();
+    // A new or another project: no marks, totals or undo of the one before.
+    void ProjectReplaced();
+    // The frame rate the strip's times are shown at: the one the marks were
+    // calculated at, also after the rate changed and the marks went stale.
+    double StripFrameRate() const { return calcRate_; }
     // Recalculation settings from the window.
     RecalcSettings Settings() const;
 
@@ -102,6 +107,7 @@ class TTimeForm : public QWidget {
     Session& s_;
     TimelineUndo undo_;
     bool applying_ = false;
+    double calcRate_ = 0.04;
     bool pressed_ = false;
     bool dragging_ = false;
     int pressX_ = 0, prevX_ = 0;

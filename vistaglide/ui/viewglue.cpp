@@ -1,6 +1,7 @@
 #include "ui/viewglue.h"
 #include "ui/paramform.h"
 #include "ui/previewform.h"
+#include "ui/placement.h"
 #include "ui/session.h"
 #include "ui/tmainform.h"
 
@@ -27,6 +28,9 @@ class PreviewAdapter : public PreviewWindow {
     void ShadingChanged() override {
         if (form_) form_->ShadingChanged();
     }
+    void ProjectReplaced() override {
+        if (form_) form_->DropModel();
+    }
 
   private:
     QPointer<TPreviewForm> form_;
@@ -41,6 +45,7 @@ class GraphsAdapter : public GraphWindows {
     void SetEnabled(bool enable) override { graphs_.SetEnabled(enable); }
     void ParamListChanged() override { graphs_.ParamListChanged(); }
     void EditedPathChanged() override { graphs_.EditedPathChanged(); }
+    void ProjectReplaced() override { graphs_.ProjectReplaced(); }
 
   private:
     TParamForms& graphs_;
@@ -58,17 +63,20 @@ class Attached : public SessionViews {
         // Tool windows of the main window: they stay above it and are
         // disabled with it.
         form_ = new TPreviewForm(links_, s.main);
-        // Near the top right corner of the screen, clear of the main window,
-        // the map and the graph windows below the main window.
-        if (const QScreen* sc = QGuiApplication::primaryScreen()) {
-            const QRect avail = sc->availableGeometry();
-            form_->move(std::max(avail.left(), avail.right() - form_->width() - 40), avail.top() + 40);
-        }
         graphs_ = std::make_unique<TParamForms>(links_, s.main);
         preview_ = std::make_unique<PreviewAdapter>(form_);
         graphWindows_ = std::make_unique<GraphsAdapter>(*graphs_);
         s_.attachPreview(preview_.get());
         s_.attachGraphs(graphWindows_.get());
+        // The top right corner of the screen, the graph windows under it,
+        // clear of the main window, the map, the control panel and the timeline.
+        form_->move(s_.PlanWindows().preview.topLeft());
+        form_->setProperty("placed", true);
+        links_.placeGraph = [this](int index, QSize size) {
+            const QRect slot = s_.PlanWindows().graph;
+            const QRect at(slot.topLeft() + QPoint(24, 24) * index, size + (slot.size() - s_.graphs->WindowSize()));
+            return KeepOnArea(at, s_.AvailableArea());
+        };
         // Windows created while a worker runs come up disabled like the rest.
         form_->setEnabled(s_.formsEnabled());
         graphs_->SetEnabled(s_.formsEnabled());

@@ -8,6 +8,8 @@
 #include "model/project.h"
 #include "model/splines.h"
 #include "workers/workers.h"
+#include <QPoint>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,9 @@ struct ViewLinks {
     // Runs a worker behind the progress dialog with the windows disabled;
     // `done` runs on the user-interface thread when it has ended.
     std::function<void(std::unique_ptr<Worker>, std::function<void(Worker&)>)> runWorker;
+    // Where graph window `index` (of this size) opens; unset: the bottom
+    // left corner of the screen.
+    std::function<QPoint(int index, QSize size)> placeGraph;
 
     int EditedPath() const { return editedPath ? editedPath() : kCameraPath; }
     void RedrawMap(bool rebuildCurves);
