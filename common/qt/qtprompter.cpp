@@ -58,6 +58,9 @@ Answer QtPrompter::ask(const std::string& title, const std::string& text, Button
     case Buttons::YesNoCancel:
         b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
+    case Buttons::SaveDiscardCancel:
+        b = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        break;
     }
     QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), b, owner());
     const int chosen = box->exec();
@@ -66,8 +69,10 @@ Answer QtPrompter::ask(const std::string& title, const std::string& text, Button
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return Answer::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return Answer::No;
     default:
         return Answer::Cancel;

@@ -188,7 +188,7 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     QApplication::sendEvent(tune->TerrainFiles->viewport(), &drop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.log.size() == 2; }));
     EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("b.srf")))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(write("c.srf", surfaceFile(Layer{}))))});
     QDragEnterEvent enter2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tune->TerrainFiles->viewport(), &enter2);
     QDropEvent drop2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -639,4 +639,239 @@ int main(int argc, char** argv) {
     common::applyFontPolicy(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+std::string savedImage(tTagFile* f) {
+    return str(f->Image());
+}
+
+// Types a value into row 0 of the grid for a tag and presses "Set".
+void setValue(Window& w, const std::string& tag, const std::string& text, int row = 0) {
+    // Selected afresh: the grid shows the stored values, not what was typed before.
+    w.tune->TagView1->setCurrentItem(nullptr);
+    ASSERT_NE(w.selectTag(tag), nullptr) << tag;
+    w.tune->ValueGrid->item(row, 0)->setText(QString::fromStdString(text));
+    QTest::mouseClick(w.tune->SetButton, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
+    World edited;
+    edited.levl = 12.5f;
+    const std::string original = worldFile(World{});
+    enum Action { LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain };
+    const char* names[] = {"Load Directory", "Exit", "closing the window", "Close", "Close All", "Open again"};
+    for (Action action : {LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain}) {
+        for (common::Answer answer : {common::Answer::Cancel, common::Answer::No, common::Answer::Yes}) {
+            SCOPED_TRACE(std::string(names[action]) + " answered " +
+                         (answer == common::Answer::Cancel ? "Cancel" : answer == common::Answer::No ? "Discard" : "Save"));
+            TearDown();
+            SetUp();
+            const std::string path = write("w.tgw", original);
+            open({path});
+            EXPECT_FALSE(tune->IsModified(file(0)));
+            EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw");
+            setValue(*this, "WATR.LEVL", "12.5");
+            ASSERT_TRUE(tune->IsModified(file(0)));
+            EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw *");
+            EXPECT_TRUE(tune->windowTitle().startsWith("w.tgw * - Worldtuner")) << tune->windowTitle().toStdString();
+            prompter.log.clear();
+            prompter.answers = {answer};
+            switch (action) {
+            case LoadDirectory:
+                tune->LoadDirectoryAction->trigger();
+                break;
+            case Exit:
+                tune->ExitAction->trigger();
+                break;
+            case CloseWindow:
+                tune->close();
+                break;
+            case Close:
+                tune->CloseAction->trigger();
+                break;
+            case CloseAll:
+                tune->CloseAllAction->trigger();
+                break;
+            case OpenAgain:
+                open({path});
+                break;
+            }
+            std::vector<std::string> questions;
+            for (const auto& r : prompter.log)
+                if (r.kind == "ask") questions.push_back(r.text);
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions[0].find(path), std::string::npos) << questions[0];
+            EXPECT_NE(questions[0].find("not saved"), std::string::npos);
+            // Nothing is written unless the user says Save.
+            EXPECT_EQ(suitetest::readText(path), answer == common::Answer::Yes ? worldFile(edited) : original);
+            if (answer == common::Answer::Cancel) {
+                EXPECT_TRUE(tune->isVisible());
+                ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+                EXPECT_TRUE(tune->IsModified(file(0)));
+                EXPECT_EQ(file(0)->Root->GetSingle("WATR.LEVL", 0), 12.5f);
+                continue;
+            }
+            if (action == Exit || action == CloseWindow) EXPECT_FALSE(tune->isVisible());
+            if (action == LoadDirectory || action == OpenAgain) {
+                // The file is read again from the disk, as it was left there.
+                ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+                EXPECT_FALSE(tune->IsModified(file(0)));
+                EXPECT_EQ(savedImage(file(0)), suitetest::readText(path));
+            }
+            if (action == Close || action == CloseAll) EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        }
+    }
+}
+
+TEST_F(Window, UndoAndRedoWalkThroughEveryEditBackToTheLoadedFile) {
+    const std::string path = write("two.srf", surfaceFile(twoLayers()));
+    open({path});
+    tTagFile* f = file(0);
+    const std::string loaded = savedImage(f);
+    EXPECT_EQ(tune->UndoAction->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(tune->RedoAction->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_FALSE(tune->UndoAction->isEnabled());
+    std::vector<std::string> states{loaded};
+    std::vector<QString> undoTexts;
+    auto step = [&](const std::function<void()>& edit) {
+        edit();
+        states.push_back(savedImage(file(0)));
+        EXPECT_NE(states.back(), states[states.size() - 2]);
+        undoTexts.push_back(tune->UndoAction->text());
+    };
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    step([&] {
+        select(file(0)->Root->Find("SRFL1"));
+        setValue(*this, "DENS.COVR", "0.25");
+    });
+    step([&] {
+        tune->chooseColour = [](unsigned) { return std::optional<unsigned>(1 + 256 * 2 + 65536 * 3); };
+        ASSERT_NE(selectTag("TERM.DIFC"), nullptr);
+        QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
+    });
+    step([&] {
+        tune->runDialog = [](QDialog& d) {
+            if (auto* c = dynamic_cast<TComplicate*>(&d)) c->CountBox->setValue(2);
+            return true;
+        };
+        tune->ComplicateAction->trigger();
+    });
+    step([&] {
+        select(file(0)->Root->Find("SRFL1"));
+        QTest::mouseClick(tune->DownButton, Qt::LeftButton);
+    });
+    step([&] {
+        select(file(0)->Root->Find("SRFL2"));
+        QTest::mouseClick(tune->DeleteButton, Qt::LeftButton);
+    });
+    step([&] {
+        tTagTree* rock = file(0)->Root->Find("SRFL");
+        ASSERT_NE(rock, nullptr);
+        ASSERT_NE(item(rock), nullptr);
+        drop(item(rock), tune->TerraFiles1->topLevelItem(0));
+    });
+    EXPECT_EQ(undoTexts[0], "&Undo Set Coverage");
+    EXPECT_EQ(undoTexts[1], "&Undo Pick Colour");
+    EXPECT_EQ(undoTexts[2], "&Undo Complicate");
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "two.srf *");
+    // Back, step by step, to the file as it was loaded: the mark goes with the last step.
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+        EXPECT_EQ(tune->UndoAction->text(), undoTexts[i]);
+        tune->UndoAction->trigger();
+        EXPECT_EQ(savedImage(file(0)), states[i]) << "undo to state " << i;
+        EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), i == 0 ? "two.srf" : "two.srf *");
+        EXPECT_EQ(tune->TerraFiles1->FileOf(tune->TerraFiles1->currentItem()), f);
+    }
+    EXPECT_FALSE(tune->UndoAction->isEnabled());
+    EXPECT_FALSE(tune->IsModified(f));
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        tune->RedoAction->trigger();
+        EXPECT_EQ(savedImage(file(0)), states[i]) << "redo to state " << i;
+    }
+    EXPECT_TRUE(tune->IsModified(f));
+    // Saved, the file shows no mark; an undo after the save marks it again.
+    prompter.files.push_back(path);
+    tune->SaveAsAction->trigger();
+    EXPECT_EQ(suitetest::readText(path), states.back());
+    EXPECT_FALSE(tune->IsModified(f));
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "two.srf");
+    tune->UndoAction->trigger();
+    EXPECT_TRUE(tune->IsModified(f));
+    tune->RedoAction->trigger();
+    EXPECT_FALSE(tune->IsModified(f));
+}
+
+TEST_F(Window, HalveScaleOnTwoSurfacesAppliesWholeOrNotAtAll) {
+    Layer a, b;
+    a.altl1 = 40;
+    b.altl1 = 80;
+    World w;
+    w.levl = 10;
+    w.layer = a;
+    open({write("two.tgw", "TERRAGENWORLD2  " + worldBody(w) + surface(b))});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    EXPECT_EQ(tune->TuneGroups->currentWidget(), tune->WorldGroup);
+    prompter.log.clear();
+    QTest::mouseClick(tune->HalveScaleButton, Qt::LeftButton);
+    tTagTree* root = file(0)->Root.get();
+    EXPECT_TRUE(prompter.log.empty()) << (prompter.log.empty() ? "" : prompter.log[0].text);
+    EXPECT_FLOAT_EQ(root->GetSingle("WATR.LEVL", 0), 5);
+    EXPECT_FLOAT_EQ(root->GetSingle("SRFL1.DENS.ALTL", 1), 20);
+    EXPECT_FLOAT_EQ(root->GetSingle("SRFL2.DENS.ALTL", 1), 40);
+    EXPECT_EQ(tune->UndoAction->text(), "&Undo Halve Scale");
+    tune->UndoAction->trigger();
+    EXPECT_FLOAT_EQ(file(0)->Root->GetSingle("WATR.LEVL", 0), 10);
+
+    // A world without a surface layer: a true message, and nothing changed.
+    open({write("bare.tgw", "TERRAGENWORLD2  " + tag("WATR", tag("LEVL", f32(4))) + tag("WLDG", ""))});
+    tTagFile* bare = nullptr;
+    for (int i = 0; i < tune->TerraFiles1->topLevelItemCount(); ++i)
+        if (file(i)->FileName.ends_with("bare.tgw")) {
+            bare = file(i);
+            tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(i));
+        }
+    ASSERT_NE(bare, nullptr);
+    const std::string before = savedImage(bare);
+    prompter.log.clear();
+    for (int press = 0; press < 2; ++press)
+        QTest::mouseClick(tune->HalveScaleButton, Qt::LeftButton);
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_NE(prompter.log[0].text.find("no surface layer"), std::string::npos) << prompter.log[0].text;
+    EXPECT_EQ(savedImage(bare), before);
+    EXPECT_FALSE(tune->IsModified(bare));
+}
+
+TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
+    open({write("w.tgw", worldFile(World{}))});
+    tTagFile* f = file(0);
+    const std::string before = savedImage(f);
+    struct Case {
+        const char* tag;
+        int row;
+        const char* text;
+        const char* range;
+    } cases[] = {
+        {"WATR.LEVL", 0, "1e40", "-3.4e38 to 3.4e38"},
+        {"WATR.LEVL", 0, "-1e39", "-3.4e38 to 3.4e38"},
+        {"WATR.DIFC", 1, "70000", "-32768 to 32767"},
+        {"WATR.DIFC", 2, "-32768.6", "-32768 to 32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompter.log.clear();
+        setValue(*this, c.tag, c.text, c.row);
+        ASSERT_EQ(prompter.log.size(), 1u);
+        EXPECT_NE(prompter.log[0].text.find(std::string("'") + c.text + "' is out of range"), std::string::npos)
+            << prompter.log[0].text;
+        EXPECT_NE(prompter.log[0].text.find(c.range), std::string::npos) << prompter.log[0].text;
+        EXPECT_EQ(savedImage(f), before);
+        EXPECT_FALSE(tune->IsModified(f));
+    }
+    // The ends of the range are taken.
+    setValue(*this, "WATR.DIFC", "32767", 1);
+    EXPECT_EQ(f->Root->GetInt("WATR.DIFC", 1), 32767);
 }

@@ -127,9 +127,20 @@ void tTagTreeView::endTextEdit(QTreeWidgetItem* item, const QString& text) {
     auto* leaf = dynamic_cast<tStringLeaf*>(NodeOf(item));
     if (!leaf) return;
     committed_ = true;
-    EditText(leaf, tagBytes(text));
-    item->setText(0, tagText(leaf->Caption(RawCaptions)));
     editing_ = nullptr;
+    const std::string bytes = tagBytes(text);
+    try {
+        auto change = [&] { EditText(leaf, bytes); };
+        if (RunEdit)
+            RunEdit("Edit Text", change);
+        else
+            change();
+    } catch (const std::exception& ex) {
+        const QString message = QString::fromStdString(ex.what());
+        QTimer::singleShot(0, this, [this, message] { emit failed(message); });
+        return;
+    }
+    item->setText(0, tagText(leaf->Caption(RawCaptions)));
     // The editor is still closing: the views are rebuilt once it has gone.
     QTimer::singleShot(0, this, [this, leaf] { emit textEdited(leaf); });
 }

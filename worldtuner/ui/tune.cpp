@@ -3,6 +3,7 @@
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
+#include "edit/edit.h"
 #include "layers/layerops.h"
 #include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
@@ -43,6 +44,9 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUndoCommand>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -102,12 +106,45 @@ class GridEnter : public QObject {
     std::function<void()> f_;
 };
 
+const char* const kProgramCaption = "Worldtuner 0.41";
+
 } // namespace
+
+// One edit of a file on its undo stack. The change itself has run when the
+// command is pushed; undo and redo swap the file's tree with the one kept.
+class EditCommand : public QUndoCommand {
+  public:
+    EditCommand(TTune* window, std::unique_ptr<tEdit> edit)
+        : QUndoCommand(qs(edit->Name())), window_(window), edit_(std::move(edit)) {}
+    void undo() override { step(false); }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        step(true);
+    }
+
+  private:
+    void step(bool forward) {
+        const TTune::SelectionPlace place = window_->PlaceOfSelection(edit_->File());
+        if (forward)
+            edit_->Redo();
+        else
+            edit_->Undo();
+        window_->ShowReplacedTree(edit_->File(), place);
+    }
+
+    TTune* window_;
+    std::unique_ptr<tEdit> edit_;
+    bool first_ = true;
+};
 
 TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
-    setWindowTitle("Worldtuner 0.41");
+    setWindowTitle(kProgramCaption);
+    UndoGroup = new QUndoGroup(this);
 
     auto* central = new QWidget(this);
     auto* h = new QHBoxLayout(central);
@@ -160,7 +197,24 @@ TTune::TTune(Setup setup)
         TerraFiles1->ApplyFileColours();
         ShowAnimLog();
     };
-    TerraFiles1->OnClosing = [this](tTagFile* f) { Frames->Forget(f->Root.get()); };
+    TerraFiles1->OnClosing = [this](tTagFile* f) {
+        Frames->Forget(f->Root.get());
+        auto it = stacks_.find(f);
+        if (it != stacks_.end()) {
+            QUndoStack* stack = it->second;
+            stacks_.erase(it);
+            delete stack;
+        }
+    };
+    TerraFiles1->RunEdit = [this](tTagFile* f, const std::string& name, const std::function<void()>& change) {
+        RunEdit(f, name, change);
+    };
+    TerraFiles1->IsModified = [this](const tTagFile* f) { return IsModified(f); };
+    TagView1->RunEdit = [this](const std::string& name, const std::function<void()>& change) {
+        RunEdit(SelectedFile(), name, change);
+    };
+    connect(TagView1, &tTagTreeView::failed, this,
+            [this](const QString& t) { prompter_.message("Worldtuner", ss(t), common::Icon::Error); });
     FrameTimer = new QTimer(this);
     FrameTimer->setObjectName("FrameTimer");
     FrameTimer->setInterval(1000);
@@ -181,6 +235,10 @@ TTune::~TTune() {
     // The views go after this window's part: no more selection handlers.
     for (QObject* o : std::initializer_list<QObject*>{TerraFiles1, TerrainFiles, TagView1, PageControl1})
         o->disconnect(this);
+    // The edits let go of their trees while the frame queue is still there.
+    for (auto& [file, stack] : stacks_)
+        delete stack;
+    stacks_.clear();
     for (TRenderView* v : RenderViews)
         v->disconnect(this);
 }
@@ -690,6 +748,17 @@ void TTune::buildMenus() {
     FileMenu->addSeparator();
     ExitAction = makeAction(FileMenu, "E&xit", "ExitAction");
 
+    EditMenu = bar->addMenu("&Edit");
+    EditMenu->setObjectName("EditMenu");
+    UndoAction = UndoGroup->createUndoAction(this, "&Undo");
+    UndoAction->setObjectName("UndoAction");
+    UndoAction->setShortcut(QKeySequence("Ctrl+Z"));
+    RedoAction = UndoGroup->createRedoAction(this, "&Redo");
+    RedoAction->setObjectName("RedoAction");
+    RedoAction->setShortcut(QKeySequence("Ctrl+Shift+Z"));
+    EditMenu->addAction(UndoAction);
+    EditMenu->addAction(RedoAction);
+
     LayerMenu = bar->addMenu("&Layer");
     LayerSaveAsAction = makeAction(LayerMenu, "&Save As...", "LayerSaveAsAction");
     WriteTextAction = makeAction(LayerMenu, "&Write to Text File...", "WriteTextAction");
@@ -918,6 +987,129 @@ common::FileDialog TTune::openDialog(int filterIndex, const std::string& default
     return d;
 }
 
+// ---------------------------------------------------------------- edits
+
+QUndoStack* TTune::UndoStackOf(const tTagFile* file) {
+    if (!file) return nullptr;
+    auto it = stacks_.find(file);
+    if (it != stacks_.end()) return it->second;
+    auto* stack = new QUndoStack(UndoGroup);
+    UndoGroup->addStack(stack);
+    stacks_[file] = stack;
+    connect(stack, &QUndoStack::cleanChanged, this, [this, file] { modifiedChanged(file); });
+    return stack;
+}
+
+bool TTune::IsModified(const tTagFile* file) const {
+    auto it = stacks_.find(file);
+    return it != stacks_.end() && !it->second->isClean();
+}
+
+void TTune::modifiedChanged(const tTagFile* file) {
+    TerraFiles1->UpdateFileCaption(file);
+    UpdateTitle();
+}
+
+void TTune::UpdateTitle() {
+    QString title = kProgramCaption;
+    if (tTagFile* f = SelectedFile()) title = TerraFiles1->FileNodeCaption(f) + " - " + title;
+    setWindowTitle(title);
+}
+
+void TTune::RunEdit(tTagFile* file, const std::string& name, const std::function<void()>& change) {
+    if (!file) {
+        change();
+        return;
+    }
+    const SelectionPlace place = PlaceOfSelection(file);
+    std::unique_ptr<tEdit> edit;
+    try {
+        edit = tEdit::Run(*file, name, change, [this](const tTagTree* t) { Frames->Forget(t); });
+    } catch (...) {
+        ShowReplacedTree(file, place);
+        throw;
+    }
+    if (edit) UndoStackOf(file)->push(new EditCommand(this, std::move(edit)));
+}
+
+TTune::SelectionPlace TTune::PlaceOfSelection(const tTagFile* file) const {
+    SelectionPlace p;
+    QTreeWidgetItem* item = TerraFiles1->currentItem();
+    if (!file || !item || TerraFiles1->FileOf(item) != file) return p;
+    p.InFile = true;
+    tTagTree* root = file->Root.get();
+    if (!TerraFiles1->IsFileNode(item)) {
+        p.OnNode = true;
+        p.Node = PathInTree(root, TerraFiles1->BranchOf(item));
+    }
+    if (tTagTree* t = TagView1->SelectedNode()) {
+        p.OnTag = true;
+        p.Tag = PathInTree(root, t);
+    }
+    return p;
+}
+
+void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
+    QTreeWidgetItem* fileNode = TerraFiles1->FileNodeFor(file);
+    if (!fileNode) return;
+    tTagTree* root = file->Root.get();
+    if (!place.InFile) {
+        TerraFiles1->RefreshFile(fileNode, nullptr, true);
+        UpdateTitle();
+        return;
+    }
+    // Nothing may point into the tree that was taken out.
+    ClearPreviews();
+    TagView1->ShowBranch(nullptr);
+    tTagTree* select = place.OnNode ? NodeAtPath(root, place.Node) : nullptr;
+    TerraFiles1->RefreshFile(fileNode, select, true);
+    if (!select || !TerraFiles1->ItemFor(select)) TerraFiles1->setCurrentItem(fileNode);
+    TerraFiles1Change();
+    if (place.OnTag)
+        if (tTagTree* t = NodeAtPath(root, place.Tag))
+            if (QTreeWidgetItem* i = TagView1->ItemFor(t)) TagView1->setCurrentItem(i);
+    UpdateTitle();
+}
+
+bool TTune::ConfirmClose(const std::vector<tTagFile*>& files) {
+    for (tTagFile* f : files) {
+        if (!IsModified(f)) continue;
+        const common::Answer a =
+            prompter_.ask("Worldtuner", "The file " + f->FileName + " has changes that are not saved.  Save them?",
+                          common::Buttons::SaveDiscardCancel, common::Icon::Warning);
+        if (a == common::Answer::Cancel) return false;
+        if (a == common::Answer::Yes) {
+            bool saved = false;
+            guard([&] { saved = SaveFile(f); });
+            if (!saved) return false;
+        }
+    }
+    return true;
+}
+
+bool TTune::SaveFile(tTagFile* file) {
+    if (file->Kind != kWorld && file->Kind != kAtmosphere && file->Kind != kSurfaceMap)
+        throw Error("I can't save this type of file.");
+    // A new file ("newfile.srf") has no folder yet: it is saved under a chosen name.
+    if (!std::filesystem::path(file->FileName).has_parent_path()) return saveFileAs(file);
+    file->Save();
+    UndoStackOf(file)->setClean();
+    return true;
+}
+
+tTagFile* TTune::openFileNamed(const std::string& path) const {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return nullptr;
+    for (tTagFile* f : TerraFiles1->Files()) {
+        std::error_code e2;
+        if (std::filesystem::path(f->FileName).has_parent_path() &&
+            std::filesystem::weakly_canonical(f->FileName, e2) == wanted && !e2)
+            return f;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- selection
 
 void TTune::TerraFiles1Change() {
@@ -1008,6 +1200,8 @@ void TTune::TerraFiles1Change() {
     LoadInTerragenButton->setEnabled(item && TerraFiles1->IsFileNode(item) && selectedWorldRoot());
     LoadInTerragenAction->setEnabled(LoadInTerragenButton->isEnabled());
     TuneGroups->setCurrentIndex(group);
+    UndoGroup->setActiveStack(UndoStackOf(SelectedFile()));
+    UpdateTitle();
 }
 
 void TTune::fillAtmosphereGroup(tTagTree* atli) {
@@ -1157,15 +1351,18 @@ void TTune::SetClick() {
         std::string text = cell ? ss(cell->text()) : std::string();
         auto v = common::parseStrict(text);
         if (!v) throw Error("'" + text + "' is not a valid number.");
+        CheckElementValue(leaf, dynamic_cast<tShortsLeaf*>(leaf) ? common::roundHalfEven(*v) : *v, text);
         values.push_back(*v);
     }
-    if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
-    } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
-    }
+    RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] {
+        if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
+        } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
+        }
+    });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
 }
@@ -1184,7 +1381,7 @@ void TTune::PickColourClick() {
             chosen = static_cast<unsigned>(picked.red() + 256 * picked.green() + 65536 * picked.blue());
     }
     if (!chosen) return;
-    rgb->SetColor(*chosen);
+    RunEdit(SelectedFile(), "Pick Colour", [&] { rgb->SetColor(*chosen); });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(rgb)) TagView1->setCurrentItem(i);
 }
@@ -1206,6 +1403,17 @@ void TTune::OpenFiles(const std::vector<std::string>& names) {
     std::vector<QTreeWidgetItem*> added;
     try {
         for (const std::string& n : names) {
+            // A file that is open already is read again in its place, after
+            // its unsaved changes have been dealt with.
+            if (tTagFile* open = openFileNamed(n)) {
+                if (!ConfirmClose({open})) break;
+                QTreeWidgetItem* node = TerraFiles1->FileNodeFor(open);
+                if (TerraFiles1->FileNodeOf(TerraFiles1->currentItem()) == node) {
+                    TagView1->ShowBranch(nullptr);
+                    ClearPreviews();
+                }
+                TerraFiles1->CloseFile(node);
+            }
             QTreeWidgetItem* item = LoadFile(n);
             if (TerraFiles1->FileNodeOf(item) == item && item->treeWidget() == TerraFiles1) {
                 added.push_back(item);
@@ -1256,7 +1464,9 @@ void TTune::CompareWithClick() {
 }
 
 void TTune::LoadDirectoryClick() {
+    if (!ConfirmClose(TerraFiles1->Files())) return;
     TagView1->ShowBranch(nullptr);
+    ClearPreviews();
     TerraFiles1->CloseAll();
     const std::string dir = env_.CurrentDir();
     for (const char* ext : {".tgw", ".srf"})
@@ -1281,8 +1491,10 @@ void TTune::LoadDirButtonClick() {
 }
 
 void TTune::SaveAsClick() {
-    tTagFile* file = SelectedFile();
-    if (!file) return;
+    if (tTagFile* file = SelectedFile()) saveFileAs(file);
+}
+
+bool TTune::saveFileAs(tTagFile* file) {
     common::FileDialog d = openDialog(2, "*.srf");
     d.title = "Save As";
     switch (file->Kind) {
@@ -1301,7 +1513,7 @@ void TTune::SaveAsClick() {
     }
     d.fileName = file->FileName;
     auto name = prompter_.saveFile(d);
-    if (!name) return;
+    if (!name) return false;
     // The file keeps its old name when the write fails.
     tTagFile copy;
     copy.FileName = common::withDefaultExt(*name, d.defaultExt);
@@ -1316,12 +1528,16 @@ void TTune::SaveAsClick() {
     }
     file->Root = std::move(copy.Root);
     file->FileName = copy.FileName;
-    refreshSelectedFile();
+    UndoStackOf(file)->setClean();
+    TerraFiles1->RefreshFile(TerraFiles1->FileNodeFor(file));
+    UpdateTitle();
+    return true;
 }
 
 void TTune::CloseClick() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     if (!item) return;
+    if (!ConfirmClose({TerraFiles1->FileOf(item)})) return;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseFile(item);
@@ -1329,6 +1545,7 @@ void TTune::CloseClick() {
 }
 
 void TTune::CloseAllClick() {
+    if (!ConfirmClose(TerraFiles1->Files())) return;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
@@ -1395,14 +1612,18 @@ void TTune::MoveClick(bool up) {
     if (!node) return;
     QTreeWidgetItem* neighbour = up ? TerraFiles1->itemAbove(item) : TerraFiles1->itemBelow(item);
     if (!neighbour) return;
-    if (MoveLayer(node, up)) refreshSelectedFile(node);
+    bool moved = false;
+    RunEdit(SelectedFile(), up ? "Move Up" : "Move Down", [&] { moved = MoveLayer(node, up); });
+    if (moved) refreshSelectedFile(node);
     TerraFiles1->setFocus();
 }
 
 void TTune::CloneClick() {
     tTagTree* node = TerraFiles1->BranchOf(TerraFiles1->currentItem());
     if (!node) return;
-    if (CloneLayer(node)) refreshSelectedFile(node);
+    tTagTree* clone = nullptr;
+    RunEdit(SelectedFile(), "Clone Layer", [&] { clone = CloneLayer(node); });
+    if (clone) refreshSelectedFile(node);
 }
 
 void TTune::DeleteClick() {
@@ -1414,12 +1635,14 @@ void TTune::DeleteClick() {
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     tTagTree* next = nullptr;
-    if (file && file->Root.get() == node) {
-        // The file's root itself: the file keeps no tree.
-        file->Root.reset();
-    } else {
-        next = DeleteLayer(node);
-    }
+    RunEdit(file, "Delete", [&] {
+        if (file && file->Root.get() == node) {
+            // The file's root itself: the file keeps no tree.
+            file->Root.reset();
+        } else {
+            next = DeleteLayer(node);
+        }
+    });
     TerraFiles1->RefreshFile(fileNode, next);
     if (!TerraFiles1->ItemFor(next)) TerraFiles1->setCurrentItem(fileNode);
     TerraFiles1Change();
@@ -1427,7 +1650,12 @@ void TTune::DeleteClick() {
 
 void TTune::DeleteChildrenClick() {
     tTagTree* node = TerraFiles1->SelectedTree();
-    if (!DeleteChildren(node)) {
+    bool deleted = false;
+    if (IsSurface(node)) {
+        ClearPreviews();
+        RunEdit(SelectedFile(), "Delete all Children", [&] { deleted = DeleteChildren(node); });
+    }
+    if (!deleted) {
         prompter_.message("Worldtuner", "You can only delete the children of a selected surface layer.",
                           common::Icon::Warning);
         return;
@@ -1439,9 +1667,15 @@ void TTune::DeleteChildrenClick() {
 void TTune::RescaleClick() {
     tTagTree* node = TerraFiles1->SelectedTree();
     if (!IsSurface(node)) return;
-    Rescale->SetLayer(node);
-    execDialog(*Rescale);
-    Rescale->SetLayer(nullptr);
+    // Everything the dialog changes until it is closed is one edit.
+    RunEdit(SelectedFile(), "Rescale Surface", [&] {
+        Rescale->SetLayer(node);
+        struct Forget {
+            TRescale* d;
+            ~Forget() { d->SetLayer(nullptr); }
+        } forget{Rescale};
+        execDialog(*Rescale);
+    });
     refreshSelectedFile(node);
 }
 
@@ -1452,7 +1686,8 @@ void TTune::BlendClick(bool child) {
     if (!IsSurface(node)) WT_FAIL("Blended source tag not a surface!");
     if (!execDialog(*Blend)) return;
     ClearPreviews();
-    wt::Blend(node, Blend->Steps(), child);
+    RunEdit(SelectedFile(), child ? "Blend with Child" : "Blend with Next",
+            [&] { wt::Blend(node, Blend->Steps(), child); });
     refreshSelectedFile(node);
 }
 
@@ -1464,7 +1699,7 @@ void TTune::ComplicateClick() {
     if (!IsSurface(node)) WT_FAIL("Selected tag is not a surface.");
     if (!execDialog(*ComplicateDlg)) return;
     ClearPreviews();
-    Complicate(node, ComplicateDlg->Settings());
+    RunEdit(SelectedFile(), "Complicate", [&] { Complicate(node, ComplicateDlg->Settings()); });
     refreshSelectedFile(node);
 }
 
@@ -1515,7 +1750,7 @@ void TTune::StorePathClick() {
                           common::Icon::Information);
         return;
     }
-    StorePathInWorld(world, terrain->FileName);
+    RunEdit(SelectedFile(), "Store Path in World", [&] { StorePathInWorld(world, terrain->FileName); });
     refreshSelectedFile();
 }
 
@@ -1527,7 +1762,7 @@ void TTune::ScaleWorldClick(double factor) {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     tTagTree* tree = TerraFiles1->SelectedTree();
     if (!item || !dynamic_cast<tWorldTree*>(tree)) throw Error("Please select a world layer first.");
-    ScaleWorld(tree, factor);
+    RunEdit(SelectedFile(), factor < 1 ? "Halve Scale" : "Double Scale", [&] { ScaleWorld(tree, factor); });
     reselect();
 }
 
@@ -1539,7 +1774,8 @@ void TTune::StoreCloudClick() {
     auto x = common::parseStrict(ss(CloudXBox->text()));
     auto y = common::parseStrict(ss(CloudYBox->text()));
     if (!x || !y) throw Error("Please type a number in both cloud offset boxes.");
-    StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y));
+    RunEdit(SelectedFile(), "Store Cloud Offset",
+            [&] { StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y)); });
     reselect();
 }
 
@@ -1582,6 +1818,10 @@ void TTune::RenderingControlsChange() {
 }
 
 void TTune::closeEvent(QCloseEvent* e) {
+    if (!ConfirmClose(TerraFiles1->Files())) {
+        e->ignore();
+        return;
+    }
     OptionsDlg->SaveOptions();
     Frames->Abort();
     FrameTimer->stop();

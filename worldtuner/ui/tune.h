@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,8 @@ class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QTreeWidgetItem;
+class QUndoGroup;
+class QUndoStack;
 
 class PreviewImage;
 class tTGFileView;
@@ -144,9 +147,11 @@ class TTune : public QMainWindow {
     QString panelText(int i) const;
 
     // ---- menus
-    QMenu *FileMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu;
+    QMenu *FileMenu, *EditMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu;
     QAction *NewAction, *OpenAction, *OpenSurfaceAction, *OpenWorldAction, *OpenAtmosAction, *CompareAction,
         *LoadDirectoryAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
+    // Edit > "Undo <edit>" (Ctrl+Z) and "Redo <edit>" (Ctrl+Shift+Z) of the selected file.
+    QAction *UndoAction, *RedoAction;
     QAction *LayerSaveAsAction, *WriteTextAction, *WriteSurfaceInfoAction, *MoveUpAction, *MoveDownAction,
         *CloneAction, *DeleteLayerAction, *DeleteChildrenAction, *RescaleAction, *BlendNextAction,
         *BlendChildAction, *ComplicateAction, *LayerDeleteAction;
@@ -184,6 +189,36 @@ class TTune : public QMainWindow {
     wt::tTagFile* SelectedFile() const;
     wt::tTagFile* SelectedTerrainFile() const;
     wt::tMapTree* SelectedTerrain() const;
+
+    // ---- edits: every change of an open file's tree is a command on that
+    // file's undo stack; a file has unsaved changes while its stack is not
+    // at the state last loaded or saved.
+    QUndoGroup* UndoGroup;
+    // Runs a change of a file's tree as one command. A change that fails
+    // leaves the tree as it was (the views show it again) and its error passes on.
+    void RunEdit(wt::tTagFile* file, const std::string& name, const std::function<void()>& change);
+    QUndoStack* UndoStackOf(const wt::tTagFile* file);
+    bool IsModified(const wt::tTagFile* file) const;
+    // Asks Save / Discard / Cancel for each file with unsaved changes; false
+    // when the user cancelled (or a save failed): nothing is to be closed then.
+    bool ConfirmClose(const std::vector<wt::tTagFile*>& files);
+    // Writes a file under its own name (Save As for a new file); false when
+    // it was not written.
+    bool SaveFile(wt::tTagFile* file);
+    // Where the selection stands in a file, to find it again in another tree.
+    struct SelectionPlace {
+        bool InFile = false;   // the selection lies in this file
+        bool OnNode = false;   // a node below the file node is selected
+        std::string Node;      // its path in the tree
+        bool OnTag = false;    // a tag of the tag view is selected
+        std::string Tag;
+    };
+    SelectionPlace PlaceOfSelection(const wt::tTagFile* file) const;
+    // Shows a file again after its tree was replaced (an undo or redo, a
+    // failed edit), selecting what was selected where it can be found.
+    void ShowReplacedTree(wt::tTagFile* file, const SelectionPlace& place);
+    // The caption: the selected file, its mark of unsaved changes and the program.
+    void UpdateTitle();
 
     // ---- commands
     // Opens files as File > "Open..." does (terrains to the terrain list).
@@ -287,8 +322,14 @@ class TTune : public QMainWindow {
     std::vector<wt::QueueFile> queueFiles() const;
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
+    void modifiedChanged(const wt::tTagFile* file);
+    bool saveFileAs(wt::tTagFile* file);
+    // Files of the list that hold the same file as `path`.
+    wt::tTagFile* openFileNamed(const std::string& path) const;
+
     common::Prompter& prompter_;
     wt::RenderEnvironment& env_;
+    std::map<const wt::tTagFile*, QUndoStack*> stacks_;
     bool showingOverrides_ = false;
     int renderKind_ = 0;
 };
