@@ -497,6 +497,9 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     prompter.onMessage = [&](const std::string& text) {
         if (text != "No more frames to render.") return;
         ++dry;
+        // Told only when the last frame is done: nothing renders behind the box.
+        EXPECT_FALSE(tune->Frames->FrameRenderer1.Enabled || tune->Frames->FrameRenderer2.Enabled);
+        EXPECT_FALSE(tune->Frames->FrameRenderer1.RenamePending || tune->Frames->FrameRenderer2.RenamePending);
         std::string log;
         for (const std::string& l : tune->Frames->Log)
             log += (log.empty() ? "" : "\n") + l;
@@ -514,7 +517,7 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
-    EXPECT_EQ(dry, 2); // once for each renderer
+    EXPECT_EQ(dry, 1); // once, for the whole queue
 }
 
 // A frame whose file is closed while Terragen renders it: the queue lets go

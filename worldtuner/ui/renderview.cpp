@@ -173,12 +173,9 @@ void TRenderView::SaveAsClick() {
 void TRenderView::closeEvent(QCloseEvent* e) {
     RenderTimer->stop();
     DelayTimer->stop();
-    if (Renderer.Enabled) {
-        // Abandoned before Terragen finished: our generated files go.
-        Renderer.Stop();
-        Renderer.DeleteGeneratedWorld();
-        if (Renderer.SingleFrame) Renderer.DeleteScript();
-    }
+    // Abandoned before Terragen finished: Terragen is ended, then our
+    // generated files go, with any picture it had begun.
+    if (Renderer.Enabled || Renderer.RenamePending) Renderer.Cancel();
     if (!bitmap_.empty() && !KeepImage->isChecked()) env_.DeleteFile(bitmap_);
     emit closed(this);
     QWidget::closeEvent(e);

@@ -219,6 +219,13 @@ TTune::TTune(Setup setup)
     FrameTimer->setObjectName("FrameTimer");
     FrameTimer->setInterval(1000);
     connect(FrameTimer, &QTimer::timeout, this, &TTune::FrameTimerTimer);
+    // Terragen processes that have ended are collected, also when no render
+    // is polled any more: none stays behind as a zombie.
+    auto* reaper = new QTimer(this);
+    reaper->setObjectName("ReapTimer");
+    reaper->setInterval(1000);
+    connect(reaper, &QTimer::timeout, this, [this] { env_.ReapChildren(); });
+    reaper->start();
     PreviewTimer = new QTimer(this);
     PreviewTimer->setObjectName("PreviewTimer");
     PreviewTimer->setInterval(9);
@@ -1825,6 +1832,9 @@ void TTune::closeEvent(QCloseEvent* e) {
     OptionsDlg->SaveOptions();
     Frames->Abort();
     FrameTimer->stop();
+    // Renders still running are abandoned as their windows would be.
+    for (TRenderView* v : std::vector<TRenderView*>(RenderViews))
+        v->close();
     for (QWidget* w : std::initializer_list<QWidget*>{TerrainViewer, Anim})
         w->close();
     QMainWindow::closeEvent(e);
