@@ -13,6 +13,8 @@
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
+#include "ui/anim.h"
+#include "ui/terrainviewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,6 +38,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -877,4 +883,96 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
     // The ends of the range are taken.
     setValue(*this, "WATR.DIFC", "32767", 1);
     EXPECT_EQ(f->Root->GetInt("WATR.DIFC", 1), 32767);
+}
+
+TEST_F(Window, EveryMenuHasUniqueAccessLetters) {
+    auto letterOf = [](const QString& text) -> QChar {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+        return {};
+    };
+    auto check = [&](const QString& where, const QList<QAction*>& actions) {
+        std::map<QChar, QString> seen;
+        for (QAction* a : actions) {
+            if (a->isSeparator()) continue;
+            const QString text = a->menu() ? a->menu()->title() : a->text();
+            const QChar c = letterOf(text);
+            if (c.isNull()) continue;
+            EXPECT_EQ(seen.count(c), 0u) << where.toStdString() << ": " << text.toStdString() << " and "
+                                         << seen[c].toStdString();
+            seen[c] = text;
+        }
+    };
+    for (QMainWindow* w : std::initializer_list<QMainWindow*>{tune.get(), tune->findChild<TTerrainViewer*>(),
+                                                               tune->findChild<TAnim*>()}) {
+        ASSERT_NE(w, nullptr);
+        check(w->objectName() + " menu bar", w->menuBar()->actions());
+        for (QMenu* m : w->menuBar()->findChildren<QMenu*>()) check(m->title(), m->actions());
+    }
+}
+
+TEST_F(Window, HelpOpensTheHelpPagesOrSaysWhereTheyAre) {
+    EXPECT_EQ(tune->HelpAction->shortcut(), QKeySequence(Qt::Key_F1));
+    std::vector<std::string> opened;
+    bool browser = true;
+    tune->openPage = [&](const std::string& page) {
+        opened.push_back(page);
+        return browser;
+    };
+    // Beside the program first, else where an installation puts the pages.
+    tune->ProgramDir = dir.file("bin");
+    std::filesystem::create_directories(dir.file("share/doc/worldtuner"));
+    write("share/doc/worldtuner/index.html", "<html></html>");
+    tune->HelpAction->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(dir.file("share/doc/worldtuner/index.html")));
+    std::filesystem::create_directories(dir.file("bin/worldtuner-help"));
+    write("bin/worldtuner-help/index.html", "<html></html>");
+    tune->HelpAction->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], dir.file("bin/worldtuner-help/index.html"));
+    EXPECT_TRUE(prompter.log.empty());
+    // Without a browser the user is told where the pages are.
+    browser = false;
+    tune->HelpAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find(dir.file("bin/worldtuner-help")), std::string::npos) << prompter.log[0].text;
+    // Without pages, where they belong.
+    tune->ProgramDir = dir.file("elsewhere/bin");
+    tune->HelpAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_NE(prompter.log[1].text.find(dir.file("elsewhere/bin/worldtuner-help")), std::string::npos)
+        << prompter.log[1].text;
+}
+
+TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
+    suitetest::TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    unsetenv("XDG_CONFIG_HOME");
+    for (const std::string& h : {home.str(), std::string()}) {
+        SCOPED_TRACE("HOME=" + h);
+        setenv("HOME", h.c_str(), 1);
+        common::ScriptedPrompter prompter;
+        RenderEnvironment env;
+        env.WorkDir = home.str();
+        TTune::Setup s;
+        s.prompter = &prompter;
+        s.env = &env;
+        auto tune = std::make_unique<TTune>(s);
+        tune->show();
+        QTest::qWait(50);
+        EXPECT_TRUE(prompter.log.empty()) << prompter.log[0].text;
+        EXPECT_EQ(tune->OptionsDlg->TerragenPathBox->text(), "terragen.exe");
+    }
+    setenv("HOME", saved.c_str(), 1);
+    if (!savedXdg.empty()) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }

@@ -1,5 +1,6 @@
 #include "ui/tune.h"
 #include "batch/tunescript.h"
+#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,6 +46,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QUndoCommand>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -769,20 +772,20 @@ void TTune::buildMenus() {
     LayerMenu = bar->addMenu("&Layer");
     LayerSaveAsAction = makeAction(LayerMenu, "&Save As...", "LayerSaveAsAction");
     WriteTextAction = makeAction(LayerMenu, "&Write to Text File...", "WriteTextAction");
-    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write &Surface Info to Text File...", "WriteSurfaceInfoAction");
+    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write Surface &Info to Text File...", "WriteSurfaceInfoAction");
     LayerMenu->addSeparator();
     MoveUpAction = makeAction(LayerMenu, "Move &Up", "MoveUpAction");
     MoveDownAction = makeAction(LayerMenu, "Move &Down", "MoveDownAction");
     CloneAction = makeAction(LayerMenu, "Cl&one Layer", "CloneAction");
     LayerDeleteAction = makeAction(LayerMenu, "D&elete", "LayerDeleteAction");
     LayerDeleteAction->setEnabled(false);
-    DeleteLayerAction = makeAction(LayerMenu, "&Delete Layer", "DeleteLayerAction", QKeySequence("Ctrl+D"));
-    DeleteChildrenAction = makeAction(LayerMenu, "&Delete all Children", "DeleteChildrenAction");
+    DeleteLayerAction = makeAction(LayerMenu, "Delete &Layer", "DeleteLayerAction", QKeySequence("Ctrl+D"));
+    DeleteChildrenAction = makeAction(LayerMenu, "Delete all C&hildren", "DeleteChildrenAction");
     LayerMenu->addSeparator();
     RescaleAction = makeAction(LayerMenu, "&Rescale Surface...", "RescaleAction");
     BlendNextAction = makeAction(LayerMenu, "Blend with Ne&xt...", "BlendNextAction");
     BlendChildAction = makeAction(LayerMenu, "Blend with (first) &Child...", "BlendChildAction");
-    ComplicateAction = makeAction(LayerMenu, "&Complicate...", "ComplicateAction");
+    ComplicateAction = makeAction(LayerMenu, "Com&plicate...", "ComplicateAction");
 
     ViewMenu = bar->addMenu("&View");
     TagsAction = makeAction(ViewMenu, "Terragen &Tags", "TagsAction");
@@ -790,7 +793,7 @@ void TTune::buildMenus() {
     PreviewMenu = ViewMenu->addMenu("&Preview");
     NoPreviewAction = makeAction(PreviewMenu, "&No Preview", "NoPreviewAction");
     FastPreviewAction = makeAction(PreviewMenu, "&Fast Preview", "FastPreviewAction");
-    DetailedPreviewAction = makeAction(PreviewMenu, "Detailed Preview", "DetailedPreviewAction");
+    DetailedPreviewAction = makeAction(PreviewMenu, "&Detailed Preview", "DetailedPreviewAction");
     QualityPreviewAction = makeAction(PreviewMenu, "&Quality Preview", "QualityPreviewAction");
     auto* quality = new QActionGroup(this);
     for (QAction* a : {NoPreviewAction, FastPreviewAction, DetailedPreviewAction, QualityPreviewAction}) {
@@ -822,23 +825,29 @@ void TTune::buildMenus() {
     RenderAllAction = makeAction(AnimateMenu, "Render &All Frames", "RenderAllAction");
     StopRenderAction = makeAction(AnimateMenu, "&Stop Rendering", "StopRenderAction");
     AnimateMenu->addSeparator();
-    SingleProcessorAction = makeAction(AnimateMenu, "Single processor", "SingleProcessorAction");
-    DualProcessorAction = makeAction(AnimateMenu, "Dual processor", "DualProcessorAction");
+    SingleProcessorAction = makeAction(AnimateMenu, "Si&ngle processor", "SingleProcessorAction");
+    DualProcessorAction = makeAction(AnimateMenu, "D&ual processor", "DualProcessorAction");
     auto* cpus = new QActionGroup(this);
     for (QAction* a : {SingleProcessorAction, DualProcessorAction}) {
         a->setCheckable(true);
         cpus->addAction(a);
     }
     SingleProcessorAction->setChecked(true);
-    DashSwitchesAction = makeAction(AnimateMenu, "Terragen 0.9.08 bug", "DashSwitchesAction");
+    DashSwitchesAction = makeAction(AnimateMenu, "Terragen 0.9.08 &bug", "DashSwitchesAction");
     DashSwitchesAction->setCheckable(true);
 
     OptionsMenu = bar->addMenu("&Options");
     HideTerragenAction = makeAction(OptionsMenu, "&Hide Terragen", "HideTerragenAction");
     HideTerragenAction->setCheckable(true);
     HideTerragenAction->setChecked(true);
-    LoadInTerragenAction = makeAction(OptionsMenu, "Load in Terragen", "LoadInTerragenAction");
+    LoadInTerragenAction = makeAction(OptionsMenu, "Load in &Terragen", "LoadInTerragenAction");
     PreferencesAction = makeAction(OptionsMenu, "&Preferences...", "PreferencesAction");
+
+    HelpMenu = bar->addMenu("&Help");
+    HelpMenu->setObjectName("HelpMenu");
+    HelpAction = makeAction(HelpMenu, "Worldtuner &Help", "HelpAction", QKeySequence(Qt::Key_F1));
+    // F1 works in the program's other windows too.
+    HelpAction->setShortcutContext(Qt::ApplicationShortcut);
 
     auto on = [this](QAction* a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] { guard(f); });
@@ -890,6 +899,7 @@ void TTune::buildMenus() {
     });
     on(LoadInTerragenAction, [this] { LoadInTerragenClick(); });
     on(PreferencesAction, [this] { PreferencesClick(); });
+    on(HelpAction, [this] { HelpClick(); });
 }
 
 void TTune::buildStatusBar() {
@@ -1784,6 +1794,41 @@ void TTune::StoreCloudClick() {
     RunEdit(SelectedFile(), "Store Cloud Offset",
             [&] { StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y)); });
     reselect();
+}
+
+// ---------------------------------------------------------------- help
+
+std::string TTune::HelpPage() const {
+    const std::filesystem::path dir = ProgramDir.empty() ? common::programDir() : ProgramDir;
+    const std::filesystem::path beside = dir / "worldtuner-help" / "index.html";
+    const std::filesystem::path installed =
+        (dir / ".." / "share" / "doc" / "worldtuner" / "index.html").lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+    if (std::filesystem::exists(installed, ec)) return installed.string();
+    return {};
+}
+
+void TTune::HelpClick() {
+    const std::string page = HelpPage();
+    if (page.empty()) {
+        const std::filesystem::path dir = ProgramDir.empty() ? common::programDir() : ProgramDir;
+        prompter_.message("Worldtuner Help",
+                          "The help pages were not found.  They belong in " +
+                              (dir / "worldtuner-help").string() + " beside the program, or in " +
+                              (dir / ".." / "share" / "doc" / "worldtuner").lexically_normal().string() +
+                              " where Worldtuner is installed.",
+                          common::Icon::Warning);
+        return;
+    }
+    const bool shown =
+        openPage ? openPage(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+    if (!shown)
+        prompter_.message("Worldtuner Help",
+                          "No web browser could be started to show the help.  The help pages are in " +
+                              std::filesystem::path(page).parent_path().string() + "; open " + page +
+                              " in a web browser.",
+                          common::Icon::Information);
 }
 
 // ---------------------------------------------------------------- options

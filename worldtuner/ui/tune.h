@@ -162,6 +162,8 @@ class TTune : public QMainWindow {
     QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction, *StopRenderAction,
         *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
     QAction *HideTerragenAction, *PreferencesAction, *LoadInTerragenAction;
+    QMenu* HelpMenu;
+    QAction* HelpAction; // F1 in every window of the program
 
     // ---- other windows
     TTerrainViewer* TerrainViewer;
@@ -273,6 +275,16 @@ class TTune : public QMainWindow {
     void RenderingTabChange(int kind);
     void RenderingControlsChange();
     void ShowOverrideValues();
+
+    // Help > "Worldtuner Help" (F1): the help pages in a web browser.
+    void HelpClick();
+    // The first page of the help: beside the program in "worldtuner-help",
+    // else where an installation puts it (share/doc/worldtuner).
+    std::string HelpPage() const;
+    // The folder the program lies in (tests set another).
+    std::string ProgramDir;
+    // Opens a page in the web browser; false when none could show it.
+    std::function<bool(const std::string&)> openPage;
 
     // Test hooks: the colour dialog, and a dialog's answer instead of its
     // modal loop (return false for Cancel).
