@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     common::QtPrompter qtPrompter(nullptr);
     TTune::Setup setup;
     setup.prompter = &qtPrompter;
+    setup.version = common::kSuiteVersion;
     TTune tune(setup);
     qtPrompter.setParent(&tune);
     tune.show();

@@ -409,7 +409,8 @@ void TTerragen::Poll() {
 // ---------------------------------------------------------------- main window helpers
 
 std::string ElapsedText(double seconds, double loadTime) {
-    return common::formatFixed(seconds - loadTime, 1) + " s.";
+    // Terragen may still be loading: the time counted does not go below 0.
+    return common::formatFixed(std::max(0.0, seconds - loadTime), 1) + " s.";
 }
 
 std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
@@ -419,7 +420,8 @@ std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
         d = d.substr(0, d.find('\0'));
         while (!d.empty() && static_cast<unsigned char>(d.back()) <= ' ')
             d.pop_back();
-        return d;
+        // A world that names no terrain ("(none)", or nothing) renders the selected one.
+        if (!d.empty() && d != "(none)") return d;
     }
     return selectedTerrain;
 }
@@ -486,6 +488,8 @@ void RenderTopView(TTerragen* r, tTagTree* world, int rows, const RenderSettings
     std::unique_ptr<tTagTree> clone = world->Clone(true);
     PrepareTopView(clone.get(), rows, settings, cloudscape);
     SetupRenderer(r, clone.get(), cloudscape ? kRenderCloudscape : kRenderTerrain, settings, options);
+    // A top view shows the terrain the user selected, whatever the world names.
+    if (!settings.SelectedTerrainPath.empty()) r->TerrainFile = settings.SelectedTerrainPath;
     r->ImageHeight = r->ImageWidth;
     r->PrepareWorld(clone.get(), false);
     r->World = nullptr;

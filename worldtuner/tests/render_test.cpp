@@ -1,6 +1,7 @@
 #include "common/testing/files.h"
 #include "fixtures.h"
 #include "render/terragen.h"
+#include "terrain/terramap.h"
 #include "tagfile/tagfile.h"
 #include <algorithm>
 #include <chrono>
@@ -259,6 +260,7 @@ TEST(RenderDriver, TopViewsAndLoadInTerragen) {
     LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::No, "");
     EXPECT_EQ(env.started.back().second, (std::vector<std::string>{"/w", "/work/dir/_wt.tgw"}));
     EXPECT_EQ(ElapsedText(10.26, 4), "6.3 s.");
+    EXPECT_EQ(ElapsedText(0.4, 4), "0.0 s."); // never negative while Terragen loads
 }
 
 TEST(RenderDriver, TopViewPreparation) {
@@ -481,5 +483,24 @@ TEST_F(FakeTerragen, AFinishedTerragenIsCollected) {
     ASSERT_TRUE(waitFor([&] { return done; }, [&] { t.Poll(); }));
     // No render polls any more; the program's reaper collects it.
     EXPECT_TRUE(waitFor([&] { return processGone(pid); }, [&] { env.ReapChildren(); }));
+}
+
+TEST(RenderDriver, RendersTakeTheSelectedTerrainWhenTheWorldNamesNone) {
+    for (const char* named : {"(none)", ""}) {
+        tTagFile world = load(worldFile(World{}));
+        StorePathInWorld(world.Root.get(), named);
+        EXPECT_EQ(TerrainFor(world.Root.get(), "/maps/good.ter"), "/maps/good.ter") << named;
+    }
+    tTagFile world = load(worldFile(World{}));
+    StorePathInWorld(world.Root.get(), "/maps/named.ter");
+    EXPECT_EQ(TerrainFor(world.Root.get(), "/maps/good.ter"), "/maps/named.ter");
+    // "Render Terrain" shows the selected terrain, whatever the world names.
+    FakeEnv env;
+    WtOptions options;
+    TTerragen t(env, options);
+    RenderSettings s;
+    s.SelectedTerrainPath = "/maps/good.ter";
+    RenderTopView(&t, world.Root.get(), 257, s, options, false);
+    EXPECT_EQ(t.TerrainFile, "/maps/good.ter");
 }
 

@@ -179,7 +179,8 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "a.tgw");
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(1)->text(0), "b.srf");
     ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_EQ(prompter.log[0].text, "Error loading broken.tgw");
+    EXPECT_EQ(prompter.log[0].text.rfind("Error loading broken.tgw: ", 0), 0u) << prompter.log[0].text;
+    EXPECT_NE(prompter.log[0].text.find("Defective file: too short for header."), std::string::npos);
     QTest::mouseClick(tune->LoadDirButton, Qt::LeftButton);
     EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 1);
 
@@ -336,6 +337,12 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
         int row;
         const char* typed;
     };
+    // Qt's own warnings about the grid's editor are caught too.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
     for (const Case& c : {Case{"WATR.LEVL", 0, "12.5"}, Case{"WATR.DIFC", 2, "200"}}) {
         ASSERT_NE(selectTag(c.tag), nullptr) << c.tag;
         QTableWidgetItem* cell = tune->ValueGrid->item(c.row, 0);
@@ -348,13 +355,32 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
         QTest::keyClicks(editor, c.typed);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
+        QApplication::processEvents();
         EXPECT_EQ(tune->TagView1->SelectedNode(), root->Find(c.tag)) << c.tag;
         EXPECT_EQ(tune->ValueGrid->item(c.row, 0)->text().toDouble(), std::stod(c.typed)) << c.tag;
     }
     EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
     EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts()[2], 200);
+    QTest::qWait(20);
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings)
+        EXPECT_EQ(w.find("commitData"), std::string::npos) << w;
     for (const auto& m : prompter.log)
         EXPECT_NE(m.kind, "message") << m.text;
+    // The grid of a colour takes the colour, with black or white text by its lightness.
+    struct Shade {
+        int r, g, b;
+        QColor text;
+    };
+    for (const Shade& sh : {Shade{20, 60, 90, Qt::white}, Shade{128, 128, 128, Qt::black}, Shade{240, 240, 200, Qt::black}}) {
+        ASSERT_NE(selectTag("WATR.DIFC"), nullptr);
+        tune->chooseColour = [sh](unsigned) { return std::optional<unsigned>(sh.r + 256 * sh.g + 65536 * sh.b); };
+        QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
+        QTableWidgetItem* cell = tune->ValueGrid->item(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->background().color(), QColor(sh.r, sh.g, sh.b));
+        EXPECT_EQ(cell->foreground().color(), sh.text) << sh.r;
+    }
 }
 
 TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {

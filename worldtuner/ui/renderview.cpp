@@ -62,6 +62,11 @@ TRenderView::TRenderView(wt::RenderEnvironment& env, const wt::WtOptions& option
     OutputLabel->setObjectName("OutputLabel");
     OutputLabel->setWordWrap(true);
     g->addWidget(OutputLabel);
+    // The terrain Terragen loads, and where it comes from.
+    TerrainLabel = new QLabel(RenderingGroup);
+    TerrainLabel->setObjectName("TerrainLabel");
+    TerrainLabel->setWordWrap(true);
+    g->addWidget(TerrainLabel);
     g->addStretch();
     v->addWidget(RenderingGroup, 1);
     ScrollBox = new QScrollArea(this);

@@ -36,7 +36,8 @@ class TagViewDelegate : public QStyledItemDelegate {
         QStyleOptionViewItem o(option);
         initStyleOption(&o, index);
         o.backgroundBrush = c;
-        o.palette.setColor(QPalette::Text, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
+        // Black or white text by the colour's lightness: mid-greys stay readable.
+        o.palette.setColor(QPalette::Text, ReadableTextColour(rgb->GetColor()) ? QColor(Qt::white) : QColor(Qt::black));
         p->fillRect(option.rect, c);
         QStyledItemDelegate::paint(p, o, index);
     }

@@ -98,7 +98,9 @@ class GridEnter : public QObject {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                f_();
+                // The cell's editor hands its text over once this key is done
+                // (its delegate queues that): "Set" runs after it.
+                QTimer::singleShot(0, this, f_);
                 return true;
             }
         }
@@ -109,7 +111,7 @@ class GridEnter : public QObject {
     std::function<void()> f_;
 };
 
-const char* const kProgramCaption = "Worldtuner 0.41";
+const char* const kProgramName = "Worldtuner 0.41";
 
 } // namespace
 
@@ -146,7 +148,10 @@ class EditCommand : public QUndoCommand {
 TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
-    setWindowTitle(kProgramCaption);
+    // The program's own number and the suite's version (the one --version tells).
+    programCaption_ = setup.version.empty() ? QString(kProgramName)
+                                            : QString("%1 (version %2)").arg(kProgramName, qs(setup.version));
+    setWindowTitle(programCaption_);
     UndoGroup = new QUndoGroup(this);
 
     auto* central = new QWidget(this);
@@ -1028,7 +1033,7 @@ void TTune::modifiedChanged(const tTagFile* file) {
 }
 
 void TTune::UpdateTitle() {
-    QString title = kProgramCaption;
+    QString title = programCaption_;
     if (tTagFile* f = SelectedFile()) title = TerraFiles1->FileNodeCaption(f) + " - " + title;
     setWindowTitle(title);
 }
@@ -1333,10 +1338,17 @@ void TTune::TagView1Change() {
             ValueGrid->setEnabled(true);
             SetButton->setEnabled(true);
             if (auto* rgb = dynamic_cast<tRGBLeaf*>(leaf)) {
+                // The grid takes the colour, with text that stays readable on it.
                 std::uint32_t c = rgb->GetColor();
                 QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+                QColor text = ReadableTextColour(c) ? QColor(Qt::white) : QColor(Qt::black);
                 pal.setColor(QPalette::Base, colour);
-                pal.setColor(QPalette::Text, QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue()));
+                pal.setColor(QPalette::Text, text);
+                for (int row = 0; row < ValueGrid->rowCount(); ++row)
+                    if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
+                        cell->setBackground(colour);
+                        cell->setForeground(text);
+                    }
                 PickColourButton->setEnabled(true);
             }
         }
@@ -1355,11 +1367,11 @@ void TTune::SetClick() {
     if (!leaf || !SetButton->isEnabled()) return;
     // A cell still open for typing holds what the user means to store
     // (Enter reaches us before the editor hands its text to the cell).
+    // Moving the current cell away makes the view itself commit and close it.
     const QModelIndex editing = ValueGrid->currentIndex();
-    if (QWidget* editor = editing.isValid() ? ValueGrid->indexWidget(editing) : nullptr) {
-        QAbstractItemDelegate* delegate = ValueGrid->itemDelegateForIndex(editing);
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (editing.isValid() && ValueGrid->indexWidget(editing)) {
+        ValueGrid->setCurrentIndex(QModelIndex());
+        ValueGrid->setCurrentIndex(editing);
     }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
     std::vector<double> values;
@@ -1913,7 +1925,15 @@ void TTune::RenderImageClick() {
     if (!world) return;
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile.clear();
-    SetupRenderer(&view->Renderer, world, kRenderImage, CurrentRenderSettings(), Options());
+    const wt::RenderSettings settings = CurrentRenderSettings();
+    SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
+    const bool named = !TerrainFor(world, "").empty();
+    if (view->Renderer.TerrainFile.empty())
+        view->TerrainLabel->setText("Terrain: none (the world names none, and no terrain is selected)");
+    else
+        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile +
+                                       (named ? " (named by the world)"
+                                              : " (the selected terrain: the world names none)")));
     view->show();
     try {
         view->Renderer.PrepareWorld(world, false);
@@ -1933,6 +1953,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
     view->show();
     try {
         RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
+        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile + " (the selected terrain)"));
     } catch (...) {
         view->close();
         throw;

@@ -7,6 +7,7 @@
 #include "tagfile/tagfile.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <functional>
 #include <map>
@@ -57,6 +58,7 @@ class TTune : public QMainWindow {
         common::Prompter* prompter = nullptr;
         wt::RenderEnvironment* env = nullptr; // none: the program's own
         std::string iniPath;                  // empty: wt.ini beside the program or in the config folder
+        std::string version;                  // the suite's version, shown in the caption
     };
     explicit TTune(Setup setup);
     ~TTune() override;
@@ -342,6 +344,7 @@ class TTune : public QMainWindow {
     common::Prompter& prompter_;
     wt::RenderEnvironment& env_;
     std::map<const wt::tTagFile*, QUndoStack*> stacks_;
+    QString programCaption_;
     bool showingOverrides_ = false;
     int renderKind_ = 0;
 };
