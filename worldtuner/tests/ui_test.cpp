@@ -13,6 +13,7 @@
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
+#include "ui/placement.h"
 #include "ui/anim.h"
 #include "ui/terrainviewer.h"
 
@@ -1002,3 +1003,32 @@ TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
     setenv("HOME", saved.c_str(), 1);
     if (!savedXdg.empty()) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
+
+TEST(Placement, WindowsOpenInsideTheScreenAndClearOfTheMainWindow) {
+    struct Case {
+        QRect screen;
+        QRect main;
+        QSize wanted;
+        bool clear; // room enough beside the main window
+    } cases[] = {
+        // Big Preview (800 x 822 with its frame) on 1366 x 768: no side has room.
+        {QRect(0, 0, 1366, 740), QRect(250, 60, 873, 640), QSize(808, 850), false},
+        // On 1600 x 1000 it goes beside the main window, shrunk to the room there.
+        {QRect(0, 0, 1600, 970), QRect(367, 180, 873, 640), QSize(808, 850), true},
+        // A main window at the left leaves the whole right for it.
+        {QRect(0, 0, 1920, 1050), QRect(0, 0, 873, 640), QSize(808, 850), true},
+        // The Anim window below a main window that stands high.
+        {QRect(0, 0, 1366, 740), QRect(0, 0, 1366, 300), QSize(600, 400), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        for (bool square : {false, true}) {
+            const QRect r = PlaceClearOf(c.screen, c.main, c.wanted, QSize(320, 340), square, square ? 42 : 0);
+            EXPECT_TRUE(c.screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_EQ(!r.intersects(c.main), c.clear);
+            EXPECT_GE(r.width(), 320);
+            if (square) EXPECT_EQ(r.height(), r.width() + 42);
+        }
+    }
+}
+

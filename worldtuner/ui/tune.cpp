@@ -10,6 +10,7 @@
 #include "terrain/terramap.h"
 #include "ui/anim.h"
 #include "ui/dialogs.h"
+#include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
@@ -436,7 +437,20 @@ void TTune::buildTunePage() {
     auto* v = new QVBoxLayout(TuneSheet);
     TuneGroups = new QStackedWidget(TuneSheet);
     TuneGroups->setObjectName("TuneGroups");
-    TuneGroups->addWidget(new QWidget); // nothing chosen
+    // Nothing the page has tools for is selected: it says what it offers.
+    auto* nothing = new QWidget;
+    auto* nv = new QVBoxLayout(nothing);
+    TuneHint = wrapped("The Tune page has tools for the selection in the file list:\n\n"
+                       "- a surface layer: rescale its altitudes and those of its sublayers;\n"
+                       "- a world file: halve or double its scale, or load it in Terragen;\n"
+                       "- the atmosphere (Atm./Light) of a world or an atmosphere file: its haze and "
+                       "the cloud offset.\n\n"
+                       "Every tag and value of any selection can be changed on the Edit page.",
+                       nothing);
+    TuneHint->setObjectName("TuneHint");
+    nv->addWidget(TuneHint);
+    nv->addStretch();
+    TuneGroups->addWidget(nothing);
 
     SurfaceGroup = new QGroupBox("Surface Layer");
     SurfaceGroup->setObjectName("SurfaceGroup");
@@ -885,6 +899,7 @@ void TTune::buildMenus() {
     on(OpenTerrainAction, [this] { FileOpenClick(3, "*.ter"); });
     on(SaveTerrainAction, [this] { SaveTerrainClick(); });
     on(CreateAnimationAction, [this] {
+        if (!Anim->isVisible()) PlaceBeside(Anim, this, QSize(400, 300));
         Anim->show();
         Anim->raise();
     });
@@ -1784,7 +1799,10 @@ void TTune::StorePathClick() {
 }
 
 void TTune::EditTerrainClick() {
-    if (tMapTree* terrain = SelectedTerrain()) TerrainViewer->ShowTerrain(terrain);
+    if (tMapTree* terrain = SelectedTerrain()) {
+        if (!TerrainViewer->isVisible()) PlaceBeside(TerrainViewer, this, QSize(400, 300));
+        TerrainViewer->ShowTerrain(terrain);
+    }
 }
 
 void TTune::ScaleWorldClick(double factor) {

@@ -94,6 +94,7 @@ class TTune : public QMainWindow {
     QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet, *RenderingSheet;
     // Tune
     QStackedWidget* TuneGroups;
+    QLabel* TuneHint; // what the page offers, when the selection has no group
     QGroupBox* SurfaceGroup;
     QPushButton* RescaleButton;
     QGroupBox* WorldGroup;

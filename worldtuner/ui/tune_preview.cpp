@@ -10,6 +10,8 @@
 #include "ui/previewwindow.h"
 #include "ui/terrainviewer.h"
 #include "ui/tune.h"
+#include "ui/placement.h"
+#include <QStatusBar>
 
 #include <QAction>
 #include <QCheckBox>
@@ -81,6 +83,11 @@ void TTune::WaterSliderChange() {
 
 void TTune::BigPreviewClick() {
     if (BigPreview->isChecked()) {
+        if (!PreviewWindow->isVisible()) {
+            const int bar = PreviewWindow->StatusBar1->sizeHint().height();
+            PreviewWindow->resize(800, 800 + bar);
+            PlaceBeside(PreviewWindow, this, QSize(320, 320 + bar), true, bar);
+        }
         PreviewWindow->show();
         PreviewWindow->raise();
     }
