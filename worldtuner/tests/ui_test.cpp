@@ -1032,3 +1032,24 @@ TEST(Placement, WindowsOpenInsideTheScreenAndClearOfTheMainWindow) {
     }
 }
 
+
+TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
+    // A terrain from 0 to 8 units: its slider reaches about 8.8 units at most.
+    std::vector<int> e(9, 0);
+    for (int i = 0; i < 9; ++i)
+        e[static_cast<std::size_t>(i)] = i * 256;
+    std::string terrain = write("low.ter", terrainFile(3, 3, e, 256, 0));
+    World w;
+    w.levl = 50;
+    open({write("w.tgw", worldFile(w)), terrain});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    tTerraPreview& p = tune->TerraPreview1->Preview;
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    EXPECT_EQ(tune->WaterSlider->minimum(), -88);
+    EXPECT_EQ(tune->WaterSlider->value(), -88); // the slider stops at its end
+    EXPECT_DOUBLE_EQ(tune->WaterLevel, 50);      // the level stays where the world has it
+    tune->PreviewTimer->start();
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    EXPECT_FLOAT_EQ(p.WaterLevel, 50.0f);
+}

@@ -1183,6 +1183,8 @@ void TTune::TerraFiles1Change() {
                     const double pos = std::clamp(-10.0 * v[0], double(WaterSlider->minimum()),
                                                   double(WaterSlider->maximum()));
                     WaterSlider->setValue(static_cast<int>(common::roundHalfEven(pos)));
+                    // The world's own level, also where the slider cannot reach it.
+                    SetWaterLevel(v[0]);
                 }
             }
         }

@@ -297,6 +297,9 @@ class TTune : public QMainWindow {
     // ---- preview side (drawing, choice, water slider, big preview)
     void PreviewChoiceChange();
     void WaterSliderChange();
+    // The water level the preview draws (the slider shows it within its range).
+    double WaterLevel = 0;
+    void SetWaterLevel(double level);
     void BigPreviewClick();
     void PreviewMenuClick();
     void PreviewTimerTimer();
