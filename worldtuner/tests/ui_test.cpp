@@ -51,6 +51,20 @@ namespace {
 // message is up.
 struct PeekingPrompter : common::ScriptedPrompter {
     std::function<void(const std::string&)> onMessage;
+    // The folder each file dialog starts in.
+    std::vector<std::string> dialogFolders;
+    std::optional<std::string> openFile(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::openFile(d);
+    }
+    std::optional<std::string> saveFile(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::saveFile(d);
+    }
+    std::vector<std::string> openFiles(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::openFiles(d);
+    }
     void message(const std::string& title, const std::string& text, common::Icon icon) override {
         if (onMessage) onMessage(text);
         ScriptedPrompter::message(title, text, icon);
@@ -1053,3 +1067,20 @@ TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
     QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
     EXPECT_FLOAT_EQ(p.WaterLevel, 50.0f);
 }
+
+TEST_F(Window, FileDialogsStartInTheFolderUsedLast) {
+    std::filesystem::create_directories(dir.file("maps"));
+    const std::string world = write("maps/w.tgw", worldFile(World{}));
+    prompter.dialogFolders.clear();
+    open({world});
+    ASSERT_EQ(prompter.dialogFolders.size(), 1u);
+    EXPECT_EQ(prompter.dialogFolders[0], env.CurrentDir()); // the start folder at first
+    prompter.files.push_back(std::nullopt);
+    tune->SaveAsAction->trigger();
+    prompter.files.push_back(std::nullopt);
+    tune->OpenWorldAction->trigger();
+    ASSERT_EQ(prompter.dialogFolders.size(), 3u);
+    EXPECT_EQ(prompter.dialogFolders[1], dir.file("maps"));
+    EXPECT_EQ(prompter.dialogFolders[2], dir.file("maps"));
+}
+

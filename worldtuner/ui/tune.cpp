@@ -1020,8 +1020,14 @@ common::FileDialog TTune::openDialog(int filterIndex, const std::string& default
     d.filter = kOpenFilter;
     d.filterIndex = filterIndex;
     d.defaultExt = defaultExt.substr(defaultExt.find('.') + 1);
-    d.initialDir = env_.CurrentDir();
+    // The folder used last, else the start folder.
+    d.initialDir = lastFolder_.empty() ? env_.CurrentDir() : lastFolder_;
     return d;
+}
+
+void TTune::rememberFolder(const std::string& chosen) {
+    const std::string folder = std::filesystem::path(chosen).parent_path().string();
+    if (!folder.empty()) lastFolder_ = folder;
 }
 
 // ---------------------------------------------------------------- edits
@@ -1481,6 +1487,7 @@ void TTune::OpenFiles(const std::vector<std::string>& names) {
 void TTune::FileOpenClick(int filterIndex, const std::string& defaultExt) {
     std::vector<std::string> names = prompter_.openFiles(openDialog(filterIndex, defaultExt));
     if (names.empty()) return;
+    rememberFolder(names.front());
     OpenFiles(names);
 }
 
@@ -1500,6 +1507,7 @@ void TTune::CompareWithClick() {
     d.title = "Select file to compare with:";
     auto other = prompter_.openFile(d);
     if (!other) return;
+    rememberFolder(*other);
     tTagFile second(*other, &prompter_);
     if (!second.Root) throw Error("File " + second.FileName + " has no body.");
     std::string text = CompareText(file->FileName, file->Root.get(), second.FileName, second.Root.get());
@@ -1560,6 +1568,7 @@ bool TTune::saveFileAs(tTagFile* file) {
     d.fileName = file->FileName;
     auto name = prompter_.saveFile(d);
     if (!name) return false;
+    rememberFolder(*name);
     // The file keeps its old name when the write fails.
     tTagFile copy;
     copy.FileName = common::withDefaultExt(*name, d.defaultExt);
@@ -1610,6 +1619,7 @@ void TTune::LayerSaveAsClick() {
         d.title = "Save As";
         auto name = prompter_.saveFile(d);
         if (!name) return;
+        rememberFolder(*name);
         tTagFile out;
         out.FileName = common::withDefaultExt(*name, d.defaultExt);
         out.Header = file->Header;
@@ -1631,6 +1641,7 @@ void TTune::LayerSaveAsClick() {
     }
     auto name = prompter_.saveFile(d);
     if (!name) return;
+    rememberFolder(*name);
     SaveLayerAs(node, common::withDefaultExt(*name, d.defaultExt));
 }
 
@@ -1776,6 +1787,7 @@ void TTune::SaveTerrainClick() {
     d.fileName = file->FileName;
     auto name = prompter_.saveFile(d);
     if (!name) return;
+    rememberFolder(*name);
     SaveTerrain(*file, common::withDefaultExt(*name, "ter"));
     TerrainFiles->RefreshFile(TerrainFiles->FileNodeFor(file));
 }

@@ -349,6 +349,8 @@ class TTune : public QMainWindow {
     wt::RenderEnvironment& env_;
     std::map<const wt::tTagFile*, QUndoStack*> stacks_;
     QString programCaption_;
+    std::string lastFolder_; // where the file dialogs start
+    void rememberFolder(const std::string& chosen);
     bool showingOverrides_ = false;
     int renderKind_ = 0;
 };
