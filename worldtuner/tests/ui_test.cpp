@@ -479,6 +479,10 @@ TEST_F(Window, TextLeavesAreEditedInTheTagView) {
     // The file node is refreshed once the edit has closed (later on a slow machine).
     EXPECT_TRUE(QTest::qWaitFor([&] { return item(layer) && item(layer)->text(0) == "Moss"; }))
         << (item(layer) ? item(layer)->text(0).toStdString() : "no item");
+    // The status bar counts the bytes the name holds now.
+    tune->TagView1->setCurrentItem(nullptr);
+    ASSERT_NE(selectTag("NAME"), nullptr);
+    EXPECT_EQ(tune->panelText(7).toStdString(), "5 bytes: 4D 6F 73 73 00 ");
 }
 
 TEST_F(Window, ComparingAFileWithItself) {

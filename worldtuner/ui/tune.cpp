@@ -1325,7 +1325,8 @@ void TTune::TagView1Change() {
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
     const std::string& data = leaf->GetData();
-    std::string length = common::formatInt(leaf->Length) + " bytes: ";
+    // The bytes the value holds now (the length read from the file is stale after an edit).
+    std::string length = common::formatInt(static_cast<std::int64_t>(leaf->DataSize())) + " bytes: ";
     if (data.size() < 50) {
         std::string chars, hex;
         static const char digits[] = "0123456789ABCDEF";
