@@ -193,11 +193,16 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 2);
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "a.tgw");
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(1)->text(0), "b.srf");
-    ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_EQ(prompter.log[0].text.rfind("Error loading broken.tgw: ", 0), 0u) << prompter.log[0].text;
-    EXPECT_NE(prompter.log[0].text.find("Defective file: too short for header."), std::string::npos);
+    // The folder asked for (the start folder offered), then the broken file's message.
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_EQ(prompter.log[0].kind, "input");
+    EXPECT_EQ(prompter.log[1].text.rfind("Error loading broken.tgw: ", 0), 0u) << prompter.log[1].text;
+    EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
     QTest::mouseClick(tune->LoadDirButton, Qt::LeftButton);
     EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 1);
+    // The messages alone from here on (the two folder questions go).
+    std::erase_if(prompter.log, [](const auto& r) { return r.kind != "message"; });
+    ASSERT_EQ(prompter.log.size(), 1u);
 
     // Files dropped onto a list from outside are opened; a broken one says why.
     QMimeData mime;
@@ -1086,5 +1091,30 @@ TEST_F(Window, FileDialogsStartInTheFolderUsedLast) {
     ASSERT_EQ(prompter.dialogFolders.size(), 3u);
     EXPECT_EQ(prompter.dialogFolders[1], dir.file("maps"));
     EXPECT_EQ(prompter.dialogFolders[2], dir.file("maps"));
+}
+
+TEST_F(Window, LoadDirectoryAsksWhichFolder) {
+    std::filesystem::create_directories(dir.file("maps"));
+    write("maps/m.tgw", worldFile(World{}));
+    write("top.tgw", worldFile(World{}));
+    prompter.inputs.push_back(dir.file("maps"));
+    tune->LoadDirectoryAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_EQ(prompter.log[0].kind, "input");
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, dir.file("maps/m.tgw"));
+    // Cancelled: the list stays as it is.
+    prompter.inputs.push_back(std::nullopt);
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    // A folder that is not there is said so, and the list stays.
+    prompter.inputs.push_back(dir.file("nowhere"));
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_NE(prompter.log.back().text.find("nowhere does not exist"), std::string::npos) << prompter.log.back().text;
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    // Offered is the start folder.
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
 }
 

@@ -1518,12 +1518,23 @@ void TTune::CompareWithClick() {
     view->show();
 }
 
+std::optional<std::string> TTune::askFolder(const std::string& title) {
+    auto folder = prompter_.input(title, "Folder to load the files of:", env_.CurrentDir());
+    if (!folder || folder->empty()) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*folder, ec)) throw Error("The folder " + *folder + " does not exist.");
+    return folder;
+}
+
 void TTune::LoadDirectoryClick() {
+    // Which folder: the start folder is offered.
+    const auto folder = askFolder("Load Directory");
+    if (!folder) return;
     if (!ConfirmClose(TerraFiles1->Files())) return;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
-    const std::string dir = env_.CurrentDir();
+    const std::string dir = *folder;
     for (const char* ext : {".tgw", ".srf"})
         for (auto& f : LoadDirectory(dir, ext, &prompter_)) {
             if (f->Kind == kTerrain)
@@ -1536,7 +1547,9 @@ void TTune::LoadDirectoryClick() {
 }
 
 void TTune::LoadDirButtonClick() {
-    for (auto& f : LoadDirectory(env_.CurrentDir(), ".ter", &prompter_)) {
+    const auto folder = askFolder("Load Dir");
+    if (!folder) return;
+    for (auto& f : LoadDirectory(*folder, ".ter", &prompter_)) {
         if (f->Kind == kTerrain)
             TerrainFiles->ShowFile(std::move(f));
         else

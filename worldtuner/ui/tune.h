@@ -351,6 +351,8 @@ class TTune : public QMainWindow {
     QString programCaption_;
     std::string lastFolder_; // where the file dialogs start
     void rememberFolder(const std::string& chosen);
+    // Asks which folder to load (none when cancelled); a folder that does not exist is an error.
+    std::optional<std::string> askFolder(const std::string& title);
     bool showingOverrides_ = false;
     int renderKind_ = 0;
 };
