@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     common::QtPrompter qtPrompter(nullptr);
     TTune::Setup setup;
     setup.prompter = &qtPrompter;
+    setup.version = common::kSuiteVersion;
     TTune tune(setup);
     qtPrompter.setParent(&tune);
     tune.show();
@@ -129,7 +130,14 @@ int main(int argc, char** argv) {
                 tTGFileView* view =
                     tune.TerraFiles1->topLevelItemCount() ? tune.TerraFiles1 : tune.TerrainFiles;
                 QTreeWidgetItem* item = view->topLevelItem(0);
-                wt::ApplyScriptFile(view->TreeOf(item), args[1]);
+                // The script's changes are an edit of the file like any other:
+                // the file shows them as not saved, and they can be undone.
+                wt::tTagTree* root = view->TreeOf(item);
+                const std::string script = args[1];
+                if (view == tune.TerraFiles1)
+                    tune.RunEdit(view->FileOf(item), "Batch Script", [&] { wt::ApplyScriptFile(root, script); });
+                else
+                    wt::ApplyScriptFile(root, script);
                 view->RefreshFile(item);
                 tune.TerraFiles1Change();
             }

@@ -79,6 +79,9 @@ Answer QtPrompter::askWithDefault(const std::string& title, const std::string& t
     case Buttons::YesNoCancel:
         b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
+    case Buttons::SaveDiscardCancel:
+        b = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        break;
     }
     QPointer<QMessageBox> box = makeBox(qtIcon(icon), qs(title), qs(text), b, owner());
     const QMessageBox::StandardButton enter = enterPresses == Answer::Ok    ? QMessageBox::Ok
@@ -92,8 +95,10 @@ Answer QtPrompter::askWithDefault(const std::string& title, const std::string& t
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return Answer::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return Answer::No;
     default:
         return Answer::Cancel;

@@ -70,12 +70,20 @@ void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
         if (auto* s = dynamic_cast<tSinglesLeaf*>(leaf)) {
             auto v = common::parseStrict(word);
             if (!v) throw Error("'" + word + "' is not a valid floating point value");
+            CheckElementValue(s, *v, word);
             s->SetSingle(i, static_cast<float>(*v));
         } else if (auto* n = dynamic_cast<tShortsLeaf*>(leaf)) {
             auto v = parseInteger(word);
             if (!v) throw Error("'" + word + "' is not a valid integer value");
-            // A 16-bit element takes the low 16 bits of the value.
-            n->SetInt(i, n->Wide ? *v : static_cast<std::int16_t>(static_cast<std::uint16_t>(*v & 0xFFFF)));
+            // A hexadecimal word is a bit pattern: one of up to four digits fills a
+            // 16-bit element. A decimal value must fit the element as it stands.
+            const bool hex = word.find_first_of("$xX") != std::string::npos;
+            if (!n->Wide && hex && *v >= 0 && *v <= 0xFFFF)
+                n->SetInt(i, static_cast<std::int16_t>(static_cast<std::uint16_t>(*v)));
+            else {
+                CheckElementValue(n, *v, word);
+                n->SetInt(i, *v);
+            }
         } else {
             throw Error("Tag " + std::string(path) + " holds no value that a script can set.");
         }

@@ -34,6 +34,11 @@ bool FrameQueue::NextFrame(TTerragen& r) {
         }
     }
     if (!next.Root) {
+        // The end of the queue is told once, when the last frame is done: a
+        // renderer that runs dry while the other still renders says nothing,
+        // and no box ever stands in front of a frame being rendered.
+        TTerragen& other = &r == &FrameRenderer1 ? FrameRenderer2 : FrameRenderer1;
+        if (other.Enabled || other.RenamePending) return false;
         // The window shows the whole log before the box goes up.
         if (Repaint) Repaint();
         if (prompter_)
@@ -75,13 +80,12 @@ void FrameQueue::Rendered(TTerragen& r, const std::string& bitmap) {
 void FrameQueue::Abort() {
     for (TTerragen* r : {&FrameRenderer1, &FrameRenderer2}) {
         const bool polling = r->Enabled || r->RenamePending;
-        r->Stop();
+        const std::string world = r->WorldFile;
+        // An abandoned render leaves none of our generated files behind (its
+        // Terragen is ended first), and its world can be rendered again.
+        r->Cancel();
         if (!polling) continue;
-        Log.push_back("* Render of " + r->WorldFile + " aborted.");
-        // An abandoned render leaves none of our generated files behind, and
-        // its world can be rendered again.
-        r->DeleteGeneratedWorld();
-        if (r->SingleFrame) r->DeleteScript();
+        Log.push_back("* Render of " + world + " aborted.");
         if (auto* world = dynamic_cast<tWorldTree*>(Current(*r).Root)) world->SetRenderPath("Waiting");
         Current(*r) = {};
     }

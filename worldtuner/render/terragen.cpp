@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <csignal>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +78,23 @@ bool RenderEnvironment::StartProgram(const std::string& program, const std::vect
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     children_.push_back(pid);
+    LastChild = pid;
+    return true;
+}
+
+bool RenderEnvironment::StopProgram(pid_t pid) {
+    auto it = std::find(children_.begin(), children_.end(), pid);
+    if (pid <= 0 || it == children_.end()) return false;
+    children_.erase(it);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return true; // ended already
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
     return true;
 }
 
@@ -261,6 +280,20 @@ void TTerragen::Stop() {
     RenamePending = false;
 }
 
+void TTerragen::Cancel() {
+    const bool rendering = Enabled || RenamePending;
+    Stop();
+    if (Process) {
+        env_.StopProgram(Process);
+        Process = 0;
+    }
+    if (!rendering) return;
+    // Our files go only once Terragen can no longer read or write them.
+    DeleteGeneratedWorld();
+    if (SingleFrame) DeleteScript();
+    if (!OutputFile.empty()) env_.DeleteFile(OutputFile);
+}
+
 void TTerragen::PrepareWorld(tTagTree* world, bool keepSettings) {
     std::unique_ptr<tTagTree> copy = world->Clone(true);
     if (!keepSettings) {
@@ -328,13 +361,17 @@ void TTerragen::StartRender(bool noScript) {
         Enabled = true;
     }
     LastCall = TerragenCall(TerragenPath(), LastArguments, env_.FindProgram("wine"));
-    if (env_.StartProgram(LastCall.Program, LastCall.Args))
+    Process = 0;
+    if (env_.StartProgram(LastCall.Program, LastCall.Args)) {
+        Process = env_.LastChild;
         RenderStart = env_.Now();
+    }
     else if (prompter_)
         prompter_->message("Error", "Couldn't execute Terragen", common::Icon::Warning);
 }
 
 void TTerragen::Poll() {
+    env_.ReapChildren();
     if (!Enabled) return;
     if (RenamePending) {
         try {
@@ -372,7 +409,8 @@ void TTerragen::Poll() {
 // ---------------------------------------------------------------- main window helpers
 
 std::string ElapsedText(double seconds, double loadTime) {
-    return common::formatFixed(seconds - loadTime, 1) + " s.";
+    // Terragen may still be loading: the time counted does not go below 0.
+    return common::formatFixed(std::max(0.0, seconds - loadTime), 1) + " s.";
 }
 
 std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
@@ -382,7 +420,8 @@ std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain) {
         d = d.substr(0, d.find('\0'));
         while (!d.empty() && static_cast<unsigned char>(d.back()) <= ' ')
             d.pop_back();
-        return d;
+        // A world that names no terrain ("(none)", or nothing) renders the selected one.
+        if (!d.empty() && d != "(none)") return d;
     }
     return selectedTerrain;
 }
@@ -449,6 +488,8 @@ void RenderTopView(TTerragen* r, tTagTree* world, int rows, const RenderSettings
     std::unique_ptr<tTagTree> clone = world->Clone(true);
     PrepareTopView(clone.get(), rows, settings, cloudscape);
     SetupRenderer(r, clone.get(), cloudscape ? kRenderCloudscape : kRenderTerrain, settings, options);
+    // A top view shows the terrain the user selected, whatever the world names.
+    if (!settings.SelectedTerrainPath.empty()) r->TerrainFile = settings.SelectedTerrainPath;
     r->ImageHeight = r->ImageWidth;
     r->PrepareWorld(clone.get(), false);
     r->World = nullptr;

@@ -31,11 +31,18 @@ class RenderEnvironment {
     // The full path of a program found on PATH, or empty.
     virtual std::string FindProgram(const std::string& name);
 
+    // Stops a program this environment started and waits until it has ended
+    // (it is asked to end, then made to). False when it is none of ours.
+    virtual bool StopProgram(pid_t pid);
+    // Collects the programs that have ended, so that none stays a zombie.
+    void ReapChildren();
+    // The program started last (0 when none).
+    pid_t LastChild = 0;
+
     // The folder used instead of the process's current one, when set.
     std::string WorkDir;
 
   private:
-    void ReapChildren();
     std::vector<pid_t> children_;
 };
 
@@ -134,6 +141,13 @@ class TTerragen {
     bool DeleteGeneratedWorld();
     // Stops the polling without an event.
     void Stop();
+    // Abandons a render: stops the polling, ends the Terragen this renderer
+    // started (and waits for it), then removes the generated world, the
+    // generated script and any picture of this render, so that nothing of
+    // it turns up later.
+    void Cancel();
+    // The Terragen process this renderer started last (0 when none).
+    pid_t Process = 0;
 
     common::PlatformRandom* Random = nullptr; // none: the program's general generator
 

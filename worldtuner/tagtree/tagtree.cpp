@@ -4,7 +4,9 @@
 #include "terrain/terramap.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace wt {
@@ -826,6 +828,28 @@ std::vector<std::pair<std::string, tTagLeaf*>> ListDifferences(tTagTree* branch,
     for (auto& d : FindDifferences(branch, other))
         out.emplace_back(std::move(d.path), d.leaf);
     return out;
+}
+
+void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& typed) {
+    const char* range = nullptr;
+    bool fits = true;
+    if (dynamic_cast<const tSinglesLeaf*>(leaf)) {
+        fits = std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+        range = "a floating point value from -3.4e38 to 3.4e38";
+    } else if (auto* ints = dynamic_cast<const tShortsLeaf*>(leaf)) {
+        if (ints->Wide) {
+            fits = std::isfinite(value) && value >= INT32_MIN && value <= INT32_MAX;
+            range = "a whole number from -2147483648 to 2147483647";
+        } else {
+            fits = std::isfinite(value) && value >= INT16_MIN && value <= INT16_MAX;
+            range = "a whole number from -32768 to 32767";
+        }
+    }
+    if (fits || !range) return;
+    std::string what = leaf->Description();
+    if (what.empty()) what = leaf->Name;
+    throw Error("'" + typed + "' is out of range for " + what + " (" + DisplayPath(leaf) + "): it takes " + range +
+                ".");
 }
 
 } // namespace wt

@@ -271,6 +271,11 @@ void ScaleProperty(tTagTree* branch, std::string_view path, int index, std::stri
 void OffsetProperty(tTagTree* branch, std::string_view path, int index, bool recurse,
                     std::string_view enablePath, double offset);
 
+// Refuses a value that an element of a number leaf cannot hold (a float
+// beyond the 32-bit float range, an integer outside the element's width),
+// with an error that names the typed text, the tag and the range.
+void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& typed);
+
 // Sets element `index` of a float or integer leaf (integers rounded).
 void SetNumber(tTagTree* root, std::string_view path, int index, double value);
 

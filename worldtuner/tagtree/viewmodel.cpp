@@ -150,14 +150,21 @@ std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, 
     for (const std::string& n : names) {
         try {
             files.push_back(std::make_unique<tTagFile>(n, prompter));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The reason follows the name, as File > Open shows it.
             if (prompter)
                 prompter->message("Worldtuner",
-                                  "Error loading " + std::filesystem::path(n).filename().string(),
+                                  "Error loading " + std::filesystem::path(n).filename().string() + ": " + e.what(),
                                   common::Icon::Warning);
         }
     }
     return files;
+}
+
+std::uint32_t ReadableTextColour(std::uint32_t colour) {
+    const std::uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    // Perceived lightness (in thousandths): black text on light colours, white on dark ones.
+    return 299 * r + 587 * g + 114 * b >= 128000 ? 0x000000u : 0xFFFFFFu;
 }
 
 } // namespace wt

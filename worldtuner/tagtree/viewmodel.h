@@ -1,6 +1,7 @@
 // What the file list and the tag view show of a tree, apart from the widgets.
 #pragma once
 #include "tagfile/tagfile.h"
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ void RenameLayer(tTagTree* layer, const std::string& text);
 void EditText(tTagLeaf* leaf, const std::string& text);
 // The "Store" button of the atmosphere group: the cloud offset of ATLI.
 void StoreCloudOffset(tTagTree* atli, float x, float y);
+
+// The text colour (black or white) that stays readable on a colour value
+// (red + 256 x green + 65536 x blue), chosen by the colour's lightness.
+std::uint32_t ReadableTextColour(std::uint32_t colour);
 
 // File > "Load Directory": every file of the folder with the extension (for
 // example ".tgw"), in name order; a file that fails is reported through the

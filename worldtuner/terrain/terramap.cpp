@@ -1,4 +1,5 @@
 #include "terrain/terramap.h"
+#include <vector>
 #include "common/numtext.h"
 #include "common/rounding.h"
 #include "tagfile/tagfile.h"
@@ -142,13 +143,21 @@ TerrainInfo DescribeTerrain(const tTerraMap& m) {
 }
 
 void ScaleWorld(tTagTree* world, double factor) {
-    if (!dynamic_cast<tWorldTree*>(world)) throw Error("Please select a world layer first.");
+    auto* w = dynamic_cast<tWorldTree*>(world);
+    if (!w) throw Error("Please select a world layer first.");
+    // Every top-level surface layer is scaled, with the layers inside it;
+    // everything is found before anything is changed.
+    std::vector<tTagTree*> surfaces;
+    for (tTagTree* c = w->Head; c; c = c->Next)
+        if (IsSurface(c)) surfaces.push_back(c);
+    if (surfaces.empty())
+        throw Error("This world has no surface layer (SRFL) whose altitudes could be scaled; nothing was changed.");
     ScaleProperty(world, "WATR.LEVL", 0, "", factor);
-    tTagTree* srfl = world->Find("SRFL", false);
-    for (int i = 0; i < 2; ++i) {
-        ScaleProperty(srfl, "DENS.ALTL", i, "", factor);
-        ScaleProperty(srfl, "DENS.ALTF", i, "", factor);
-    }
+    for (tTagTree* srfl : surfaces)
+        for (int i = 0; i < 2; ++i) {
+            ScaleProperty(srfl, "DENS.ALTL", i, "", factor);
+            ScaleProperty(srfl, "DENS.ALTF", i, "", factor);
+        }
     for (const char* p : {"WLDG.CAMX", "WLDG.CAMY", "WLDG.CAMZ", "WLDG.TARX", "WLDG.TARY", "WLDG.TARZ"})
         ScaleProperty(world, p, 0, "", factor);
     if (tShortsLeaf* gfsz = world->FindInts("ATLI.CLDL.GFSZ", true)) {

@@ -46,6 +46,7 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
     suitetest::writeText(dir.file("in.tgw"), worldFile(World{}));
     suitetest::writeText(dir.file("short.tgw"), "TERRAGENWORLD2  ");
     suitetest::writeText(dir.file("bad.txt"), "WATR.LEVL 1\nWATR.NOPE 2\n");
+    suitetest::writeText(dir.file("huge.txt"), "WATR.LEVL 1e40\n");
     struct Case {
         std::vector<std::string> args;
         const char* text;
@@ -55,6 +56,8 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
         {{dir.file("in.tgw"), dir.file("bad.txt"), dir.file("out.tgw")},
          "bad.txt, line 2: Tag NOPE not found."},
         {{dir.file("in.tgw"), dir.file("nofile.txt"), dir.file("out.tgw")}, "nofile.txt"},
+        {{dir.file("in.tgw"), dir.file("huge.txt"), dir.file("out.tgw")},
+         "huge.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL)"},
         {{dir.file("in.tgw"), "", dir.file("no/such/dir/out.tgw")}, "out.tgw"},
     };
     for (const auto& c : cases) {

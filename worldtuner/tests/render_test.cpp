@@ -1,12 +1,15 @@
 #include "common/testing/files.h"
 #include "fixtures.h"
 #include "render/terragen.h"
+#include "terrain/terramap.h"
 #include "tagfile/tagfile.h"
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
+#include <cerrno>
+#include <csignal>
 
 using namespace fx;
 using namespace wt;
@@ -257,6 +260,7 @@ TEST(RenderDriver, TopViewsAndLoadInTerragen) {
     LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::No, "");
     EXPECT_EQ(env.started.back().second, (std::vector<std::string>{"/w", "/work/dir/_wt.tgw"}));
     EXPECT_EQ(ElapsedText(10.26, 4), "6.3 s.");
+    EXPECT_EQ(ElapsedText(0.4, 4), "0.0 s."); // never negative while Terragen loads
 }
 
 TEST(RenderDriver, TopViewPreparation) {
@@ -400,7 +404,8 @@ TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
         std::find(q.Log.begin(), q.Log.end(), "Rendering " + dir.file("frame1.tgw") + " with terrain: "),
         q.Log.end());
     EXPECT_GT(repaints, 0);
-    EXPECT_FALSE(prompter.log.empty());
+    // The end of the queue is told once, not once per renderer.
+    ASSERT_EQ(prompter.log.size(), 1u);
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
 
     // Aborting logs the renderers that were polling.
@@ -415,3 +420,87 @@ TEST_F(FakeTerragen, TwoRenderersNeverRenderAWorldTwice) {
     EXPECT_EQ(state(0), "Waiting");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
+
+namespace {
+bool processGone(pid_t pid) {
+    // A zombie still answers; a process that was collected does not.
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+std::vector<std::string> generatedFiles(const suitetest::TempDir& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        if (e.path().filename().string().rfind("_wt", 0) == 0) out.push_back(e.path().filename().string());
+    return out;
+}
+} // namespace
+
+TEST_F(FakeTerragen, AnAbandonedRenderEndsTerragenAndLeavesNothingBehind) {
+    setenv("FAKE_TERRAGEN_DELAY_MS", "1500", 1);
+    tTagFile world = load(worldFile(World{}));
+    TTerragen t(env, options, &prompter);
+    t.PrepareWorld(world.Root.get(), false);
+    const pid_t pid = t.Process;
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(generatedFiles(dir).empty());
+    t.Cancel();
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_FALSE(t.Enabled);
+    // Terragen wrote nothing later on: no picture, no world, no script of ours.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    EXPECT_EQ(generatedFiles(dir), std::vector<std::string>{});
+
+    // Both frame renderers of a dual queue, "_wt2" files too.
+    std::vector<tTagFile> files;
+    for (int i = 0; i < 2; ++i) {
+        files.push_back(load(worldFile(World{}), dir.file("f" + std::to_string(i) + ".tgw")));
+        static_cast<tWorldTree*>(files.back().Root.get())->SetRenderPath("Waiting");
+    }
+    FrameQueue q(env, options, &prompter);
+    q.DualProcessor = true;
+    q.Files = [&] {
+        std::vector<QueueFile> v;
+        for (auto& f : files)
+            v.push_back({f.FileName, f.Root.get()});
+        return v;
+    };
+    q.Start();
+    const pid_t p1 = q.FrameRenderer1.Process, p2 = q.FrameRenderer2.Process;
+    ASSERT_TRUE(p1 > 0 && p2 > 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("_wt2.tgw")));
+    q.Abort();
+    EXPECT_TRUE(processGone(p1) && processGone(p2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    EXPECT_EQ(generatedFiles(dir), std::vector<std::string>{});
+}
+
+TEST_F(FakeTerragen, AFinishedTerragenIsCollected) {
+    tTagFile world = load(worldFile(World{}));
+    TTerragen t(env, options, &prompter);
+    bool done = false;
+    t.OnRendered = [&](TTerragen&, const std::string&) { done = true; };
+    t.PrepareWorld(world.Root.get(), false);
+    const pid_t pid = t.Process;
+    ASSERT_TRUE(waitFor([&] { return done; }, [&] { t.Poll(); }));
+    // No render polls any more; the program's reaper collects it.
+    EXPECT_TRUE(waitFor([&] { return processGone(pid); }, [&] { env.ReapChildren(); }));
+}
+
+TEST(RenderDriver, RendersTakeTheSelectedTerrainWhenTheWorldNamesNone) {
+    for (const char* named : {"(none)", ""}) {
+        tTagFile world = load(worldFile(World{}));
+        StorePathInWorld(world.Root.get(), named);
+        EXPECT_EQ(TerrainFor(world.Root.get(), "/maps/good.ter"), "/maps/good.ter") << named;
+    }
+    tTagFile world = load(worldFile(World{}));
+    StorePathInWorld(world.Root.get(), "/maps/named.ter");
+    EXPECT_EQ(TerrainFor(world.Root.get(), "/maps/good.ter"), "/maps/named.ter");
+    // "Render Terrain" shows the selected terrain, whatever the world names.
+    FakeEnv env;
+    WtOptions options;
+    TTerragen t(env, options);
+    RenderSettings s;
+    s.SelectedTerrainPath = "/maps/good.ter";
+    RenderTopView(&t, world.Root.get(), 257, s, options, false);
+    EXPECT_EQ(t.TerrainFile, "/maps/good.ter");
+}
+

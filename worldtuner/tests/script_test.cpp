@@ -32,8 +32,9 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_FLOAT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), 4.5f);
     EXPECT_EQ(f.Root->GetText("SRFL.NAME"), "Rock face ");
     EXPECT_FLOAT_EQ(f.Root->GetSingle("WLDG.CAMX", 0), 100);
-    ApplyScriptLine(f.Root.get(), "WATR.DIFC 70000");
-    EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), 70000 - 65536); // cut to 16 bits
+    // A hexadecimal word is the bit pattern of a 16-bit element.
+    ApplyScriptLine(f.Root.get(), "WATR.DIFC $FFFF");
+    EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), -1);
     ApplyScriptLine(f.Root.get(), "WLDG.IMWI $FFFFFFFF");
     EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), -1);
     // A text takes the rest of the line as it stands, leading blanks too.
@@ -54,6 +55,13 @@ TEST(BatchScript, ErrorsNameTheLine) {
         {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is not a valid integer value"},
         {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is not a valid integer value"},
         {"WATR.LEVL 1 2\n", "s.txt, line 1: Tag WATR.LEVL has no element 1."},
+        // Values the tag cannot hold are refused, not cut or made infinite.
+        {"WATR.LEVL 1e40\n", "s.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL): it takes a "
+                             "floating point value from -3.4e38 to 3.4e38."},
+        {"WATR.DIFC 1 2 70000\n", "s.txt, line 1: '70000' is out of range for Diffuse Colour (WATR.DIFC): it "
+                                  "takes a whole number from -32768 to 32767."},
+        {"WATR.DIFC -32769\n", "'-32769' is out of range"},
+        {"WATR.DIFC $10000\n", "'$10000' is out of range"},
         {"WATR 1\n", "Expected to find leaf, not branch.  Tag found: WATR."},
     };
     for (const auto& c : cases) {

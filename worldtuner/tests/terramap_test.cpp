@@ -143,7 +143,30 @@ TEST(TerraMap, WorldScaleAndTerrainPath) {
     StorePathInWorld(f.Root.get(), "/maps/hills.ter");
     EXPECT_EQ(f.Root->GetText("WLDG._TER"), "/maps/hills.ter");
 
+    // A world without a surface layer is refused as it is, untouched.
     tTagFile noSurface = load("TERRAGENWORLD2  " + tag("WATR", tag("LEVL", f32(4))) + tag("WLDG", ""));
-    EXPECT_THROW(ScaleWorld(noSurface.Root.get(), 2), Error);
-    EXPECT_FLOAT_EQ(noSurface.Root->GetSingle("WATR.LEVL", 0), 8); // changed before the failure
+    try {
+        ScaleWorld(noSurface.Root.get(), 2);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("no surface layer"), std::string::npos) << e.what();
+    }
+    EXPECT_FLOAT_EQ(noSurface.Root->GetSingle("WATR.LEVL", 0), 4);
+}
+
+TEST(TerraMap, WorldScaleTakesEveryTopLevelSurface) {
+    Layer a, b;
+    a.altl1 = 40;
+    b.altl1 = 80;
+    b.altf0 = 6;
+    World w;
+    w.levl = 10;
+    w.layer = a;
+    std::string body = worldBody(w) + surface(b);
+    tTagFile f = load("TERRAGENWORLD2  " + body);
+    ScaleWorld(f.Root.get(), 0.5);
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("WATR.LEVL", 0), 5);
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("SRFL1.DENS.ALTL", 1), 20);
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("SRFL2.DENS.ALTL", 1), 40);
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("SRFL2.DENS.ALTF", 0), 3);
 }

@@ -1,5 +1,4 @@
 // The main window driven through its controls, offscreen.
-#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
@@ -14,6 +13,9 @@
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
+#include "ui/placement.h"
+#include "ui/anim.h"
+#include "ui/terrainviewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +25,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +39,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -46,6 +51,20 @@ namespace {
 // message is up.
 struct PeekingPrompter : common::ScriptedPrompter {
     std::function<void(const std::string&)> onMessage;
+    // The folder each file dialog starts in.
+    std::vector<std::string> dialogFolders;
+    std::optional<std::string> openFile(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::openFile(d);
+    }
+    std::optional<std::string> saveFile(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::saveFile(d);
+    }
+    std::vector<std::string> openFiles(const common::FileDialog& d) override {
+        dialogFolders.push_back(d.initialDir);
+        return ScriptedPrompter::openFiles(d);
+    }
     void message(const std::string& title, const std::string& text, common::Icon icon) override {
         if (onMessage) onMessage(text);
         ScriptedPrompter::message(title, text, icon);
@@ -174,10 +193,16 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 2);
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "a.tgw");
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(1)->text(0), "b.srf");
-    ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_EQ(prompter.log[0].text, "Error loading broken.tgw");
+    // The folder asked for (the start folder offered), then the broken file's message.
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_EQ(prompter.log[0].kind, "input");
+    EXPECT_EQ(prompter.log[1].text.rfind("Error loading broken.tgw: ", 0), 0u) << prompter.log[1].text;
+    EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
     QTest::mouseClick(tune->LoadDirButton, Qt::LeftButton);
     EXPECT_EQ(tune->TerrainFiles->topLevelItemCount(), 1);
+    // The messages alone from here on (the two folder questions go).
+    std::erase_if(prompter.log, [](const auto& r) { return r.kind != "message"; });
+    ASSERT_EQ(prompter.log.size(), 1u);
 
     // Files dropped onto a list from outside are opened; a broken one says why.
     QMimeData mime;
@@ -190,7 +215,7 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     QApplication::sendEvent(tune->TerrainFiles->viewport(), &drop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.log.size() == 2; }));
     EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("b.srf")))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(write("c.srf", surfaceFile(Layer{}))))});
     QDragEnterEvent enter2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tune->TerrainFiles->viewport(), &enter2);
     QDropEvent drop2(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -332,6 +357,12 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
         int row;
         const char* typed;
     };
+    // Qt's own warnings about the grid's editor are caught too.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
     for (const Case& c : {Case{"WATR.LEVL", 0, "12.5"}, Case{"WATR.DIFC", 2, "200"}}) {
         ASSERT_NE(selectTag(c.tag), nullptr) << c.tag;
         QTableWidgetItem* cell = tune->ValueGrid->item(c.row, 0);
@@ -344,13 +375,32 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
         QTest::keyClicks(editor, c.typed);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
+        QApplication::processEvents();
         EXPECT_EQ(tune->TagView1->SelectedNode(), root->Find(c.tag)) << c.tag;
         EXPECT_EQ(tune->ValueGrid->item(c.row, 0)->text().toDouble(), std::stod(c.typed)) << c.tag;
     }
     EXPECT_EQ(root->GetSingle("WATR.LEVL", 0), 12.5f);
     EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts()[2], 200);
+    QTest::qWait(20);
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings)
+        EXPECT_EQ(w.find("commitData"), std::string::npos) << w;
     for (const auto& m : prompter.log)
         EXPECT_NE(m.kind, "message") << m.text;
+    // The grid of a colour takes the colour, with black or white text by its lightness.
+    struct Shade {
+        int r, g, b;
+        QColor text;
+    };
+    for (const Shade& sh : {Shade{20, 60, 90, Qt::white}, Shade{128, 128, 128, Qt::black}, Shade{240, 240, 200, Qt::black}}) {
+        ASSERT_NE(selectTag("WATR.DIFC"), nullptr);
+        tune->chooseColour = [sh](unsigned) { return std::optional<unsigned>(sh.r + 256 * sh.g + 65536 * sh.b); };
+        QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
+        QTableWidgetItem* cell = tune->ValueGrid->item(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->background().color(), QColor(sh.r, sh.g, sh.b));
+        EXPECT_EQ(cell->foreground().color(), sh.text) << sh.r;
+    }
 }
 
 TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {
@@ -434,6 +484,10 @@ TEST_F(Window, TextLeavesAreEditedInTheTagView) {
     // The file node is refreshed once the edit has closed (later on a slow machine).
     EXPECT_TRUE(QTest::qWaitFor([&] { return item(layer) && item(layer)->text(0) == "Moss"; }))
         << (item(layer) ? item(layer)->text(0).toStdString() : "no item");
+    // The status bar counts the bytes the name holds now.
+    tune->TagView1->setCurrentItem(nullptr);
+    ASSERT_NE(selectTag("NAME"), nullptr);
+    EXPECT_EQ(tune->panelText(7).toStdString(), "5 bytes: 4D 6F 73 73 00 ");
 }
 
 TEST_F(Window, ComparingAFileWithItself) {
@@ -499,6 +553,9 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     prompter.onMessage = [&](const std::string& text) {
         if (text != "No more frames to render.") return;
         ++dry;
+        // Told only when the last frame is done: nothing renders behind the box.
+        EXPECT_FALSE(tune->Frames->FrameRenderer1.Enabled || tune->Frames->FrameRenderer2.Enabled);
+        EXPECT_FALSE(tune->Frames->FrameRenderer1.RenamePending || tune->Frames->FrameRenderer2.RenamePending);
         std::string log;
         for (const std::string& l : tune->Frames->Log)
             log += (log.empty() ? "" : "\n") + l;
@@ -516,7 +573,7 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
-    EXPECT_EQ(dry, 2); // once for each renderer
+    EXPECT_EQ(dry, 1); // once, for the whole queue
 }
 
 // A frame whose file is closed while Terragen renders it: the queue lets go
@@ -643,41 +700,421 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
-TEST_F(Window, F1AndTheHelpMenuOpenTheHelpPagesOrSayWhere) {
-    std::vector<QUrl> opened;
+namespace {
+
+std::string savedImage(tTagFile* f) {
+    return str(f->Image());
+}
+
+// Types a value into row 0 of the grid for a tag and presses "Set".
+void setValue(Window& w, const std::string& tag, const std::string& text, int row = 0) {
+    // Selected afresh: the grid shows the stored values, not what was typed before.
+    w.tune->TagView1->setCurrentItem(nullptr);
+    ASSERT_NE(w.selectTag(tag), nullptr) << tag;
+    w.tune->ValueGrid->item(row, 0)->setText(QString::fromStdString(text));
+    QTest::mouseClick(w.tune->SetButton, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
+    World edited;
+    edited.levl = 12.5f;
+    const std::string original = worldFile(World{});
+    enum Action { LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain };
+    const char* names[] = {"Load Directory", "Exit", "closing the window", "Close", "Close All", "Open again"};
+    for (Action action : {LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain}) {
+        for (common::Answer answer : {common::Answer::Cancel, common::Answer::No, common::Answer::Yes}) {
+            SCOPED_TRACE(std::string(names[action]) + " answered " +
+                         (answer == common::Answer::Cancel ? "Cancel" : answer == common::Answer::No ? "Discard" : "Save"));
+            TearDown();
+            SetUp();
+            const std::string path = write("w.tgw", original);
+            open({path});
+            EXPECT_FALSE(tune->IsModified(file(0)));
+            EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw");
+            setValue(*this, "WATR.LEVL", "12.5");
+            ASSERT_TRUE(tune->IsModified(file(0)));
+            EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw *");
+            EXPECT_TRUE(tune->windowTitle().startsWith("w.tgw * - Worldtuner")) << tune->windowTitle().toStdString();
+            prompter.log.clear();
+            prompter.answers = {answer};
+            switch (action) {
+            case LoadDirectory:
+                tune->LoadDirectoryAction->trigger();
+                break;
+            case Exit:
+                tune->ExitAction->trigger();
+                break;
+            case CloseWindow:
+                tune->close();
+                break;
+            case Close:
+                tune->CloseAction->trigger();
+                break;
+            case CloseAll:
+                tune->CloseAllAction->trigger();
+                break;
+            case OpenAgain:
+                open({path});
+                break;
+            }
+            std::vector<std::string> questions;
+            for (const auto& r : prompter.log)
+                if (r.kind == "ask") questions.push_back(r.text);
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions[0].find(path), std::string::npos) << questions[0];
+            EXPECT_NE(questions[0].find("not saved"), std::string::npos);
+            // Nothing is written unless the user says Save.
+            EXPECT_EQ(suitetest::readText(path), answer == common::Answer::Yes ? worldFile(edited) : original);
+            if (answer == common::Answer::Cancel) {
+                EXPECT_TRUE(tune->isVisible());
+                ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+                EXPECT_TRUE(tune->IsModified(file(0)));
+                EXPECT_EQ(file(0)->Root->GetSingle("WATR.LEVL", 0), 12.5f);
+                continue;
+            }
+            if (action == Exit || action == CloseWindow) EXPECT_FALSE(tune->isVisible());
+            if (action == LoadDirectory || action == OpenAgain) {
+                // The file is read again from the disk, as it was left there.
+                ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+                EXPECT_FALSE(tune->IsModified(file(0)));
+                EXPECT_EQ(savedImage(file(0)), suitetest::readText(path));
+            }
+            if (action == Close || action == CloseAll) EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        }
+    }
+}
+
+TEST_F(Window, UndoAndRedoWalkThroughEveryEditBackToTheLoadedFile) {
+    const std::string path = write("two.srf", surfaceFile(twoLayers()));
+    open({path});
+    tTagFile* f = file(0);
+    const std::string loaded = savedImage(f);
+    EXPECT_EQ(tune->UndoAction->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(tune->RedoAction->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_FALSE(tune->UndoAction->isEnabled());
+    std::vector<std::string> states{loaded};
+    std::vector<QString> undoTexts;
+    auto step = [&](const std::function<void()>& edit) {
+        edit();
+        states.push_back(savedImage(file(0)));
+        EXPECT_NE(states.back(), states[states.size() - 2]);
+        undoTexts.push_back(tune->UndoAction->text());
+    };
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    step([&] {
+        select(file(0)->Root->Find("SRFL1"));
+        setValue(*this, "DENS.COVR", "0.25");
+    });
+    step([&] {
+        tune->chooseColour = [](unsigned) { return std::optional<unsigned>(1 + 256 * 2 + 65536 * 3); };
+        ASSERT_NE(selectTag("TERM.DIFC"), nullptr);
+        QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
+    });
+    step([&] {
+        tune->runDialog = [](QDialog& d) {
+            if (auto* c = dynamic_cast<TComplicate*>(&d)) c->CountBox->setValue(2);
+            return true;
+        };
+        tune->ComplicateAction->trigger();
+    });
+    step([&] {
+        select(file(0)->Root->Find("SRFL1"));
+        QTest::mouseClick(tune->DownButton, Qt::LeftButton);
+    });
+    step([&] {
+        select(file(0)->Root->Find("SRFL2"));
+        QTest::mouseClick(tune->DeleteButton, Qt::LeftButton);
+    });
+    step([&] {
+        tTagTree* rock = file(0)->Root->Find("SRFL");
+        ASSERT_NE(rock, nullptr);
+        ASSERT_NE(item(rock), nullptr);
+        drop(item(rock), tune->TerraFiles1->topLevelItem(0));
+    });
+    EXPECT_EQ(undoTexts[0], "&Undo Set Coverage");
+    EXPECT_EQ(undoTexts[1], "&Undo Pick Colour");
+    EXPECT_EQ(undoTexts[2], "&Undo Complicate");
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "two.srf *");
+    // Back, step by step, to the file as it was loaded: the mark goes with the last step.
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+        EXPECT_EQ(tune->UndoAction->text(), undoTexts[i]);
+        tune->UndoAction->trigger();
+        EXPECT_EQ(savedImage(file(0)), states[i]) << "undo to state " << i;
+        EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), i == 0 ? "two.srf" : "two.srf *");
+        EXPECT_EQ(tune->TerraFiles1->FileOf(tune->TerraFiles1->currentItem()), f);
+    }
+    EXPECT_FALSE(tune->UndoAction->isEnabled());
+    EXPECT_FALSE(tune->IsModified(f));
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        tune->RedoAction->trigger();
+        EXPECT_EQ(savedImage(file(0)), states[i]) << "redo to state " << i;
+    }
+    EXPECT_TRUE(tune->IsModified(f));
+    // Saved, the file shows no mark; an undo after the save marks it again.
+    prompter.files.push_back(path);
+    tune->SaveAsAction->trigger();
+    EXPECT_EQ(suitetest::readText(path), states.back());
+    EXPECT_FALSE(tune->IsModified(f));
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "two.srf");
+    tune->UndoAction->trigger();
+    EXPECT_TRUE(tune->IsModified(f));
+    tune->RedoAction->trigger();
+    EXPECT_FALSE(tune->IsModified(f));
+}
+
+TEST_F(Window, HalveScaleOnTwoSurfacesAppliesWholeOrNotAtAll) {
+    Layer a, b;
+    a.altl1 = 40;
+    b.altl1 = 80;
+    World w;
+    w.levl = 10;
+    w.layer = a;
+    open({write("two.tgw", "TERRAGENWORLD2  " + worldBody(w) + surface(b))});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    EXPECT_EQ(tune->TuneGroups->currentWidget(), tune->WorldGroup);
+    prompter.log.clear();
+    QTest::mouseClick(tune->HalveScaleButton, Qt::LeftButton);
+    tTagTree* root = file(0)->Root.get();
+    EXPECT_TRUE(prompter.log.empty()) << (prompter.log.empty() ? "" : prompter.log[0].text);
+    EXPECT_FLOAT_EQ(root->GetSingle("WATR.LEVL", 0), 5);
+    EXPECT_FLOAT_EQ(root->GetSingle("SRFL1.DENS.ALTL", 1), 20);
+    EXPECT_FLOAT_EQ(root->GetSingle("SRFL2.DENS.ALTL", 1), 40);
+    EXPECT_EQ(tune->UndoAction->text(), "&Undo Halve Scale");
+    tune->UndoAction->trigger();
+    EXPECT_FLOAT_EQ(file(0)->Root->GetSingle("WATR.LEVL", 0), 10);
+
+    // A world without a surface layer: a true message, and nothing changed.
+    open({write("bare.tgw", "TERRAGENWORLD2  " + tag("WATR", tag("LEVL", f32(4))) + tag("WLDG", ""))});
+    tTagFile* bare = nullptr;
+    for (int i = 0; i < tune->TerraFiles1->topLevelItemCount(); ++i)
+        if (file(i)->FileName.ends_with("bare.tgw")) {
+            bare = file(i);
+            tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(i));
+        }
+    ASSERT_NE(bare, nullptr);
+    const std::string before = savedImage(bare);
+    prompter.log.clear();
+    for (int press = 0; press < 2; ++press)
+        QTest::mouseClick(tune->HalveScaleButton, Qt::LeftButton);
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_NE(prompter.log[0].text.find("no surface layer"), std::string::npos) << prompter.log[0].text;
+    EXPECT_EQ(savedImage(bare), before);
+    EXPECT_FALSE(tune->IsModified(bare));
+}
+
+TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
+    open({write("w.tgw", worldFile(World{}))});
+    tTagFile* f = file(0);
+    const std::string before = savedImage(f);
+    struct Case {
+        const char* tag;
+        int row;
+        const char* text;
+        const char* range;
+    } cases[] = {
+        {"WATR.LEVL", 0, "1e40", "-3.4e38 to 3.4e38"},
+        {"WATR.LEVL", 0, "-1e39", "-3.4e38 to 3.4e38"},
+        {"WATR.DIFC", 1, "70000", "-32768 to 32767"},
+        {"WATR.DIFC", 2, "-32768.6", "-32768 to 32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompter.log.clear();
+        setValue(*this, c.tag, c.text, c.row);
+        ASSERT_EQ(prompter.log.size(), 1u);
+        EXPECT_NE(prompter.log[0].text.find(std::string("'") + c.text + "' is out of range"), std::string::npos)
+            << prompter.log[0].text;
+        EXPECT_NE(prompter.log[0].text.find(c.range), std::string::npos) << prompter.log[0].text;
+        EXPECT_EQ(savedImage(f), before);
+        EXPECT_FALSE(tune->IsModified(f));
+    }
+    // The ends of the range are taken.
+    setValue(*this, "WATR.DIFC", "32767", 1);
+    EXPECT_EQ(f->Root->GetInt("WATR.DIFC", 1), 32767);
+}
+
+TEST_F(Window, EveryMenuHasUniqueAccessLetters) {
+    auto letterOf = [](const QString& text) -> QChar {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+        return {};
+    };
+    auto check = [&](const QString& where, const QList<QAction*>& actions) {
+        std::map<QChar, QString> seen;
+        for (QAction* a : actions) {
+            if (a->isSeparator()) continue;
+            const QString text = a->menu() ? a->menu()->title() : a->text();
+            const QChar c = letterOf(text);
+            if (c.isNull()) continue;
+            EXPECT_EQ(seen.count(c), 0u) << where.toStdString() << ": " << text.toStdString() << " and "
+                                         << seen[c].toStdString();
+            seen[c] = text;
+        }
+    };
+    for (QMainWindow* w : std::initializer_list<QMainWindow*>{tune.get(), tune->findChild<TTerrainViewer*>(),
+                                                               tune->findChild<TAnim*>()}) {
+        ASSERT_NE(w, nullptr);
+        check(w->objectName() + " menu bar", w->menuBar()->actions());
+        for (QMenu* m : w->menuBar()->findChildren<QMenu*>()) check(m->title(), m->actions());
+    }
+}
+
+TEST_F(Window, HelpOpensTheHelpPagesOrSaysWhereTheyAre) {
+    EXPECT_EQ(tune->HelpAction->shortcut(), QKeySequence(Qt::Key_F1));
+    std::vector<std::string> opened;
     bool browser = true;
-    tune->openUrl = [&](const QUrl& url) {
-        opened.push_back(url);
+    tune->openPage = [&](const std::string& page) {
+        opened.push_back(page);
         return browser;
     };
-    tune->helpFolder = QString::fromStdString(dir.file("help"));
-    auto* item = tune->findChild<QAction*>("HelpAction");
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Worldtuner &Help");
-    EXPECT_EQ(tune->HelpMenu->title(), "&Help");
-    tune->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tune.get()));
-
-    // No pages: the message names the missing page, nothing is opened.
-    QTest::keyClick(tune.get(), Qt::Key_F1);
-    EXPECT_TRUE(opened.empty());
-    ASSERT_EQ(prompter.log.size(), 1u);
-    const std::string index = common::joinPath(dir.file("help"), "index.html");
-    EXPECT_NE(prompter.log[0].text.find(index), std::string::npos) << prompter.log[0].text;
-
-    // With pages, F1 and the menu item open the index page without a word.
-    std::filesystem::create_directories(dir.file("help"));
-    suitetest::writeText(index, "<html></html>");
-    prompter.log.clear();
-    QTest::keyClick(tune.get(), Qt::Key_F1);
-    item->trigger();
+    // Beside the program first, else where an installation puts the pages.
+    tune->ProgramDir = dir.file("bin");
+    std::filesystem::create_directories(dir.file("share/doc/worldtuner"));
+    write("share/doc/worldtuner/index.html", "<html></html>");
+    tune->HelpAction->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(dir.file("share/doc/worldtuner/index.html")));
+    std::filesystem::create_directories(dir.file("bin/worldtuner-help"));
+    write("bin/worldtuner-help/index.html", "<html></html>");
+    tune->HelpAction->trigger();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(index)));
+    EXPECT_EQ(opened[1], dir.file("bin/worldtuner-help/index.html"));
     EXPECT_TRUE(prompter.log.empty());
-
-    // Without a browser the user is told where the page is.
+    // Without a browser the user is told where the pages are.
     browser = false;
-    item->trigger();
+    tune->HelpAction->trigger();
     ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_NE(prompter.log[0].text.find(index), std::string::npos);
+    EXPECT_NE(prompter.log[0].text.find(dir.file("bin/worldtuner-help")), std::string::npos) << prompter.log[0].text;
+    // Without pages, where they belong.
+    tune->ProgramDir = dir.file("elsewhere/bin");
+    tune->HelpAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 2u);
+    EXPECT_NE(prompter.log[1].text.find(dir.file("elsewhere/bin/worldtuner-help")), std::string::npos)
+        << prompter.log[1].text;
 }
+
+TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
+    suitetest::TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    unsetenv("XDG_CONFIG_HOME");
+    for (const std::string& h : {home.str(), std::string()}) {
+        SCOPED_TRACE("HOME=" + h);
+        setenv("HOME", h.c_str(), 1);
+        common::ScriptedPrompter prompter;
+        RenderEnvironment env;
+        env.WorkDir = home.str();
+        TTune::Setup s;
+        s.prompter = &prompter;
+        s.env = &env;
+        auto tune = std::make_unique<TTune>(s);
+        tune->show();
+        QTest::qWait(50);
+        EXPECT_TRUE(prompter.log.empty()) << prompter.log[0].text;
+        EXPECT_EQ(tune->OptionsDlg->TerragenPathBox->text(), "terragen.exe");
+    }
+    setenv("HOME", saved.c_str(), 1);
+    if (!savedXdg.empty()) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+}
+
+TEST(Placement, WindowsOpenInsideTheScreenAndClearOfTheMainWindow) {
+    struct Case {
+        QRect screen;
+        QRect main;
+        QSize wanted;
+        bool clear; // room enough beside the main window
+    } cases[] = {
+        // Big Preview (800 x 822 with its frame) on 1366 x 768: no side has room.
+        {QRect(0, 0, 1366, 740), QRect(250, 60, 873, 640), QSize(808, 850), false},
+        // On 1600 x 1000 it goes beside the main window, shrunk to the room there.
+        {QRect(0, 0, 1600, 970), QRect(367, 180, 873, 640), QSize(808, 850), true},
+        // A main window at the left leaves the whole right for it.
+        {QRect(0, 0, 1920, 1050), QRect(0, 0, 873, 640), QSize(808, 850), true},
+        // The Anim window below a main window that stands high.
+        {QRect(0, 0, 1366, 740), QRect(0, 0, 1366, 300), QSize(600, 400), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        for (bool square : {false, true}) {
+            const QRect r = PlaceClearOf(c.screen, c.main, c.wanted, QSize(320, 340), square, square ? 42 : 0);
+            EXPECT_TRUE(c.screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_EQ(!r.intersects(c.main), c.clear);
+            EXPECT_GE(r.width(), 320);
+            if (square) EXPECT_EQ(r.height(), r.width() + 42);
+        }
+    }
+}
+
+
+TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
+    // A terrain from 0 to 8 units: its slider reaches about 8.8 units at most.
+    std::vector<int> e(9, 0);
+    for (int i = 0; i < 9; ++i)
+        e[static_cast<std::size_t>(i)] = i * 256;
+    std::string terrain = write("low.ter", terrainFile(3, 3, e, 256, 0));
+    World w;
+    w.levl = 50;
+    open({write("w.tgw", worldFile(w)), terrain});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    tTerraPreview& p = tune->TerraPreview1->Preview;
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    EXPECT_EQ(tune->WaterSlider->minimum(), -88);
+    EXPECT_EQ(tune->WaterSlider->value(), -88); // the slider stops at its end
+    EXPECT_DOUBLE_EQ(tune->WaterLevel, 50);      // the level stays where the world has it
+    tune->PreviewTimer->start();
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    EXPECT_FLOAT_EQ(p.WaterLevel, 50.0f);
+}
+
+TEST_F(Window, FileDialogsStartInTheFolderUsedLast) {
+    std::filesystem::create_directories(dir.file("maps"));
+    const std::string world = write("maps/w.tgw", worldFile(World{}));
+    prompter.dialogFolders.clear();
+    open({world});
+    ASSERT_EQ(prompter.dialogFolders.size(), 1u);
+    EXPECT_EQ(prompter.dialogFolders[0], env.CurrentDir()); // the start folder at first
+    prompter.files.push_back(std::nullopt);
+    tune->SaveAsAction->trigger();
+    prompter.files.push_back(std::nullopt);
+    tune->OpenWorldAction->trigger();
+    ASSERT_EQ(prompter.dialogFolders.size(), 3u);
+    EXPECT_EQ(prompter.dialogFolders[1], dir.file("maps"));
+    EXPECT_EQ(prompter.dialogFolders[2], dir.file("maps"));
+}
+
+TEST_F(Window, LoadDirectoryAsksWhichFolder) {
+    std::filesystem::create_directories(dir.file("maps"));
+    write("maps/m.tgw", worldFile(World{}));
+    write("top.tgw", worldFile(World{}));
+    prompter.inputs.push_back(dir.file("maps"));
+    tune->LoadDirectoryAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_EQ(prompter.log[0].kind, "input");
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, dir.file("maps/m.tgw"));
+    // Cancelled: the list stays as it is.
+    prompter.inputs.push_back(std::nullopt);
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    // A folder that is not there is said so, and the list stays.
+    prompter.inputs.push_back(dir.file("nowhere"));
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_NE(prompter.log.back().text.find("nowhere does not exist"), std::string::npos) << prompter.log.back().text;
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    // Offered is the start folder.
+    tune->LoadDirectoryAction->trigger();
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
+}
+

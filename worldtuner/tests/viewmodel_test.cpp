@@ -115,5 +115,7 @@ TEST(ViewModel, LoadDirectoryReportsBrokenFiles) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0]->FileName, dir.file("a.TGW"));
     ASSERT_EQ(p.log.size(), 1u);
-    EXPECT_EQ(p.log[0].text, "Error loading c.tgw");
+    // The name, then the reason, as File > Open gives it.
+    EXPECT_EQ(p.log[0].text.rfind("Error loading c.tgw: ", 0), 0u) << p.log[0].text;
+    EXPECT_GT(p.log[0].text.size(), std::string("Error loading c.tgw: ").size());
 }

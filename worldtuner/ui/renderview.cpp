@@ -62,6 +62,11 @@ TRenderView::TRenderView(wt::RenderEnvironment& env, const wt::WtOptions& option
     OutputLabel->setObjectName("OutputLabel");
     OutputLabel->setWordWrap(true);
     g->addWidget(OutputLabel);
+    // The terrain Terragen loads, and where it comes from.
+    TerrainLabel = new QLabel(RenderingGroup);
+    TerrainLabel->setObjectName("TerrainLabel");
+    TerrainLabel->setWordWrap(true);
+    g->addWidget(TerrainLabel);
     g->addStretch();
     v->addWidget(RenderingGroup, 1);
     ScrollBox = new QScrollArea(this);
@@ -173,12 +178,9 @@ void TRenderView::SaveAsClick() {
 void TRenderView::closeEvent(QCloseEvent* e) {
     RenderTimer->stop();
     DelayTimer->stop();
-    if (Renderer.Enabled) {
-        // Abandoned before Terragen finished: our generated files go.
-        Renderer.Stop();
-        Renderer.DeleteGeneratedWorld();
-        if (Renderer.SingleFrame) Renderer.DeleteScript();
-    }
+    // Abandoned before Terragen finished: Terragen is ended, then our
+    // generated files go, with any picture it had begun.
+    if (Renderer.Enabled || Renderer.RenamePending) Renderer.Cancel();
     if (!bitmap_.empty() && !KeepImage->isChecked()) env_.DeleteFile(bitmap_);
     emit closed(this);
     QWidget::closeEvent(e);

@@ -30,6 +30,7 @@ class TRenderView : public QWidget {
     QGroupBox* RenderingGroup;
     QLabel* WorldLabel;
     QLabel* OutputLabel;
+    QLabel* TerrainLabel;
     QScrollArea* ScrollBox;
     QLabel* Picture;
     std::array<QLabel*, 7> Panels{}; // "Image size:", value, "Display size:", value, "Elapsed time:", value, spare

@@ -36,7 +36,8 @@ class TagViewDelegate : public QStyledItemDelegate {
         QStyleOptionViewItem o(option);
         initStyleOption(&o, index);
         o.backgroundBrush = c;
-        o.palette.setColor(QPalette::Text, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
+        // Black or white text by the colour's lightness: mid-greys stay readable.
+        o.palette.setColor(QPalette::Text, ReadableTextColour(rgb->GetColor()) ? QColor(Qt::white) : QColor(Qt::black));
         p->fillRect(option.rect, c);
         QStyledItemDelegate::paint(p, o, index);
     }
@@ -127,9 +128,20 @@ void tTagTreeView::endTextEdit(QTreeWidgetItem* item, const QString& text) {
     auto* leaf = dynamic_cast<tStringLeaf*>(NodeOf(item));
     if (!leaf) return;
     committed_ = true;
-    EditText(leaf, tagBytes(text));
-    item->setText(0, tagText(leaf->Caption(RawCaptions)));
     editing_ = nullptr;
+    const std::string bytes = tagBytes(text);
+    try {
+        auto change = [&] { EditText(leaf, bytes); };
+        if (RunEdit)
+            RunEdit("Edit Text", change);
+        else
+            change();
+    } catch (const std::exception& ex) {
+        const QString message = QString::fromStdString(ex.what());
+        QTimer::singleShot(0, this, [this, message] { emit failed(message); });
+        return;
+    }
+    item->setText(0, tagText(leaf->Caption(RawCaptions)));
     // The editor is still closing: the views are rebuilt once it has gone.
     QTimer::singleShot(0, this, [this, leaf] { emit textEdited(leaf); });
 }

@@ -5,6 +5,7 @@
 #include "tagtree/tagtree.h"
 
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 
 class tTagTreeView : public QTreeWidget {
@@ -15,6 +16,9 @@ class tTagTreeView : public QTreeWidget {
     // Tags whose display path contains the filter (or lies in it) are shown.
     std::string Filter;
     bool RawCaptions = false;
+    // Runs a change of the shown file's tree as one edit that can be undone
+    // (none: the change just runs). An error passes on.
+    std::function<void(const std::string&, const std::function<void()>&)> RunEdit;
 
     // Fills the view from a branch's children (none: empties it).
     void ShowTags(wt::tTagTree* first, QTreeWidgetItem* parentNode = nullptr);
@@ -34,6 +38,8 @@ class tTagTreeView : public QTreeWidget {
   signals:
     // A text leaf was edited in place.
     void textEdited(wt::tTagLeaf* leaf);
+    // Editing a text leaf failed (the file's tree is as it was).
+    void failed(const QString& text);
     // The tag under the mouse (for the status bar).
     void hovered(const QString& text);
 

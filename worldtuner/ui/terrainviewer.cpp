@@ -52,7 +52,7 @@ TTerrainViewer::TTerrainViewer(common::Prompter& prompter, QWidget* parent)
     QMenu* file = menuBar()->addMenu("&File");
     for (const char* t : {"&New Terrain", "&Open...", "&Save"})
         file->addAction(t);
-    SaveAsAction = file->addAction("&Save As...");
+    SaveAsAction = file->addAction("Save &As...");
     SaveAsAction->setObjectName("SaveAsAction");
     connect(SaveAsAction, &QAction::triggered, this, &TTerrainViewer::SaveAsClick);
     QMenu* edit = menuBar()->addMenu("&Edit");
@@ -66,11 +66,11 @@ TTerrainViewer::TTerrainViewer(common::Prompter& prompter, QWidget* parent)
         select->addAction(t);
     QMenu* tool = menuBar()->addMenu("&Tool");
     Tools = new QActionGroup(this);
-    PointerAction = tool->addAction("Pointer");
+    PointerAction = tool->addAction("P&ointer");
     PointerAction->setObjectName("PointerAction");
-    PaintAction = tool->addAction("Paint");
+    PaintAction = tool->addAction("&Paint");
     PaintAction->setObjectName("PaintAction");
-    RectSelectAction = tool->addAction("Rectangular Select");
+    RectSelectAction = tool->addAction("&Rectangular Select");
     RectSelectAction->setObjectName("RectSelectAction");
     for (QAction* a : {PointerAction, PaintAction, RectSelectAction}) {
         a->setCheckable(true);
@@ -78,7 +78,7 @@ TTerrainViewer::TTerrainViewer(common::Prompter& prompter, QWidget* parent)
     }
     PointerAction->setChecked(true);
     tool->addSeparator();
-    for (const char* t : {"&Raise/Lower", "&Modes", "S&hapes", "&Blur", "&Weight"})
+    for (const char* t : {"Raise/&Lower", "&Modes", "S&hapes", "&Blur", "&Weight"})
         tool->addAction(t);
     QToolBar* bar = addToolBar("Tools");
     bar->addAction(PointerAction);

@@ -75,7 +75,7 @@ QTreeWidgetItem* tTGFileView::ShowFile(std::unique_ptr<tTagFile> file) {
     auto* item = new QTreeWidgetItem;
     item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(file.get())));
     item->setData(0, kFileRole, true);
-    item->setText(0, tagText(FileCaption(*file)));
+    item->setText(0, FileNodeCaption(file.get()));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
     tTagFile* f = file.get();
     files_.push_back(std::move(file));
@@ -112,11 +112,13 @@ void tTGFileView::fillNode(QTreeWidgetItem* parent, tTagTree* first) {
         i->setExpanded(true);
 }
 
-void tTGFileView::RefreshFile(QTreeWidgetItem* fileNode, tTagTree* select) {
+void tTGFileView::RefreshFile(QTreeWidgetItem* fileNode, tTagTree* select, bool treeReplaced) {
     if (!fileNode) return;
     fileNode = FileNodeOf(fileNode);
     tTagFile* file = FileOf(fileNode);
-    if (!select && currentItem() && FileNodeOf(currentItem()) == fileNode) select = BranchOf(currentItem());
+    // A replaced tree holds none of the nodes the items point at.
+    if (!select && !treeReplaced && currentItem() && FileNodeOf(currentItem()) == fileNode)
+        select = BranchOf(currentItem());
     const bool wasCurrent = currentItem() && FileNodeOf(currentItem()) == fileNode;
     const bool blocked = blockSignals(true);
     setUpdatesEnabled(false);
@@ -129,7 +131,7 @@ void tTGFileView::RefreshFile(QTreeWidgetItem* fileNode, tTagTree* select) {
     for (QTreeWidgetItem* i : old)
         forget(forget, i);
     qDeleteAll(old);
-    fileNode->setText(0, tagText(FileCaption(*file)));
+    fileNode->setText(0, FileNodeCaption(file));
     fillNode(fileNode, file->Root.get());
     fileNode->setExpanded(true);
     setUpdatesEnabled(true);
@@ -142,6 +144,16 @@ void tTGFileView::RefreshFile(QTreeWidgetItem* fileNode, tTagTree* select) {
         setCurrentItem(target);
         scrollToItem(target);
     }
+}
+
+QString tTGFileView::FileNodeCaption(const tTagFile* file) const {
+    QString caption = tagText(FileCaption(*file));
+    if (IsModified && IsModified(file)) caption += " *";
+    return caption;
+}
+
+void tTGFileView::UpdateFileCaption(const tTagFile* file) {
+    if (QTreeWidgetItem* node = FileNodeFor(file)) node->setText(0, FileNodeCaption(file));
 }
 
 tTagTree* tTGFileView::TreeOf(QTreeWidgetItem* item) const {
@@ -237,8 +249,10 @@ void tTGFileView::SortFiles() {
     QList<QTreeWidgetItem*> nodes;
     while (topLevelItemCount() > 0)
         nodes.push_back(takeTopLevelItem(0));
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return a->text(0) < b->text(0); });
+    // By the files' own captions: the mark of unsaved changes does not move a file.
+    std::stable_sort(nodes.begin(), nodes.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return tagText(FileCaption(*FileOf(a))) < tagText(FileCaption(*FileOf(b)));
+    });
     addTopLevelItems(nodes);
     for (QTreeWidgetItem* node : nodes) {
         node->setExpanded(fileExpanded.value(node));
@@ -304,13 +318,26 @@ QTreeWidgetItem* tTGFileView::DropOnto(QTreeWidgetItem* dragged, QTreeWidgetItem
     tTagFile* toFile = FileOf(toNode);
     const bool sameFile = fromNode == toNode;
     tTagTree* placed = nullptr;
-    if (IsFileNode(target) && toFile && !toFile->Root && !sameFile && IsSurface(branch) &&
-        toFile->Kind == kSurfaceMap) {
-        // A new empty surface map takes the first layer dropped on it as its root.
-        toFile->Root = branch->Clone(true);
-        placed = toFile->Root.get();
-    } else {
-        placed = DropBranch(branch, sameFile, IsFileNode(target) ? nullptr : BranchOf(target), toFile);
+    tTagTree* onto = IsFileNode(target) ? nullptr : BranchOf(target);
+    auto change = [&] {
+        if (IsFileNode(target) && toFile && !toFile->Root && !sameFile && IsSurface(branch) &&
+            toFile->Kind == kSurfaceMap) {
+            // A new empty surface map takes the first layer dropped on it as its root.
+            toFile->Root = branch->Clone(true);
+            placed = toFile->Root.get();
+        } else {
+            placed = DropBranch(branch, sameFile, onto, toFile);
+        }
+    };
+    try {
+        if (RunEdit && toFile)
+            RunEdit(toFile, sameFile ? "Move" : "Copy", change);
+        else
+            change();
+    } catch (...) {
+        // The file's tree was put back as it was: show it again.
+        RefreshFile(toNode, nullptr, true);
+        throw;
     }
     if (!placed) return nullptr;
     if (!sameFile) RefreshFile(fromNode, nullptr);
@@ -385,10 +412,18 @@ void tTGFileView::dropEvent(QDropEvent* e) {
 void tTGFileView::renameLayer(QTreeWidgetItem* item, const QString& text) {
     tTagTree* layer = BranchOf(item);
     if (!IsSurface(layer)) return;
+    const std::string bytes = tagBytes(text);
     try {
-        RenameLayer(layer, tagBytes(text));
+        tTagFile* file = FileOf(item);
+        auto change = [&] { RenameLayer(layer, bytes); };
+        if (RunEdit && file)
+            RunEdit(file, "Rename", change);
+        else
+            change();
     } catch (const std::exception& ex) {
         emit failed(QString::fromStdString(ex.what()));
+        tTagFile* file = FileOf(item);
+        QTimer::singleShot(0, this, [this, file] { RefreshFile(FileNodeFor(file), nullptr, true); });
         return;
     }
     item->setText(0, tagText(layer->Caption(RawCaptions)));

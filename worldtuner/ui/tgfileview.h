@@ -34,8 +34,10 @@ class tTGFileView : public QTreeWidget {
     // owns the file from now on.
     QTreeWidgetItem* ShowFile(std::unique_ptr<wt::tTagFile> file);
     // Rebuilds a file node's children, re-captions and expands it, and
-    // selects `select` (or what was selected before) again.
-    void RefreshFile(QTreeWidgetItem* fileNode, wt::tTagTree* select = nullptr);
+    // selects `select` (or what was selected before) again. After the file's
+    // tree was replaced (an undo, a failed edit) nothing of the old selection
+    // is looked for: without `select` the file node is selected.
+    void RefreshFile(QTreeWidgetItem* fileNode, wt::tTagTree* select = nullptr, bool treeReplaced = false);
     // The file's root for a file node, else the node's branch.
     wt::tTagTree* SelectedTree() const;
     wt::tTagTree* TreeOf(QTreeWidgetItem* item) const;
@@ -53,6 +55,15 @@ class tTGFileView : public QTreeWidget {
 
     void CloseFile(QTreeWidgetItem* fileNode);
     void CloseAll();
+    // Runs a change of a file's tree as one edit that can be undone (none:
+    // the change just runs). An error passes on.
+    std::function<void(wt::tTagFile*, const std::string&, const std::function<void()>&)> RunEdit;
+    // Whether a file has changes that are not saved: its node then shows a mark.
+    std::function<bool(const wt::tTagFile*)> IsModified;
+    // The caption of a file node, with the mark of unsaved changes.
+    QString FileNodeCaption(const wt::tTagFile* file) const;
+    // Captions a file's node again (after a save, an edit, an undo).
+    void UpdateFileCaption(const wt::tTagFile* file);
     // Told of each file just before it is closed and freed.
     std::function<void(wt::tTagFile*)> OnClosing;
     // The open files, in list order.

@@ -1,15 +1,18 @@
 #include "ui/tune.h"
+
+#include "common/qt/helppages.h"
 #include "batch/tunescript.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
-#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
+#include "edit/edit.h"
 #include "layers/layerops.h"
 #include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/anim.h"
 #include "ui/dialogs.h"
+#include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
@@ -24,6 +27,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +49,10 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
+#include <QUndoCommand>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -93,7 +101,9 @@ class GridEnter : public QObject {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                f_();
+                // The cell's editor hands its text over once this key is done
+                // (its delegate queues that): "Set" runs after it.
+                QTimer::singleShot(0, this, f_);
                 return true;
             }
         }
@@ -104,12 +114,48 @@ class GridEnter : public QObject {
     std::function<void()> f_;
 };
 
+const char* const kProgramName = "Worldtuner 0.41";
+
 } // namespace
+
+// One edit of a file on its undo stack. The change itself has run when the
+// command is pushed; undo and redo swap the file's tree with the one kept.
+class EditCommand : public QUndoCommand {
+  public:
+    EditCommand(TTune* window, std::unique_ptr<tEdit> edit)
+        : QUndoCommand(qs(edit->Name())), window_(window), edit_(std::move(edit)) {}
+    void undo() override { step(false); }
+    void redo() override {
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        step(true);
+    }
+
+  private:
+    void step(bool forward) {
+        const TTune::SelectionPlace place = window_->PlaceOfSelection(edit_->File());
+        if (forward)
+            edit_->Redo();
+        else
+            edit_->Undo();
+        window_->ShowReplacedTree(edit_->File(), place);
+    }
+
+    TTune* window_;
+    std::unique_ptr<tEdit> edit_;
+    bool first_ = true;
+};
 
 TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
-    setWindowTitle("Worldtuner 0.41");
+    // The program's own number and the suite's version (the one --version tells).
+    programCaption_ = setup.version.empty() ? QString(kProgramName)
+                                            : QString("%1 (version %2)").arg(kProgramName, qs(setup.version));
+    setWindowTitle(programCaption_);
+    UndoGroup = new QUndoGroup(this);
 
     auto* central = new QWidget(this);
     auto* h = new QHBoxLayout(central);
@@ -135,7 +181,6 @@ TTune::TTune(Setup setup)
     h->addWidget(Splitter1);
     setCentralWidget(central);
 
-    helpFolder = common::helpFolder(QString::fromStdString(common::programDir()), "worldtuner");
     buildMenus();
     buildStatusBar();
 
@@ -163,11 +208,35 @@ TTune::TTune(Setup setup)
         TerraFiles1->ApplyFileColours();
         ShowAnimLog();
     };
-    TerraFiles1->OnClosing = [this](tTagFile* f) { Frames->Forget(f->Root.get()); };
+    TerraFiles1->OnClosing = [this](tTagFile* f) {
+        Frames->Forget(f->Root.get());
+        auto it = stacks_.find(f);
+        if (it != stacks_.end()) {
+            QUndoStack* stack = it->second;
+            stacks_.erase(it);
+            delete stack;
+        }
+    };
+    TerraFiles1->RunEdit = [this](tTagFile* f, const std::string& name, const std::function<void()>& change) {
+        RunEdit(f, name, change);
+    };
+    TerraFiles1->IsModified = [this](const tTagFile* f) { return IsModified(f); };
+    TagView1->RunEdit = [this](const std::string& name, const std::function<void()>& change) {
+        RunEdit(SelectedFile(), name, change);
+    };
+    connect(TagView1, &tTagTreeView::failed, this,
+            [this](const QString& t) { prompter_.message("Worldtuner", ss(t), common::Icon::Error); });
     FrameTimer = new QTimer(this);
     FrameTimer->setObjectName("FrameTimer");
     FrameTimer->setInterval(1000);
     connect(FrameTimer, &QTimer::timeout, this, &TTune::FrameTimerTimer);
+    // Terragen processes that have ended are collected, also when no render
+    // is polled any more: none stays behind as a zombie.
+    auto* reaper = new QTimer(this);
+    reaper->setObjectName("ReapTimer");
+    reaper->setInterval(1000);
+    connect(reaper, &QTimer::timeout, this, [this] { env_.ReapChildren(); });
+    reaper->start();
     PreviewTimer = new QTimer(this);
     PreviewTimer->setObjectName("PreviewTimer");
     PreviewTimer->setInterval(9);
@@ -184,6 +253,10 @@ TTune::~TTune() {
     // The views go after this window's part: no more selection handlers.
     for (QObject* o : std::initializer_list<QObject*>{TerraFiles1, TerrainFiles, TagView1, PageControl1})
         o->disconnect(this);
+    // The edits let go of their trees while the frame queue is still there.
+    for (auto& [file, stack] : stacks_)
+        delete stack;
+    stacks_.clear();
     for (TRenderView* v : RenderViews)
         v->disconnect(this);
 }
@@ -366,7 +439,20 @@ void TTune::buildTunePage() {
     auto* v = new QVBoxLayout(TuneSheet);
     TuneGroups = new QStackedWidget(TuneSheet);
     TuneGroups->setObjectName("TuneGroups");
-    TuneGroups->addWidget(new QWidget); // nothing chosen
+    // Nothing the page has tools for is selected: it says what it offers.
+    auto* nothing = new QWidget;
+    auto* nv = new QVBoxLayout(nothing);
+    TuneHint = wrapped("The Tune page has tools for the selection in the file list:\n\n"
+                       "- a surface layer: rescale its altitudes and those of its sublayers;\n"
+                       "- a world file: halve or double its scale, or load it in Terragen;\n"
+                       "- the atmosphere (Atm./Light) of a world or an atmosphere file: its haze and "
+                       "the cloud offset.\n\n"
+                       "Every tag and value of any selection can be changed on the Edit page.",
+                       nothing);
+    TuneHint->setObjectName("TuneHint");
+    nv->addWidget(TuneHint);
+    nv->addStretch();
+    TuneGroups->addWidget(nothing);
 
     SurfaceGroup = new QGroupBox("Surface Layer");
     SurfaceGroup->setObjectName("SurfaceGroup");
@@ -693,23 +779,34 @@ void TTune::buildMenus() {
     FileMenu->addSeparator();
     ExitAction = makeAction(FileMenu, "E&xit", "ExitAction");
 
+    EditMenu = bar->addMenu("&Edit");
+    EditMenu->setObjectName("EditMenu");
+    UndoAction = UndoGroup->createUndoAction(this, "&Undo");
+    UndoAction->setObjectName("UndoAction");
+    UndoAction->setShortcut(QKeySequence("Ctrl+Z"));
+    RedoAction = UndoGroup->createRedoAction(this, "&Redo");
+    RedoAction->setObjectName("RedoAction");
+    RedoAction->setShortcut(QKeySequence("Ctrl+Shift+Z"));
+    EditMenu->addAction(UndoAction);
+    EditMenu->addAction(RedoAction);
+
     LayerMenu = bar->addMenu("&Layer");
     LayerSaveAsAction = makeAction(LayerMenu, "&Save As...", "LayerSaveAsAction");
     WriteTextAction = makeAction(LayerMenu, "&Write to Text File...", "WriteTextAction");
-    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write &Surface Info to Text File...", "WriteSurfaceInfoAction");
+    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write Surface &Info to Text File...", "WriteSurfaceInfoAction");
     LayerMenu->addSeparator();
     MoveUpAction = makeAction(LayerMenu, "Move &Up", "MoveUpAction");
     MoveDownAction = makeAction(LayerMenu, "Move &Down", "MoveDownAction");
     CloneAction = makeAction(LayerMenu, "Cl&one Layer", "CloneAction");
     LayerDeleteAction = makeAction(LayerMenu, "D&elete", "LayerDeleteAction");
     LayerDeleteAction->setEnabled(false);
-    DeleteLayerAction = makeAction(LayerMenu, "&Delete Layer", "DeleteLayerAction", QKeySequence("Ctrl+D"));
-    DeleteChildrenAction = makeAction(LayerMenu, "&Delete all Children", "DeleteChildrenAction");
+    DeleteLayerAction = makeAction(LayerMenu, "Delete &Layer", "DeleteLayerAction", QKeySequence("Ctrl+D"));
+    DeleteChildrenAction = makeAction(LayerMenu, "Delete all C&hildren", "DeleteChildrenAction");
     LayerMenu->addSeparator();
     RescaleAction = makeAction(LayerMenu, "&Rescale Surface...", "RescaleAction");
     BlendNextAction = makeAction(LayerMenu, "Blend with Ne&xt...", "BlendNextAction");
     BlendChildAction = makeAction(LayerMenu, "Blend with (first) &Child...", "BlendChildAction");
-    ComplicateAction = makeAction(LayerMenu, "&Complicate...", "ComplicateAction");
+    ComplicateAction = makeAction(LayerMenu, "Com&plicate...", "ComplicateAction");
 
     ViewMenu = bar->addMenu("&View");
     TagsAction = makeAction(ViewMenu, "Terragen &Tags", "TagsAction");
@@ -717,7 +814,7 @@ void TTune::buildMenus() {
     PreviewMenu = ViewMenu->addMenu("&Preview");
     NoPreviewAction = makeAction(PreviewMenu, "&No Preview", "NoPreviewAction");
     FastPreviewAction = makeAction(PreviewMenu, "&Fast Preview", "FastPreviewAction");
-    DetailedPreviewAction = makeAction(PreviewMenu, "Detailed Preview", "DetailedPreviewAction");
+    DetailedPreviewAction = makeAction(PreviewMenu, "&Detailed Preview", "DetailedPreviewAction");
     QualityPreviewAction = makeAction(PreviewMenu, "&Quality Preview", "QualityPreviewAction");
     auto* quality = new QActionGroup(this);
     for (QAction* a : {NoPreviewAction, FastPreviewAction, DetailedPreviewAction, QualityPreviewAction}) {
@@ -749,27 +846,28 @@ void TTune::buildMenus() {
     RenderAllAction = makeAction(AnimateMenu, "Render &All Frames", "RenderAllAction");
     StopRenderAction = makeAction(AnimateMenu, "&Stop Rendering", "StopRenderAction");
     AnimateMenu->addSeparator();
-    SingleProcessorAction = makeAction(AnimateMenu, "Single processor", "SingleProcessorAction");
-    DualProcessorAction = makeAction(AnimateMenu, "Dual processor", "DualProcessorAction");
+    SingleProcessorAction = makeAction(AnimateMenu, "Si&ngle processor", "SingleProcessorAction");
+    DualProcessorAction = makeAction(AnimateMenu, "D&ual processor", "DualProcessorAction");
     auto* cpus = new QActionGroup(this);
     for (QAction* a : {SingleProcessorAction, DualProcessorAction}) {
         a->setCheckable(true);
         cpus->addAction(a);
     }
     SingleProcessorAction->setChecked(true);
-    DashSwitchesAction = makeAction(AnimateMenu, "Terragen 0.9.08 bug", "DashSwitchesAction");
+    DashSwitchesAction = makeAction(AnimateMenu, "Terragen 0.9.08 &bug", "DashSwitchesAction");
     DashSwitchesAction->setCheckable(true);
 
     OptionsMenu = bar->addMenu("&Options");
     HideTerragenAction = makeAction(OptionsMenu, "&Hide Terragen", "HideTerragenAction");
     HideTerragenAction->setCheckable(true);
     HideTerragenAction->setChecked(true);
-    LoadInTerragenAction = makeAction(OptionsMenu, "Load in Terragen", "LoadInTerragenAction");
+    LoadInTerragenAction = makeAction(OptionsMenu, "Load in &Terragen", "LoadInTerragenAction");
     PreferencesAction = makeAction(OptionsMenu, "&Preferences...", "PreferencesAction");
 
     HelpMenu = bar->addMenu("&Help");
     HelpMenu->setObjectName("HelpMenu");
-    HelpAction = makeAction(HelpMenu, "Worldtuner &Help", "HelpAction", QKeySequence::HelpContents);
+    HelpAction = makeAction(HelpMenu, "Worldtuner &Help", "HelpAction", QKeySequence(Qt::Key_F1));
+    // F1 works in the program's other windows too.
     HelpAction->setShortcutContext(Qt::ApplicationShortcut);
 
     auto on = [this](QAction* a, std::function<void()> f) {
@@ -803,6 +901,7 @@ void TTune::buildMenus() {
     on(OpenTerrainAction, [this] { FileOpenClick(3, "*.ter"); });
     on(SaveTerrainAction, [this] { SaveTerrainClick(); });
     on(CreateAnimationAction, [this] {
+        if (!Anim->isVisible()) PlaceBeside(Anim, this, QSize(400, 300));
         Anim->show();
         Anim->raise();
     });
@@ -823,10 +922,6 @@ void TTune::buildMenus() {
     on(LoadInTerragenAction, [this] { LoadInTerragenClick(); });
     on(PreferencesAction, [this] { PreferencesClick(); });
     on(HelpAction, [this] { HelpClick(); });
-}
-
-void TTune::HelpClick() {
-    common::openHelpPage(prompter_, "Worldtuner", helpFolder, "index.html", openUrl);
 }
 
 void TTune::buildStatusBar() {
@@ -927,8 +1022,137 @@ common::FileDialog TTune::openDialog(int filterIndex, const std::string& default
     d.filter = kOpenFilter;
     d.filterIndex = filterIndex;
     d.defaultExt = defaultExt.substr(defaultExt.find('.') + 1);
-    d.initialDir = env_.CurrentDir();
+    // The folder used last, else the start folder.
+    d.initialDir = lastFolder_.empty() ? env_.CurrentDir() : lastFolder_;
     return d;
+}
+
+void TTune::rememberFolder(const std::string& chosen) {
+    const std::string folder = std::filesystem::path(chosen).parent_path().string();
+    if (!folder.empty()) lastFolder_ = folder;
+}
+
+// ---------------------------------------------------------------- edits
+
+QUndoStack* TTune::UndoStackOf(const tTagFile* file) {
+    if (!file) return nullptr;
+    auto it = stacks_.find(file);
+    if (it != stacks_.end()) return it->second;
+    auto* stack = new QUndoStack(UndoGroup);
+    UndoGroup->addStack(stack);
+    stacks_[file] = stack;
+    connect(stack, &QUndoStack::cleanChanged, this, [this, file] { modifiedChanged(file); });
+    return stack;
+}
+
+bool TTune::IsModified(const tTagFile* file) const {
+    auto it = stacks_.find(file);
+    return it != stacks_.end() && !it->second->isClean();
+}
+
+void TTune::modifiedChanged(const tTagFile* file) {
+    TerraFiles1->UpdateFileCaption(file);
+    UpdateTitle();
+}
+
+void TTune::UpdateTitle() {
+    QString title = programCaption_;
+    if (tTagFile* f = SelectedFile()) title = TerraFiles1->FileNodeCaption(f) + " - " + title;
+    setWindowTitle(title);
+}
+
+void TTune::RunEdit(tTagFile* file, const std::string& name, const std::function<void()>& change) {
+    if (!file) {
+        change();
+        return;
+    }
+    const SelectionPlace place = PlaceOfSelection(file);
+    std::unique_ptr<tEdit> edit;
+    try {
+        edit = tEdit::Run(*file, name, change, [this](const tTagTree* t) { Frames->Forget(t); });
+    } catch (...) {
+        ShowReplacedTree(file, place);
+        throw;
+    }
+    if (edit) UndoStackOf(file)->push(new EditCommand(this, std::move(edit)));
+}
+
+TTune::SelectionPlace TTune::PlaceOfSelection(const tTagFile* file) const {
+    SelectionPlace p;
+    QTreeWidgetItem* item = TerraFiles1->currentItem();
+    if (!file || !item || TerraFiles1->FileOf(item) != file) return p;
+    p.InFile = true;
+    tTagTree* root = file->Root.get();
+    if (!TerraFiles1->IsFileNode(item)) {
+        p.OnNode = true;
+        p.Node = PathInTree(root, TerraFiles1->BranchOf(item));
+    }
+    if (tTagTree* t = TagView1->SelectedNode()) {
+        p.OnTag = true;
+        p.Tag = PathInTree(root, t);
+    }
+    return p;
+}
+
+void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
+    QTreeWidgetItem* fileNode = TerraFiles1->FileNodeFor(file);
+    if (!fileNode) return;
+    tTagTree* root = file->Root.get();
+    if (!place.InFile) {
+        TerraFiles1->RefreshFile(fileNode, nullptr, true);
+        UpdateTitle();
+        return;
+    }
+    // Nothing may point into the tree that was taken out.
+    ClearPreviews();
+    TagView1->ShowBranch(nullptr);
+    tTagTree* select = place.OnNode ? NodeAtPath(root, place.Node) : nullptr;
+    TerraFiles1->RefreshFile(fileNode, select, true);
+    if (!select || !TerraFiles1->ItemFor(select)) TerraFiles1->setCurrentItem(fileNode);
+    TerraFiles1Change();
+    if (place.OnTag)
+        if (tTagTree* t = NodeAtPath(root, place.Tag))
+            if (QTreeWidgetItem* i = TagView1->ItemFor(t)) TagView1->setCurrentItem(i);
+    UpdateTitle();
+}
+
+bool TTune::ConfirmClose(const std::vector<tTagFile*>& files) {
+    for (tTagFile* f : files) {
+        if (!IsModified(f)) continue;
+        const common::Answer a =
+            prompter_.ask("Worldtuner", "The file " + f->FileName + " has changes that are not saved.  Save them?",
+                          common::Buttons::SaveDiscardCancel, common::Icon::Warning);
+        if (a == common::Answer::Cancel) return false;
+        if (a == common::Answer::Yes) {
+            bool saved = false;
+            guard([&] { saved = SaveFile(f); });
+            if (!saved) return false;
+        }
+    }
+    return true;
+}
+
+bool TTune::SaveFile(tTagFile* file) {
+    if (file->Kind != kWorld && file->Kind != kAtmosphere && file->Kind != kSurfaceMap)
+        throw Error("I can't save this type of file.");
+    // A new file ("newfile.srf") has no folder yet: it is saved under a chosen name.
+    if (!std::filesystem::path(file->FileName).has_parent_path()) return saveFileAs(file);
+    file->Save();
+    UndoStackOf(file)->setClean();
+    return true;
+}
+
+tTagFile* TTune::openFileNamed(const std::string& path) const {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return nullptr;
+    for (tTagFile* f : TerraFiles1->Files()) {
+        std::error_code e2;
+        if (std::filesystem::path(f->FileName).has_parent_path() &&
+            std::filesystem::weakly_canonical(f->FileName, e2) == wanted && !e2)
+            return f;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- selection
@@ -967,6 +1191,8 @@ void TTune::TerraFiles1Change() {
                     const double pos = std::clamp(-10.0 * v[0], double(WaterSlider->minimum()),
                                                   double(WaterSlider->maximum()));
                     WaterSlider->setValue(static_cast<int>(common::roundHalfEven(pos)));
+                    // The world's own level, also where the slider cannot reach it.
+                    SetWaterLevel(v[0]);
                 }
             }
         }
@@ -1021,6 +1247,8 @@ void TTune::TerraFiles1Change() {
     LoadInTerragenButton->setEnabled(item && TerraFiles1->IsFileNode(item) && selectedWorldRoot());
     LoadInTerragenAction->setEnabled(LoadInTerragenButton->isEnabled());
     TuneGroups->setCurrentIndex(group);
+    UndoGroup->setActiveStack(UndoStackOf(SelectedFile()));
+    UpdateTitle();
 }
 
 void TTune::fillAtmosphereGroup(tTagTree* atli) {
@@ -1099,7 +1327,8 @@ void TTune::TagView1Change() {
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
     const std::string& data = leaf->GetData();
-    std::string length = common::formatInt(leaf->Length) + " bytes: ";
+    // The bytes the value holds now (the length read from the file is stale after an edit).
+    std::string length = common::formatInt(static_cast<std::int64_t>(leaf->DataSize())) + " bytes: ";
     if (data.size() < 50) {
         std::string chars, hex;
         static const char digits[] = "0123456789ABCDEF";
@@ -1135,10 +1364,17 @@ void TTune::TagView1Change() {
             ValueGrid->setEnabled(true);
             SetButton->setEnabled(true);
             if (auto* rgb = dynamic_cast<tRGBLeaf*>(leaf)) {
+                // The grid takes the colour, with text that stays readable on it.
                 std::uint32_t c = rgb->GetColor();
                 QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+                QColor text = ReadableTextColour(c) ? QColor(Qt::white) : QColor(Qt::black);
                 pal.setColor(QPalette::Base, colour);
-                pal.setColor(QPalette::Text, QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue()));
+                pal.setColor(QPalette::Text, text);
+                for (int row = 0; row < ValueGrid->rowCount(); ++row)
+                    if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
+                        cell->setBackground(colour);
+                        cell->setForeground(text);
+                    }
                 PickColourButton->setEnabled(true);
             }
         }
@@ -1157,11 +1393,11 @@ void TTune::SetClick() {
     if (!leaf || !SetButton->isEnabled()) return;
     // A cell still open for typing holds what the user means to store
     // (Enter reaches us before the editor hands its text to the cell).
+    // Moving the current cell away makes the view itself commit and close it.
     const QModelIndex editing = ValueGrid->currentIndex();
-    if (QWidget* editor = editing.isValid() ? ValueGrid->indexWidget(editing) : nullptr) {
-        QAbstractItemDelegate* delegate = ValueGrid->itemDelegateForIndex(editing);
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (editing.isValid() && ValueGrid->indexWidget(editing)) {
+        ValueGrid->setCurrentIndex(QModelIndex());
+        ValueGrid->setCurrentIndex(editing);
     }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
     std::vector<double> values;
@@ -1170,15 +1406,18 @@ void TTune::SetClick() {
         std::string text = cell ? ss(cell->text()) : std::string();
         auto v = common::parseStrict(text);
         if (!v) throw Error("'" + text + "' is not a valid number.");
+        CheckElementValue(leaf, dynamic_cast<tShortsLeaf*>(leaf) ? common::roundHalfEven(*v) : *v, text);
         values.push_back(*v);
     }
-    if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
-    } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
-    }
+    RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] {
+        if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
+        } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
+        }
+    });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
 }
@@ -1197,7 +1436,7 @@ void TTune::PickColourClick() {
             chosen = static_cast<unsigned>(picked.red() + 256 * picked.green() + 65536 * picked.blue());
     }
     if (!chosen) return;
-    rgb->SetColor(*chosen);
+    RunEdit(SelectedFile(), "Pick Colour", [&] { rgb->SetColor(*chosen); });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(rgb)) TagView1->setCurrentItem(i);
 }
@@ -1219,6 +1458,17 @@ void TTune::OpenFiles(const std::vector<std::string>& names) {
     std::vector<QTreeWidgetItem*> added;
     try {
         for (const std::string& n : names) {
+            // A file that is open already is read again in its place, after
+            // its unsaved changes have been dealt with.
+            if (tTagFile* open = openFileNamed(n)) {
+                if (!ConfirmClose({open})) break;
+                QTreeWidgetItem* node = TerraFiles1->FileNodeFor(open);
+                if (TerraFiles1->FileNodeOf(TerraFiles1->currentItem()) == node) {
+                    TagView1->ShowBranch(nullptr);
+                    ClearPreviews();
+                }
+                TerraFiles1->CloseFile(node);
+            }
             QTreeWidgetItem* item = LoadFile(n);
             if (TerraFiles1->FileNodeOf(item) == item && item->treeWidget() == TerraFiles1) {
                 added.push_back(item);
@@ -1240,6 +1490,7 @@ void TTune::OpenFiles(const std::vector<std::string>& names) {
 void TTune::FileOpenClick(int filterIndex, const std::string& defaultExt) {
     std::vector<std::string> names = prompter_.openFiles(openDialog(filterIndex, defaultExt));
     if (names.empty()) return;
+    rememberFolder(names.front());
     OpenFiles(names);
 }
 
@@ -1259,6 +1510,7 @@ void TTune::CompareWithClick() {
     d.title = "Select file to compare with:";
     auto other = prompter_.openFile(d);
     if (!other) return;
+    rememberFolder(*other);
     tTagFile second(*other, &prompter_);
     if (!second.Root) throw Error("File " + second.FileName + " has no body.");
     std::string text = CompareText(file->FileName, file->Root.get(), second.FileName, second.Root.get());
@@ -1268,10 +1520,23 @@ void TTune::CompareWithClick() {
     view->show();
 }
 
+std::optional<std::string> TTune::askFolder(const std::string& title) {
+    auto folder = prompter_.input(title, "Folder to load the files of:", env_.CurrentDir());
+    if (!folder || folder->empty()) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*folder, ec)) throw Error("The folder " + *folder + " does not exist.");
+    return folder;
+}
+
 void TTune::LoadDirectoryClick() {
+    // Which folder: the start folder is offered.
+    const auto folder = askFolder("Load Directory");
+    if (!folder) return;
+    if (!ConfirmClose(TerraFiles1->Files())) return;
     TagView1->ShowBranch(nullptr);
+    ClearPreviews();
     TerraFiles1->CloseAll();
-    const std::string dir = env_.CurrentDir();
+    const std::string dir = *folder;
     for (const char* ext : {".tgw", ".srf"})
         for (auto& f : LoadDirectory(dir, ext, &prompter_)) {
             if (f->Kind == kTerrain)
@@ -1284,7 +1549,9 @@ void TTune::LoadDirectoryClick() {
 }
 
 void TTune::LoadDirButtonClick() {
-    for (auto& f : LoadDirectory(env_.CurrentDir(), ".ter", &prompter_)) {
+    const auto folder = askFolder("Load Dir");
+    if (!folder) return;
+    for (auto& f : LoadDirectory(*folder, ".ter", &prompter_)) {
         if (f->Kind == kTerrain)
             TerrainFiles->ShowFile(std::move(f));
         else
@@ -1294,8 +1561,10 @@ void TTune::LoadDirButtonClick() {
 }
 
 void TTune::SaveAsClick() {
-    tTagFile* file = SelectedFile();
-    if (!file) return;
+    if (tTagFile* file = SelectedFile()) saveFileAs(file);
+}
+
+bool TTune::saveFileAs(tTagFile* file) {
     common::FileDialog d = openDialog(2, "*.srf");
     d.title = "Save As";
     switch (file->Kind) {
@@ -1314,7 +1583,8 @@ void TTune::SaveAsClick() {
     }
     d.fileName = file->FileName;
     auto name = prompter_.saveFile(d);
-    if (!name) return;
+    if (!name) return false;
+    rememberFolder(*name);
     // The file keeps its old name when the write fails.
     tTagFile copy;
     copy.FileName = common::withDefaultExt(*name, d.defaultExt);
@@ -1329,12 +1599,16 @@ void TTune::SaveAsClick() {
     }
     file->Root = std::move(copy.Root);
     file->FileName = copy.FileName;
-    refreshSelectedFile();
+    UndoStackOf(file)->setClean();
+    TerraFiles1->RefreshFile(TerraFiles1->FileNodeFor(file));
+    UpdateTitle();
+    return true;
 }
 
 void TTune::CloseClick() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     if (!item) return;
+    if (!ConfirmClose({TerraFiles1->FileOf(item)})) return;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseFile(item);
@@ -1342,6 +1616,7 @@ void TTune::CloseClick() {
 }
 
 void TTune::CloseAllClick() {
+    if (!ConfirmClose(TerraFiles1->Files())) return;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
@@ -1360,6 +1635,7 @@ void TTune::LayerSaveAsClick() {
         d.title = "Save As";
         auto name = prompter_.saveFile(d);
         if (!name) return;
+        rememberFolder(*name);
         tTagFile out;
         out.FileName = common::withDefaultExt(*name, d.defaultExt);
         out.Header = file->Header;
@@ -1381,6 +1657,7 @@ void TTune::LayerSaveAsClick() {
     }
     auto name = prompter_.saveFile(d);
     if (!name) return;
+    rememberFolder(*name);
     SaveLayerAs(node, common::withDefaultExt(*name, d.defaultExt));
 }
 
@@ -1408,14 +1685,18 @@ void TTune::MoveClick(bool up) {
     if (!node) return;
     QTreeWidgetItem* neighbour = up ? TerraFiles1->itemAbove(item) : TerraFiles1->itemBelow(item);
     if (!neighbour) return;
-    if (MoveLayer(node, up)) refreshSelectedFile(node);
+    bool moved = false;
+    RunEdit(SelectedFile(), up ? "Move Up" : "Move Down", [&] { moved = MoveLayer(node, up); });
+    if (moved) refreshSelectedFile(node);
     TerraFiles1->setFocus();
 }
 
 void TTune::CloneClick() {
     tTagTree* node = TerraFiles1->BranchOf(TerraFiles1->currentItem());
     if (!node) return;
-    if (CloneLayer(node)) refreshSelectedFile(node);
+    tTagTree* clone = nullptr;
+    RunEdit(SelectedFile(), "Clone Layer", [&] { clone = CloneLayer(node); });
+    if (clone) refreshSelectedFile(node);
 }
 
 void TTune::DeleteClick() {
@@ -1427,12 +1708,14 @@ void TTune::DeleteClick() {
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     tTagTree* next = nullptr;
-    if (file && file->Root.get() == node) {
-        // The file's root itself: the file keeps no tree.
-        file->Root.reset();
-    } else {
-        next = DeleteLayer(node);
-    }
+    RunEdit(file, "Delete", [&] {
+        if (file && file->Root.get() == node) {
+            // The file's root itself: the file keeps no tree.
+            file->Root.reset();
+        } else {
+            next = DeleteLayer(node);
+        }
+    });
     TerraFiles1->RefreshFile(fileNode, next);
     if (!TerraFiles1->ItemFor(next)) TerraFiles1->setCurrentItem(fileNode);
     TerraFiles1Change();
@@ -1440,7 +1723,12 @@ void TTune::DeleteClick() {
 
 void TTune::DeleteChildrenClick() {
     tTagTree* node = TerraFiles1->SelectedTree();
-    if (!DeleteChildren(node)) {
+    bool deleted = false;
+    if (IsSurface(node)) {
+        ClearPreviews();
+        RunEdit(SelectedFile(), "Delete all Children", [&] { deleted = DeleteChildren(node); });
+    }
+    if (!deleted) {
         prompter_.message("Worldtuner", "You can only delete the children of a selected surface layer.",
                           common::Icon::Warning);
         return;
@@ -1452,9 +1740,15 @@ void TTune::DeleteChildrenClick() {
 void TTune::RescaleClick() {
     tTagTree* node = TerraFiles1->SelectedTree();
     if (!IsSurface(node)) return;
-    Rescale->SetLayer(node);
-    execDialog(*Rescale);
-    Rescale->SetLayer(nullptr);
+    // Everything the dialog changes until it is closed is one edit.
+    RunEdit(SelectedFile(), "Rescale Surface", [&] {
+        Rescale->SetLayer(node);
+        struct Forget {
+            TRescale* d;
+            ~Forget() { d->SetLayer(nullptr); }
+        } forget{Rescale};
+        execDialog(*Rescale);
+    });
     refreshSelectedFile(node);
 }
 
@@ -1465,7 +1759,8 @@ void TTune::BlendClick(bool child) {
     if (!IsSurface(node)) WT_FAIL("Blended source tag not a surface!");
     if (!execDialog(*Blend)) return;
     ClearPreviews();
-    wt::Blend(node, Blend->Steps(), child);
+    RunEdit(SelectedFile(), child ? "Blend with Child" : "Blend with Next",
+            [&] { wt::Blend(node, Blend->Steps(), child); });
     refreshSelectedFile(node);
 }
 
@@ -1477,7 +1772,7 @@ void TTune::ComplicateClick() {
     if (!IsSurface(node)) WT_FAIL("Selected tag is not a surface.");
     if (!execDialog(*ComplicateDlg)) return;
     ClearPreviews();
-    Complicate(node, ComplicateDlg->Settings());
+    RunEdit(SelectedFile(), "Complicate", [&] { Complicate(node, ComplicateDlg->Settings()); });
     refreshSelectedFile(node);
 }
 
@@ -1508,6 +1803,7 @@ void TTune::SaveTerrainClick() {
     d.fileName = file->FileName;
     auto name = prompter_.saveFile(d);
     if (!name) return;
+    rememberFolder(*name);
     SaveTerrain(*file, common::withDefaultExt(*name, "ter"));
     TerrainFiles->RefreshFile(TerrainFiles->FileNodeFor(file));
 }
@@ -1528,19 +1824,22 @@ void TTune::StorePathClick() {
                           common::Icon::Information);
         return;
     }
-    StorePathInWorld(world, terrain->FileName);
+    RunEdit(SelectedFile(), "Store Path in World", [&] { StorePathInWorld(world, terrain->FileName); });
     refreshSelectedFile();
 }
 
 void TTune::EditTerrainClick() {
-    if (tMapTree* terrain = SelectedTerrain()) TerrainViewer->ShowTerrain(terrain);
+    if (tMapTree* terrain = SelectedTerrain()) {
+        if (!TerrainViewer->isVisible()) PlaceBeside(TerrainViewer, this, QSize(400, 300));
+        TerrainViewer->ShowTerrain(terrain);
+    }
 }
 
 void TTune::ScaleWorldClick(double factor) {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     tTagTree* tree = TerraFiles1->SelectedTree();
     if (!item || !dynamic_cast<tWorldTree*>(tree)) throw Error("Please select a world layer first.");
-    ScaleWorld(tree, factor);
+    RunEdit(SelectedFile(), factor < 1 ? "Halve Scale" : "Double Scale", [&] { ScaleWorld(tree, factor); });
     reselect();
 }
 
@@ -1552,8 +1851,48 @@ void TTune::StoreCloudClick() {
     auto x = common::parseStrict(ss(CloudXBox->text()));
     auto y = common::parseStrict(ss(CloudYBox->text()));
     if (!x || !y) throw Error("Please type a number in both cloud offset boxes.");
-    StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y));
+    RunEdit(SelectedFile(), "Store Cloud Offset",
+            [&] { StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y)); });
     reselect();
+}
+
+// ---------------------------------------------------------------- help
+
+std::string TTune::HelpPage() const {
+    const std::filesystem::path dir = ProgramDir.empty() ? common::programDir() : ProgramDir;
+    const std::filesystem::path beside = dir / "worldtuner-help" / "index.html";
+    const std::filesystem::path installed =
+        (dir / ".." / "share" / "doc" / "worldtuner" / "index.html").lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+    if (std::filesystem::exists(installed, ec)) return installed.string();
+    return {};
+}
+
+void TTune::HelpClick() {
+    const std::string page = HelpPage();
+    if (page.empty()) {
+        const std::filesystem::path dir = ProgramDir.empty() ? common::programDir() : ProgramDir;
+        prompter_.message("Worldtuner Help",
+                          "The help pages were not found.  They belong in " +
+                              (dir / "worldtuner-help").string() + " beside the program, or in " +
+                              (dir / ".." / "share" / "doc" / "worldtuner").lexically_normal().string() +
+                              " where Worldtuner is installed.",
+                          common::Icon::Warning);
+        return;
+    }
+    if (!openPage) {
+        // The desktop's opener answers late; the user is told then when no browser could show the page.
+        const QFileInfo file(QString::fromStdString(page));
+        common::openHelpPage(prompter_, "Worldtuner Help", file.absolutePath(), file.fileName());
+        return;
+    }
+    if (!openPage(page))
+        prompter_.message("Worldtuner Help",
+                          "No web browser could be started to show the help.  The help pages are in " +
+                              std::filesystem::path(page).parent_path().string() + "; open " + page +
+                              " in a web browser.",
+                          common::Icon::Information);
 }
 
 // ---------------------------------------------------------------- options
@@ -1595,9 +1934,16 @@ void TTune::RenderingControlsChange() {
 }
 
 void TTune::closeEvent(QCloseEvent* e) {
+    if (!ConfirmClose(TerraFiles1->Files())) {
+        e->ignore();
+        return;
+    }
     OptionsDlg->SaveOptions();
     Frames->Abort();
     FrameTimer->stop();
+    // Renders still running are abandoned as their windows would be.
+    for (TRenderView* v : std::vector<TRenderView*>(RenderViews))
+        v->close();
     for (QWidget* w : std::initializer_list<QWidget*>{TerrainViewer, Anim})
         w->close();
     QMainWindow::closeEvent(e);
@@ -1631,7 +1977,15 @@ void TTune::RenderImageClick() {
     if (!world) return;
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile.clear();
-    SetupRenderer(&view->Renderer, world, kRenderImage, CurrentRenderSettings(), Options());
+    const wt::RenderSettings settings = CurrentRenderSettings();
+    SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
+    const bool named = !TerrainFor(world, "").empty();
+    if (view->Renderer.TerrainFile.empty())
+        view->TerrainLabel->setText("Terrain: none (the world names none, and no terrain is selected)");
+    else
+        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile +
+                                       (named ? " (named by the world)"
+                                              : " (the selected terrain: the world names none)")));
     view->show();
     try {
         view->Renderer.PrepareWorld(world, false);
@@ -1651,6 +2005,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
     view->show();
     try {
         RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
+        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile + " (the selected terrain)"));
     } catch (...) {
         view->close();
         throw;

@@ -8,9 +8,9 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QUrl>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +36,8 @@ class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QTreeWidgetItem;
+class QUndoGroup;
+class QUndoStack;
 
 class PreviewImage;
 class tTGFileView;
@@ -56,6 +58,7 @@ class TTune : public QMainWindow {
         common::Prompter* prompter = nullptr;
         wt::RenderEnvironment* env = nullptr; // none: the program's own
         std::string iniPath;                  // empty: wt.ini beside the program or in the config folder
+        std::string version;                  // the suite's version, shown in the caption
     };
     explicit TTune(Setup setup);
     ~TTune() override;
@@ -91,6 +94,7 @@ class TTune : public QMainWindow {
     QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet, *RenderingSheet;
     // Tune
     QStackedWidget* TuneGroups;
+    QLabel* TuneHint; // what the page offers, when the selection has no group
     QGroupBox* SurfaceGroup;
     QPushButton* RescaleButton;
     QGroupBox* WorldGroup;
@@ -146,9 +150,11 @@ class TTune : public QMainWindow {
     QString panelText(int i) const;
 
     // ---- menus
-    QMenu *FileMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu, *HelpMenu;
+    QMenu *FileMenu, *EditMenu, *LayerMenu, *ViewMenu, *PreviewMenu, *TerrainMenu, *AnimateMenu, *OptionsMenu;
     QAction *NewAction, *OpenAction, *OpenSurfaceAction, *OpenWorldAction, *OpenAtmosAction, *CompareAction,
         *LoadDirectoryAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
+    // Edit > "Undo <edit>" (Ctrl+Z) and "Redo <edit>" (Ctrl+Shift+Z) of the selected file.
+    QAction *UndoAction, *RedoAction;
     QAction *LayerSaveAsAction, *WriteTextAction, *WriteSurfaceInfoAction, *MoveUpAction, *MoveDownAction,
         *CloneAction, *DeleteLayerAction, *DeleteChildrenAction, *RescaleAction, *BlendNextAction,
         *BlendChildAction, *ComplicateAction, *LayerDeleteAction;
@@ -159,13 +165,8 @@ class TTune : public QMainWindow {
     QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction, *StopRenderAction,
         *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
     QAction *HideTerragenAction, *PreferencesAction, *LoadInTerragenAction;
-    QAction* HelpAction;
-    // Help > Worldtuner Help (F1): the help pages in the desktop's browser.
-    void HelpClick();
-    // Where the help pages are (beside the program or in the installation), and how a page is
-    // handed to the browser (the desktop's own opener when empty); tests replace both.
-    QString helpFolder;
-    std::function<bool(const QUrl&)> openUrl;
+    QMenu* HelpMenu;
+    QAction* HelpAction; // F1 in every window of the program
 
     // ---- other windows
     TTerrainViewer* TerrainViewer;
@@ -193,6 +194,36 @@ class TTune : public QMainWindow {
     wt::tTagFile* SelectedFile() const;
     wt::tTagFile* SelectedTerrainFile() const;
     wt::tMapTree* SelectedTerrain() const;
+
+    // ---- edits: every change of an open file's tree is a command on that
+    // file's undo stack; a file has unsaved changes while its stack is not
+    // at the state last loaded or saved.
+    QUndoGroup* UndoGroup;
+    // Runs a change of a file's tree as one command. A change that fails
+    // leaves the tree as it was (the views show it again) and its error passes on.
+    void RunEdit(wt::tTagFile* file, const std::string& name, const std::function<void()>& change);
+    QUndoStack* UndoStackOf(const wt::tTagFile* file);
+    bool IsModified(const wt::tTagFile* file) const;
+    // Asks Save / Discard / Cancel for each file with unsaved changes; false
+    // when the user cancelled (or a save failed): nothing is to be closed then.
+    bool ConfirmClose(const std::vector<wt::tTagFile*>& files);
+    // Writes a file under its own name (Save As for a new file); false when
+    // it was not written.
+    bool SaveFile(wt::tTagFile* file);
+    // Where the selection stands in a file, to find it again in another tree.
+    struct SelectionPlace {
+        bool InFile = false;   // the selection lies in this file
+        bool OnNode = false;   // a node below the file node is selected
+        std::string Node;      // its path in the tree
+        bool OnTag = false;    // a tag of the tag view is selected
+        std::string Tag;
+    };
+    SelectionPlace PlaceOfSelection(const wt::tTagFile* file) const;
+    // Shows a file again after its tree was replaced (an undo or redo, a
+    // failed edit), selecting what was selected where it can be found.
+    void ShowReplacedTree(wt::tTagFile* file, const SelectionPlace& place);
+    // The caption: the selected file, its mark of unsaved changes and the program.
+    void UpdateTitle();
 
     // ---- commands
     // Opens files as File > "Open..." does (terrains to the terrain list).
@@ -248,6 +279,16 @@ class TTune : public QMainWindow {
     void RenderingControlsChange();
     void ShowOverrideValues();
 
+    // Help > "Worldtuner Help" (F1): the help pages in a web browser.
+    void HelpClick();
+    // The first page of the help: beside the program in "worldtuner-help",
+    // else where an installation puts it (share/doc/worldtuner).
+    std::string HelpPage() const;
+    // The folder the program lies in (tests set another).
+    std::string ProgramDir;
+    // Opens a page in the web browser; false when none could show it.
+    std::function<bool(const std::string&)> openPage;
+
     // Test hooks: the colour dialog, and a dialog's answer instead of its
     // modal loop (return false for Cancel).
     std::function<std::optional<unsigned>(unsigned)> chooseColour;
@@ -256,6 +297,9 @@ class TTune : public QMainWindow {
     // ---- preview side (drawing, choice, water slider, big preview)
     void PreviewChoiceChange();
     void WaterSliderChange();
+    // The water level the preview draws (the slider shows it within its range).
+    double WaterLevel = 0;
+    void SetWaterLevel(double level);
     void BigPreviewClick();
     void PreviewMenuClick();
     void PreviewTimerTimer();
@@ -296,8 +340,19 @@ class TTune : public QMainWindow {
     std::vector<wt::QueueFile> queueFiles() const;
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
+    void modifiedChanged(const wt::tTagFile* file);
+    bool saveFileAs(wt::tTagFile* file);
+    // Files of the list that hold the same file as `path`.
+    wt::tTagFile* openFileNamed(const std::string& path) const;
+
     common::Prompter& prompter_;
     wt::RenderEnvironment& env_;
+    std::map<const wt::tTagFile*, QUndoStack*> stacks_;
+    QString programCaption_;
+    std::string lastFolder_; // where the file dialogs start
+    void rememberFolder(const std::string& chosen);
+    // Asks which folder to load (none when cancelled); a folder that does not exist is an error.
+    std::optional<std::string> askFolder(const std::string& title);
     bool showingOverrides_ = false;
     int renderKind_ = 0;
 };

@@ -10,6 +10,9 @@
 #include "ui/previewwindow.h"
 #include "ui/terrainviewer.h"
 #include "ui/tune.h"
+#include "ui/placement.h"
+#include <QSignalBlocker>
+#include <QStatusBar>
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,13 +77,22 @@ void TTune::PreviewChoiceChange() {
 }
 
 void TTune::WaterSliderChange() {
-    const double level = -WaterSlider->value() / 10.0;
+    SetWaterLevel(-WaterSlider->value() / 10.0);
+}
+
+void TTune::SetWaterLevel(double level) {
+    WaterLevel = level;
     StatusPanels[1]->setText("Water: " + fixed2(level));
     PreviewTimer->start();
 }
 
 void TTune::BigPreviewClick() {
     if (BigPreview->isChecked()) {
+        if (!PreviewWindow->isVisible()) {
+            const int bar = PreviewWindow->StatusBar1->sizeHint().height();
+            PreviewWindow->resize(800, 800 + bar);
+            PlaceBeside(PreviewWindow, this, QSize(320, 320 + bar), true, bar);
+        }
         PreviewWindow->show();
         PreviewWindow->raise();
     }
@@ -101,7 +113,7 @@ void TTune::PreviewTimerTimer() {
                     : QualityPreviewAction->isChecked() ? 3
                                                         : 2;
     small.Shadow = ShadowAction->isChecked();
-    small.WaterLevel = static_cast<float>(-WaterSlider->value() / 10.0);
+    small.WaterLevel = static_cast<float>(WaterLevel);
     // The big window's preview shows the same (the axes to ignore as well,
     // so that its graph is the small one's).
     wt::tTerraPreview& big = PreviewWindow->TerraPreview->Preview;
@@ -125,6 +137,8 @@ void TTune::PreviewTimerTimer() {
                 throw;
             }
             PreviewWindow->setWindowTitle("Preview Window");
+            // The small preview shows the same selection, not the one before.
+            if (small.Ready) TerraPreview1->Draw();
         } else {
             TerraPreview1->Draw();
         }
@@ -136,6 +150,8 @@ void TTune::PreviewTimerTimer() {
         const double hi = m.MaxHeight, lo = m.MinHeight;
         const auto top = static_cast<int>(common::roundHalfEven((hi + 0.1 * std::fabs(hi)) * 10));
         const auto bottom = static_cast<int>(common::roundHalfEven((lo - 0.1 * std::fabs(lo)) * 10));
+        // Only the slider is limited to the terrain: the level stays the user's.
+        const QSignalBlocker quiet(WaterSlider);
         WaterSlider->setRange(-top, -bottom);
     }
 }
