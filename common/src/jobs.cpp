@@ -44,7 +44,7 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
     Farm f;
     if (kind == "local") {
         f.kind = Farm::Kind::Local;
-        f.slots = 1;
+        f.slots = 0;
         if (colon != std::string_view::npos) {
             const auto n = parseStrictInt(rest);
             if (!n || *n < 1 || *n > 1024)
@@ -73,7 +73,7 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
 }
 
 std::string farmText(const Farm& f) {
-    if (f.kind == Farm::Kind::Local) return "local:" + formatInt(f.slots);
+    if (f.kind == Farm::Kind::Local) return f.slots > 0 ? "local:" + formatInt(f.slots) : std::string("local");
     return f.partition.empty() ? std::string("slurm") : "slurm:" + f.partition;
 }
 
@@ -260,7 +260,7 @@ bool Runner::prepare() {
 
 RunResult Runner::runLocal(int slots) {
     if (!prepare()) return result_;
-    slots = std::max(1, slots);
+    if (slots < 1) slots = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<pid_t> pids(tasks_.size(), -1);
     std::size_t next = 0;
     int running = 0;
@@ -539,6 +539,14 @@ RunResult Runner::runSlurm(const Farm& farm) {
             }
         }
         if (finished_ < tasks_.size()) sleepSeconds(o_.pollSeconds);
+    }
+    // The tasks write their status as their last step: wait for the array to
+    // leave the queue, so nothing of the run is left behind when it returns.
+    const auto t1 = Clock::now();
+    while (since(t1) < 30) {
+        const auto q = queued(id, nullptr);
+        if (!q || q->empty()) break;
+        sleepSeconds(0.1);
     }
     return result_;
 }

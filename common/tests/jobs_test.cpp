@@ -80,7 +80,7 @@ TEST(JobsTest, FarmTextsAreReadOrRefusedByName) {
         int slots;
         const char* partition;
     };
-    const Case cases[] = {{"local", true, Farm::Kind::Local, 1, ""},
+    const Case cases[] = {{"local", true, Farm::Kind::Local, 0, ""},
                           {"local:4", true, Farm::Kind::Local, 4, ""},
                           {"local:0", false, Farm::Kind::Local, 0, ""},
                           {"local:x", false, Farm::Kind::Local, 0, ""},

@@ -23,7 +23,7 @@ const char* stateName(TaskState s); // "Waiting", "Queued", ...
 // Where the tasks run: "local" / "local:N", "slurm" / "slurm:PARTITION".
 struct Farm {
     enum class Kind { Local, Slurm } kind = Kind::Local;
-    int slots = 1;         // local: tasks at once; Slurm: most array tasks at once (0: no limit)
+    int slots = 0;         // tasks at once (local, 0: one per processor; Slurm, 0: no limit)
     std::string partition; // Slurm: the partition (empty: the cluster's default)
 };
 std::optional<Farm> parseFarm(std::string_view text, std::string* error = nullptr);
