@@ -26,6 +26,7 @@ class QRadioButton;
 class MapForm;
 class heightform;
 class liteform;
+class povrenderform;
 
 class MainForm : public QMainWindow {
     Q_OBJECT
@@ -90,6 +91,8 @@ class MainForm : public QMainWindow {
     std::function<std::optional<std::string>(const std::string& text)> chooseFolder;
     // Runs the lighting control modally. Replaced by tests.
     std::function<void(liteform&)> runLightingControl;
+    // Runs "Render Flight with POV-Ray" modally. Replaced by tests.
+    std::function<void(povrenderform&)> runPovRender;
 
     // The commands of the menus.
     void NewPath();
@@ -101,6 +104,7 @@ class MainForm : public QMainWindow {
     void SaveScript();
     void SavePathFile();
     void SavePovScene();
+    void RenderPovFlight();
     void View2x();
     void View50();
     void CoordinateWindows();
