@@ -77,7 +77,7 @@ povrenderform::povrenderform(routely::Routely& r, common::Prompter& prompter, QW
     grid->addWidget(lblSize, row, 0);
     grid->addLayout(sizeRow, row++, 1);
 
-    auto* lblFrames = new QLabel("F&rames:", this);
+    auto* lblFrames = new QLabel("Fr&ames:", this);
     spnFirst = spin(this, "spnFirst", 1, frames, 1);
     spnLast = spin(this, "spnLast", 1, frames, frames);
     lblFrames->setBuddy(spnFirst);
