@@ -44,18 +44,18 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
     Farm f;
     if (kind == "local") {
         f.kind = Farm::Kind::Local;
-        f.slots = 0;
+        f.atOnce = 0;
         if (colon != std::string_view::npos) {
             const auto n = parseStrictInt(rest);
             if (!n || *n < 1 || *n > 1024)
                 return fail("\"" + std::string(text) + "\": the number of tasks at once must be 1 to 1024.");
-            f.slots = static_cast<int>(*n);
+            f.atOnce = static_cast<int>(*n);
         }
         return f;
     }
     if (kind == "slurm") {
         f.kind = Farm::Kind::Slurm;
-        f.slots = 0;
+        f.atOnce = 0;
         if (colon != std::string_view::npos) {
             if (rest.empty()) return fail("\"" + std::string(text) + "\": the partition name is empty.");
             for (char c : rest) {
@@ -73,7 +73,7 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
 }
 
 std::string farmText(const Farm& f) {
-    if (f.kind == Farm::Kind::Local) return f.slots > 0 ? "local:" + formatInt(f.slots) : std::string("local");
+    if (f.kind == Farm::Kind::Local) return f.atOnce > 0 ? "local:" + formatInt(f.atOnce) : std::string("local");
     return f.partition.empty() ? std::string("slurm") : "slurm:" + f.partition;
 }
 
@@ -96,27 +96,35 @@ namespace {
 // given text is ever part of a shell command.
 constexpr const char* kTaskScript = R"sh(#!/bin/sh
 # One task of a frame array. $1 is the job folder (the "farm" folder of the
-# work folder). The task's lines are read from args/<task>.txt there: the
-# folder to run in, then the program and its arguments, one a line, used as
-# they are. Output goes to logs/<task>.log, the exit status to status/<task>.
+# work folder), $2 the number of frame tasks each array task runs one after
+# the other, $3 the number of frame tasks in all. Frame task n's lines are
+# read from args/<n>.txt: the folder to run in, then the program and its
+# arguments, one a line, used as they are. Its output goes to logs/<n>.log,
+# its exit status to status/<n>; status/<n>.started marks its start.
 job=$1
-n=$SLURM_ARRAY_TASK_ID
+per=$2
+total=$3
 cd -- "$job" || exit 2
-exec >"logs/$n.log" 2>&1 </dev/null
-dir=
-first=1
-set --
-while IFS= read -r line; do
-  if [ "$first" = 1 ]; then dir=$line; first=0; else set -- "$@" "$line"; fi
-done <"args/$n.txt"
-if cd -- "$dir"; then
-  "$@"
+k=0
+while [ "$k" -lt "$per" ]; do
+  n=$((SLURM_ARRAY_TASK_ID * per + k))
+  k=$((k + 1))
+  [ "$n" -lt "$total" ] || break
+  : >"status/$n.started"
+  (
+    exec >"logs/$n.log" 2>&1 </dev/null
+    dir=
+    first=1
+    set --
+    while IFS= read -r line; do
+      if [ "$first" = 1 ]; then dir=$line; first=0; else set -- "$@" "$line"; fi
+    done <"args/$n.txt"
+    cd -- "$dir" || exit 2
+    "$@"
+  )
   rc=$?
-else
-  rc=2
-fi
-echo "$rc" >"$job/status/$n.tmp" && mv -f -- "$job/status/$n.tmp" "$job/status/$n"
-exit "$rc"
+  echo "$rc" >"status/$n.tmp" && mv -f -- "status/$n.tmp" "status/$n"
+done
 )sh";
 
 // The check that a node sees the work folder: the token written here must
@@ -156,7 +164,7 @@ class Runner {
         result_.tasks.resize(tasks.size());
     }
 
-    RunResult runLocal(int slots);
+    RunResult runLocal(int atOnce);
     RunResult runSlurm(const Farm& farm);
 
   private:
@@ -258,9 +266,9 @@ bool Runner::prepare() {
     return true;
 }
 
-RunResult Runner::runLocal(int slots) {
+RunResult Runner::runLocal(int atOnce) {
     if (!prepare()) return result_;
-    if (slots < 1) slots = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (atOnce < 1) atOnce = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<pid_t> pids(tasks_.size(), -1);
     std::size_t next = 0;
     int running = 0;
@@ -282,7 +290,7 @@ RunResult Runner::runLocal(int slots) {
             result_.cancelled = true;
             return result_;
         }
-        while (running < slots && next < tasks_.size()) {
+        while (running < atOnce && next < tasks_.size()) {
             const std::size_t i = next++;
             const Task& t = tasks_[i];
             std::string err;
@@ -457,12 +465,16 @@ RunResult Runner::runSlurm(const Farm& farm) {
         }
     }
     auto args = sbatchArgs(farm, o_.jobName);
-    std::string array = "--array=0-" + formatInt(static_cast<std::int64_t>(tasks_.size()) - 1);
-    if (farm.slots > 0) array += "%" + formatInt(farm.slots);
+    const std::size_t per = static_cast<std::size_t>(std::max(1, o_.tasksPerArrayTask));
+    const std::size_t arrayTasks = (tasks_.size() + per - 1) / per;
+    std::string array = "--array=0-" + formatInt(static_cast<std::int64_t>(arrayTasks) - 1);
+    if (farm.atOnce > 0) array += "%" + formatInt(farm.atOnce);
     args.push_back(array);
     args.push_back("--chdir=" + jobDir_);
     args.push_back(script);
     args.push_back(jobDir_);
+    args.push_back(formatInt(per));
+    args.push_back(formatInt(static_cast<std::int64_t>(tasks_.size())));
     const auto r = runCapture(args, 120);
     if (!r.started || r.exitCode != 0) {
         result_.error = commandError("sbatch", r);
@@ -517,11 +529,12 @@ RunResult Runner::runSlurm(const Farm& farm) {
                     continue;
                 }
             }
-            const auto it = q->find(i);
+            const auto it = q->find(i / per);
             if (it != q->end()) {
                 goneAt[i] = -1;
                 const std::string& st = it->second;
-                if (st == "RUNNING" || st == "COMPLETING" || st == "CONFIGURING")
+                const bool active = st == "RUNNING" || st == "COMPLETING" || st == "CONFIGURING";
+                if (active && (per == 1 || fileExists(statusPath(i) + ".started")))
                     set(i, TaskState::Running);
                 else
                     set(i, TaskState::Queued);
@@ -530,7 +543,7 @@ RunResult Runner::runSlurm(const Farm& farm) {
             // Left the queue without an exit status (yet).
             if (goneAt[i] < 0) goneAt[i] = since(t0);
             if (since(t0) - goneAt[i] > o_.resultGraceSeconds) {
-                const std::string st = finalState(id, i);
+                const std::string st = finalState(id, i / per);
                 result_.tasks[i].exitCode = -1;
                 set(i, TaskState::Failed,
                     "ended" + (st.empty() ? std::string() : " as " + st) + " without an exit status");
@@ -555,7 +568,7 @@ RunResult Runner::runSlurm(const Farm& farm) {
 
 RunResult runTasks(const Farm& farm, const std::vector<Task>& tasks, const RunOptions& options) {
     Runner r(tasks, options);
-    return farm.kind == Farm::Kind::Local ? r.runLocal(farm.slots) : r.runSlurm(farm);
+    return farm.kind == Farm::Kind::Local ? r.runLocal(farm.atOnce) : r.runSlurm(farm);
 }
 
 } // namespace common::jobs

@@ -62,7 +62,7 @@ RunOptions quickOptions(const std::string& work) {
 Farm slurmFarm(const SlurmCluster& c) {
     Farm f;
     f.kind = Farm::Kind::Slurm;
-    f.slots = 0;
+    f.atOnce = 0;
     f.partition = c.partition();
     return f;
 }
@@ -77,7 +77,7 @@ TEST(JobsTest, FarmTextsAreReadOrRefusedByName) {
         const char* text;
         bool ok;
         Farm::Kind kind;
-        int slots;
+        int atOnce;
         const char* partition;
     };
     const Case cases[] = {{"local", true, Farm::Kind::Local, 0, ""},
@@ -100,7 +100,7 @@ TEST(JobsTest, FarmTextsAreReadOrRefusedByName) {
             continue;
         }
         EXPECT_EQ(f->kind, c.kind);
-        EXPECT_EQ(f->slots, c.slots);
+        EXPECT_EQ(f->atOnce, c.atOnce);
         EXPECT_EQ(f->partition, c.partition);
         EXPECT_EQ(parseFarm(farmText(*f))->partition, f->partition);
     }
@@ -213,15 +213,21 @@ TEST(JobsSlurmTest, AMissingRendererEndsFailedWithItsLog) {
     fs::create_directories(base);
     const std::string fake = writeFakeRenderer(base);
     auto tasks = fakeTasks(fake, base, 3);
-    tasks[1].args[0] = base + "/no-such-renderer";
-    const auto r = runTasks(slurmFarm(c), tasks, quickOptions(base + "/work"));
+    tasks[0].args[0] = base + "/no-such-renderer";
+    // Two tasks to an array task: the failed first one does not keep the
+    // second of its array task from running.
+    auto o = quickOptions(base + "/work");
+    o.tasksPerArrayTask = 2;
+    const auto r = runTasks(slurmFarm(c), tasks, o);
     EXPECT_TRUE(r.error.empty()) << r.error;
-    EXPECT_EQ(r.failed(), (std::vector<std::size_t>{1}));
-    EXPECT_EQ(r.tasks[1].exitCode, 127);
-    EXPECT_NE(suitetest::readText(r.tasks[1].log).find("no-such-renderer"), std::string::npos)
-        << suitetest::readText(r.tasks[1].log);
-    EXPECT_EQ(r.tasks[0].state, TaskState::Done);
+    EXPECT_EQ(r.failed(), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(r.tasks[0].exitCode, 127);
+    EXPECT_NE(suitetest::readText(r.tasks[0].log).find("no-such-renderer"), std::string::npos)
+        << suitetest::readText(r.tasks[0].log);
+    EXPECT_EQ(r.tasks[1].state, TaskState::Done);
     EXPECT_EQ(r.tasks[2].state, TaskState::Done);
+    EXPECT_TRUE(fs::exists(base + "/frame1.txt"));
+    EXPECT_TRUE(fs::exists(base + "/frame2.txt"));
 }
 
 TEST(JobsSlurmTest, CancelLeavesNoJobInTheQueue) {

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/jobs.h"
+#include "common/numtext.h"
 #include "routely/numtext.h"
 #include "routely/povanim.h"
 #include "routely/povexport.h"
@@ -29,7 +30,7 @@ const char* kHelp =
     "  routely --terrain T.ter --path P.cpf --pov DIR [--smooth]\n"
     "                                            write RouteTerrain.tga and RoutePOV.pov into DIR\n"
     "  routely --terrain T.ter --path P.cpf --pov-animation DIR [--size WxH] [--frames A-B] [--smooth]\n"
-    "          [--render [--farm local[:N]|slurm[:PARTITION]] [--povray PROGRAM]]\n"
+    "          [--render [--farm local[:N]|slurm[:PARTITION]] [--chunk N] [--povray PROGRAM]]\n"
     "                                            write the flight as a POV-Ray animation into DIR\n"
     "                                            (RouteFlight.pov, .dat, .ini, RouteTerrain.tga); with\n"
     "                                            --render, render its frames into DIR/frames with\n"
@@ -42,6 +43,7 @@ const char* kHelp =
     "  --frames N     the frame count of a path with a single camera point; with\n"
     "                 --pov-animation the frames to write and render, A-B or A\n"
     "  --size WxH     the picture size of the animation (320x240)\n"
+    "  --chunk N      on Slurm, N frames one after the other in each array task (1)\n"
     "  --smooth       smooth the exported height field\n"
     "  --help         this text\n"
     "Settings are read from routely.cfg beside the program, else from the user's config folder.\n";
@@ -118,7 +120,7 @@ std::string logTail(const std::string& path, std::size_t lines) {
 }
 
 int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettings& s, bool render,
-                    const common::jobs::Farm& farm, const std::string& povray, std::ostream& out,
+                    const common::jobs::Farm& farm, int chunk, const std::string& povray, std::ostream& out,
                     std::ostream& err) {
     PovAnimation a;
     std::string why;
@@ -138,6 +140,7 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
     common::jobs::RunOptions o;
     o.workDir = dir;
     o.jobName = "routely-frames";
+    o.tasksPerArrayTask = chunk;
     o.progress.stop = &gStop;
     o.note = [&](const std::string& text) {
         out << text << "\n";
@@ -193,7 +196,7 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
 
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string terrainPath, pathFile, scriptPath, base, povDir, animDir, sizeText, framesText, farmText,
-        povray = "povray";
+        povray = "povray", chunkText;
     bool count = false, stats = false, help = false, render = false;
     CliPrompter prompter(out, err);
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -226,6 +229,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             ok = value(farmText);
         else if (a == "--povray")
             ok = value(povray);
+        else if (a == "--chunk")
+            ok = value(chunkText);
         else if (a == "--render")
             render = true;
         else if (a == "--frames") {
@@ -262,9 +267,18 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         err << "routely: --render, --size and --farm go with --pov-animation\n";
         return 2;
     }
-    if (!farmText.empty() && !render) {
-        err << "routely: --farm goes with --render\n";
+    if ((!farmText.empty() || !chunkText.empty()) && !render) {
+        err << "routely: --farm and --chunk go with --render\n";
         return 2;
+    }
+    int chunk = 1;
+    if (!chunkText.empty()) {
+        const auto n = common::parseStrictInt(chunkText);
+        if (!n || *n < 1 || *n > 10000) {
+            err << "routely: --chunk \"" << chunkText << "\" is not a number of frames from 1 to 10000\n";
+            return 2;
+        }
+        chunk = static_cast<int>(*n);
     }
     PovAnimationSettings anim;
     common::jobs::Farm farm;
@@ -326,7 +340,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 0;
     }
     if (!scriptPath.empty()) return r.saveScript(addDefaultExtension(scriptPath, ".tgs"), base) ? 0 : 1;
-    if (!animDir.empty()) return povAnimationCli(r, animDir, anim, render, farm, povray, out, err);
+    if (!animDir.empty()) return povAnimationCli(r, animDir, anim, render, farm, chunk, povray, out, err);
     if (!writePovScene(r, povDir)) return 1;
     out << "Wrote " << povDir << "/RouteTerrain.tga and " << povDir << "/RoutePOV.pov\n";
     return 0;

@@ -115,7 +115,8 @@ TEST(PovAnimationTest, BadRangesSizesAndFarmsAreRefusedByName) {
                           {{"--frames", "5-9999"}, 1, "lie outside the flight's frames 1-"},
                           {{"--size", "100"}, 2, "\"100\" is not a picture size"},
                           {{"--render", "--farm", "cluster"}, 2, "\"cluster\" names no farm"},
-                          {{"--farm", "local:2"}, 2, "--farm goes with --render"}};
+                          {{"--farm", "local:2"}, 2, "--farm and --chunk go with --render"},
+                          {{"--render", "--chunk", "0"}, 2, "\"0\" is not a number of frames"}};
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--terrain", "t.ter", "--path", "p.cpf", "--pov-animation", "anim"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());

@@ -23,7 +23,7 @@ const char* stateName(TaskState s); // "Waiting", "Queued", ...
 // Where the tasks run: "local" / "local:N", "slurm" / "slurm:PARTITION".
 struct Farm {
     enum class Kind { Local, Slurm } kind = Kind::Local;
-    int slots = 0;         // tasks at once (local, 0: one per processor; Slurm, 0: no limit)
+    int atOnce = 0;        // tasks at once (local, 0: one per processor; Slurm, 0: no limit)
     std::string partition; // Slurm: the partition (empty: the cluster's default)
 };
 std::optional<Farm> parseFarm(std::string_view text, std::string* error = nullptr);
@@ -55,6 +55,9 @@ struct RunOptions {
     std::function<void(std::size_t task, const TaskStatus&)> onChange;
     // Short lines about the run as a whole ("Submitted job 12 ...").
     std::function<void(const std::string&)> note;
+    // Slurm: how many tasks each array task runs one after the other. More
+    // than one saves the cluster's start-up cost per task on short frames.
+    int tasksPerArrayTask = 1;
     double pollSeconds = 0.5;
     // How long the check of the work folder may wait for its test task
     // (pending in a busy queue included).

@@ -233,6 +233,9 @@ bool SlurmCluster::start() {
       << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\n"
       << "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
       << "SchedulerType=sched/builtin\n"
+      // Array tasks start as soon as a processor is free, not at the next
+      // periodic pass (3 s by default): short frames are the common case here.
+      << "SchedulerParameters=batch_sched_delay=0\n"
       << "AccountingStorageType=accounting_storage/none\nJobAcctGatherType=jobacct_gather/none\n"
       << "JobCompType=jobcomp/none\nMpiDefault=none\n"
       << "ReturnToService=2\nSlurmdTimeout=60\nInactiveLimit=0\nMinJobAge=300\nKillWait=2\n"
