@@ -3,6 +3,7 @@
 // Slurm cluster started for the run, one after the other. Prints each wall
 // time, the speedup over local:1 and Slurm's overhead per task.
 //   routely_farm_bench TERRAIN.ter FLIGHT.cpf [FRAMES]
+#include "common/fileio.h"
 #include "common/jobs.h"
 #include "common/numtext.h"
 #include "common/prompter.h"
@@ -49,7 +50,15 @@ Timed renderOnce(routely::Routely& r, const std::string& dir, int frames, const 
     t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     t.ok = res.allDone();
     t.error = res.error;
-    if (!t.ok && t.error.empty()) t.error = common::formatInt(static_cast<std::int64_t>(res.failed().size())) + " frames failed";
+    if (!t.ok && t.error.empty()) {
+        t.error = common::formatInt(static_cast<std::int64_t>(res.failed().size())) + " frames failed:";
+        for (std::size_t i : res.failed()) {
+            std::string log;
+            common::readTextFile(res.tasks[i].log, log);
+            t.error += "\n  frame " + common::formatInt(static_cast<std::int64_t>(i) + 1) + ": " +
+                       res.tasks[i].message + "; its log:\n" + log;
+        }
+    }
     return t;
 }
 
