@@ -44,6 +44,13 @@ void QtPrompter::message(const std::string& title, const std::string& text, Icon
 }
 
 Answer QtPrompter::ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) {
+    return askWithDefault(title, text, buttons, icon, buttons == Buttons::Ok || buttons == Buttons::OkCancel
+                                                          ? Answer::Ok
+                                                          : Answer::Yes);
+}
+
+Answer QtPrompter::askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
+                                  Answer enterPresses) {
     QMessageBox::StandardButtons b;
     switch (buttons) {
     case Buttons::Ok:
@@ -60,6 +67,11 @@ Answer QtPrompter::ask(const std::string& title, const std::string& text, Button
         break;
     }
     QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), qs(title), qs(text), b, owner());
+    const QMessageBox::StandardButton enter = enterPresses == Answer::Ok    ? QMessageBox::Ok
+                                              : enterPresses == Answer::Yes ? QMessageBox::Yes
+                                              : enterPresses == Answer::No  ? QMessageBox::No
+                                                                            : QMessageBox::Cancel;
+    if (b.testFlag(enter)) box->setDefaultButton(enter);
     const int chosen = box->exec();
     delete box.data();
     switch (chosen) {

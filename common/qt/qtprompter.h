@@ -16,6 +16,8 @@ class QtPrompter : public Prompter {
 
     void message(const std::string& title, const std::string& text, Icon icon) override;
     Answer ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) override;
+    Answer askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
+                          Answer enterPresses) override;
     std::optional<std::string> openFile(const FileDialog& d) override;
     std::optional<std::string> saveFile(const FileDialog& d) override;
     std::vector<std::string> openFiles(const FileDialog& d) override;

@@ -78,7 +78,8 @@ std::pair<int, int> cloudDirectionLineEnd(int direction, int speed) {
 void fovFromZoomBox(FovBoxes& b) {
     const double z = boxNumber(b.zoom);
     b.focal = plainText(focalFromZoom(z));
-    b.fov = plainText(fovFromZoom(z));
+    // Shown to the four decimals the scene's camera angle has.
+    b.fov = format4(fovFromZoom(z));
 }
 
 void zoomFromFocalBox(FovBoxes& b) {
@@ -92,7 +93,7 @@ void fovLeaveZoom(FovBoxes& b) {
 void fovLeaveFocal(FovBoxes& b) {
     const double f = std::max(boxNumber(b.focal), 0.001);
     b.focal = plainText(f);
-    b.fov = plainText(fovFromZoom(zoomFromFocal(f)));
+    b.fov = format4(fovFromZoom(zoomFromFocal(f)));
 }
 
 void fovLeaveFov(FovBoxes& b) {

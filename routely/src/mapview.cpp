@@ -383,6 +383,32 @@ GraphExtent heightGraphExtent(const Routely& r) {
     return x;
 }
 
+namespace {
+
+// Sample and height to graph pixels. The control point markers sit inside
+// the picture: the samples span the width less a marker radius (and a
+// pixel) on either side, the heights the height less the same.
+struct GraphScale {
+    double kx = 0, x0 = 0, ky = 0, y0 = 0, top = 0, radius = 0;
+    double x(double sample) const { return x0 + sample * kx; }
+    double y(double z) const { return y0 + (top - z) * ky; }
+};
+
+GraphScale graphScale(const Routely& r, const GraphExtent& ext, int width, int height) {
+    GraphScale g;
+    const double markers = (resolutionOf(r) - 10) * 0.06 + edited(r).count / 13.0; // in samples
+    g.kx = std::max(width - 2.0, 1.0) / (ext.samples + 2 * std::max(markers, 0.0));
+    g.radius = std::max(markers, 0.0) * g.kx;
+    g.x0 = g.radius + 1;
+    const double margin = std::min(g.radius + 1, height / 3.0);
+    g.ky = std::max(height - 2 * margin, 1.0) / (ext.top - ext.bottom);
+    g.y0 = margin;
+    g.top = ext.top;
+    return g;
+}
+
+} // namespace
+
 void paintHeightGraph(common::Image32& img, const Routely& r) {
     std::fill(img.pixels.begin(), img.pixels.end(), 0xFFFFFFFFu);
     const GraphExtent ext = heightGraphExtent(r);
@@ -390,10 +416,9 @@ void paintHeightGraph(common::Image32& img, const Routely& r) {
     const PathView e = edited(r);
     const int res = resolutionOf(r);
     const bool looping = r.isLooping;
-    const double kx = img.width / static_cast<double>(ext.samples);
-    const double ky = img.height / (ext.top - ext.bottom);
-    auto gx = [&](double s) { return s * kx; };
-    auto gy = [&](double z) { return (ext.top - z) * ky; };
+    const GraphScale g = graphScale(r, ext, img.width, img.height);
+    auto gx = [&](double s) { return g.x(s); };
+    auto gy = [&](double z) { return g.y(z); };
     const bool vehicle = r.veca.enabled;
     const double vehicleHeight = boxNumber(r.veca.heightAboveTerrain);
 
@@ -404,12 +429,11 @@ void paintHeightGraph(common::Image32& img, const Routely& r) {
         drawLine(img, gx(s1), gy(h1), gx(s2), gy(h2), mapcolour::kGraphPath);
         drawLine(img, gx(s1), gy(c.g1), gx(s2), gy(c.g2), mapcolour::kGraphGround);
     });
-    const double radius = ((res - 10) * 0.06 + e.count / 13.0) * kx;
     for (int i = 1; i <= e.count; ++i)
-        fillCircle(img, gx(res * (i - 1)), gy((*e.points)[i].height), radius,
+        fillCircle(img, gx(res * (i - 1)), gy((*e.points)[i].height), g.radius,
                    i == r.selected ? mapcolour::kSelected : mapcolour::kNormal);
     if (looping)
-        fillCircle(img, gx(res * e.count), gy((*e.points)[1].height), radius,
+        fillCircle(img, gx(res * e.count), gy((*e.points)[1].height), g.radius,
                    r.selected == 1 ? mapcolour::kSelected : mapcolour::kNormal);
 }
 
@@ -418,7 +442,8 @@ int heightGraphListIndex(const Routely& r, int width, double px) {
     if (!ext.valid() || width <= 0) return -1;
     const int res = resolutionOf(r);
     const int count = edited(r).count;
-    const std::int64_t h = std::max<std::int64_t>(0, common::roundHalfEven(px * ext.samples / width));
+    const GraphScale g = graphScale(r, ext, width, 100);
+    const std::int64_t h = std::max<std::int64_t>(0, common::roundHalfEven((px - g.x0) / g.kx));
     std::int64_t index = h / res + (h % res > res / 2 ? 1 : 0);
     if (index >= count) index = r.isLooping ? 0 : count - 1;
     return static_cast<int>(index);

@@ -156,9 +156,15 @@ std::string povText(const Routely& r, bool smooth) {
     if (smooth) s += "  smooth" + br;
     s += " }" + br + " rotate <-90,0,0>" + br + " translate <-0.5,-0.5,0>" + br +
          " material { heightfield_material }" + br;
-    const double scale = t.mapMaxX > 0 ? (hi - lo) / t.mapMaxX : 0;
-    s += " scale <1,1," + fineText(-scale) + "> * " + plainText(t.mapMaxX + 1) + br;
-    s += " translate <0.5,0.5,0.0> * " + plainText(t.mapMaxX + 1) + br;
+    // The field spans the unit square with its height turned to -z: stretch
+    // it so that grid point (x, y) lies at (x, y) and the picture's 0 ... 1
+    // at the lowest ... highest height, the same absolute heights as the
+    // camera, the target and the water. A side of one point or a flat
+    // terrain keeps a unit scale (POV-Ray refuses a zero one).
+    const int sx = std::max(t.mapMaxX, 1), sy = std::max(t.mapMaxY, 1);
+    const double span = hi > lo ? static_cast<double>(hi) - lo : 1.0;
+    s += " scale <" + plainText(sx) + "," + plainText(sy) + "," + fineText(-span) + ">" + br;
+    s += " translate <" + format4(sx / 2.0) + "," + format4(sy / 2.0) + "," + fineText(lo) + ">" + br;
     s += "}" + br;
     return s;
 }

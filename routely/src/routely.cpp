@@ -72,6 +72,7 @@ void Routely::change_water_level(double value) {
                                        "water level is for visualisation purposes only.",
                                        plainTextSingle(waterLevel));
         if (!answer || answer->empty()) return;
+        if (refusedAsNoNumber(*answer, true)) return;
         waterLevel = static_cast<float>(boxNumber(*answer));
         UpdateCurves();
         return;
@@ -251,8 +252,22 @@ void Routely::storeHeightFields(double height, int x, int y) {
     fields.relHeight = format4(height - groundAt(x, y, false));
 }
 
+bool Routely::refusedAsNoNumber(const std::string& text, bool tell) {
+    std::string t = text;
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (common::parseStrict(t)) return false;
+    // An emptied box gets its value back without a word.
+    if (tell && t.find_first_not_of(" \t") != std::string::npos)
+        prompter_->message("Error", "\"" + text + "\" is not a number. The previous value is kept.", Icon::Error);
+    return true;
+}
+
+bool Routely::keepsOldValue(const std::string& text) {
+    return refusedAsNoNumber(text, selected >= 1 && selected <= editedCount());
+}
+
 void Routely::editX(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     const int v = wholeNumber(text);
     if (v >= 0 && v <= terrain.mapMaxX) editX_ = v;
     fields.x = std::to_string(editX_);
@@ -260,7 +275,7 @@ void Routely::editX(const std::string& text) {
 }
 
 void Routely::editY(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     const int v = wholeNumber(text);
     if (v >= 0 && v <= terrain.mapMaxY) editY_ = v;
     fields.y = std::to_string(editY_);
@@ -268,14 +283,14 @@ void Routely::editY(const std::string& text) {
 }
 
 void Routely::editBank(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     editBank_ = std::clamp(wholeNumber(text), -32768, 32767);
     fields.bank = std::to_string(editBank_);
     savedata();
 }
 
 void Routely::editSpeed(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     const int v = wholeNumber(text);
     if (v > 0) editSpeed_ = std::min(v, 32767);
     if (editSpeed_ <= 0) editSpeed_ = 1;
@@ -284,7 +299,7 @@ void Routely::editSpeed(const std::string& text) {
 }
 
 void Routely::editAbsHeight(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     editHeight_ = static_cast<float>(boxNumber(text));
     fields.absHeight = text; // the box keeps what was typed
     fields.relHeight = format4(editHeight_ - groundAt(editX_, editY_, false));
@@ -292,7 +307,7 @@ void Routely::editAbsHeight(const std::string& text) {
 }
 
 void Routely::editRelHeight(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     editHeight_ = static_cast<float>(boxNumber(text) + groundAt(editX_, editY_, false));
     fields.relHeight = text;
     fields.absHeight = format4(editHeight_);
@@ -300,7 +315,7 @@ void Routely::editRelHeight(const std::string& text) {
 }
 
 void Routely::editZoom(const std::string& text) {
-    if (!terrainLoaded) return;
+    if (!terrainLoaded || keepsOldValue(text)) return;
     const double v = boxNumber(text);
     if (v >= 0.1 && v <= 50) editZoom_ = static_cast<float>(v);
     fields.zoom = format4(editZoom_);

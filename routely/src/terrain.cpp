@@ -117,7 +117,7 @@ bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
     out = Terrain{};
     auto fail = [&](int number) {
         prompter.message("Error", kReadError, common::Icon::Error);
-        prompter.message("", "Error = " + std::to_string(number), common::Icon::None);
+        prompter.message("Error", "Error = " + std::to_string(number), common::Icon::None);
         if (errorNumber) *errorNumber = number;
         out = Terrain{};
         return false;

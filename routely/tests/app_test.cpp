@@ -155,6 +155,58 @@ TEST(App, PreviewDrawsTheCameraOnTheMapAndLeavesItClean) {
     EXPECT_EQ(changed, 0); // the paths as before, nothing selected
 }
 
+// After the global change dialog the map and the height graph show the
+// paths as they now are, without waiting for the next click.
+TEST(App, GlobalChangeShowsTheChangedPathsAtOnce) {
+    App a;
+    a.form.show();
+    for (auto [x, y] : {std::pair{10, 10}, {60, 40}, {110, 100}, {20, 110}})
+        a.r.addcampoint(x, y);
+    a.r.setUseLookAt(true);
+    a.r.addtrackpoint(100, 20);
+    a.r.UpdateCurves();
+    a.form.action("mnuHeightGraph")->trigger();
+    a.views.runDialog = [&](QDialog& d) {
+        d.show();
+        a.prompter.answers = {common::Answer::Yes, common::Answer::Yes};
+        QTest::mouseClick(d.findChild<QPushButton*>("Command6"), Qt::LeftButton); // reverse the camera path
+        QTest::mouseClick(d.findChild<QPushButton*>("Command5"), Qt::LeftButton); // camera path to LookAt
+        QTest::mouseClick(d.findChild<QPushButton*>("Command7"), Qt::LeftButton); // "&Done"
+    };
+    a.action("mnuGlobalChange")->trigger();
+    EXPECT_EQ(a.r.cam[1].x, 20);
+    EXPECT_EQ(a.r.lookCount, 4);
+    const common::Image32 map = a.form.mapForm()->picture();
+    const common::Image32 graph = a.form.heightForm()->graph();
+    // What a fresh drawing of the paths shows.
+    a.r.UpdateCurves();
+    EXPECT_TRUE(map.pixels == a.form.mapForm()->picture().pixels);
+    EXPECT_TRUE(graph.pixels == a.form.heightForm()->graph().pixels);
+}
+
+// "&Preview Animation" with the map window closed brings the map back to
+// watch the flight on.
+TEST(App, PreviewShowsAClosedMap) {
+    App a;
+    for (auto [x, y] : {std::pair{10, 10}, {60, 40}})
+        a.r.addcampoint(x, y);
+    a.r.UpdateCurves();
+    a.form.show();
+    a.form.mapForm()->close();
+    ASSERT_FALSE(a.form.mapForm()->isVisible());
+    animform& anim = a.views.orientation();
+    bool mapShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!anim.isVisible()) return;
+        mapShown = a.form.mapForm()->isVisible();
+        QTest::mouseClick(anim.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    });
+    poll.start(5);
+    QTest::mouseClick(a.form.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_TRUE(mapShown);
+}
+
 TEST(App, TheGlobalChangeMenuKeepsItsEntriesBetweenOpenings) {
     App a;
     a.views.runDialog = [](QDialog& d) {

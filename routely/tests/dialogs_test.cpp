@@ -37,7 +37,10 @@ TEST(Dialogs, SunCloudAndCalculatorBoxes) {
     FovBoxes b;
     fovFromZoomBox(b);
     EXPECT_EQ(b.focal, "25.452");
-    EXPECT_NEAR(std::atof(b.fov.c_str()), 70.5369, 1e-4);
+    EXPECT_EQ(b.fov, "70.5369"); // four decimals, as the scene's camera angle
+    b.focal = "36";
+    fovLeaveFocal(b);
+    EXPECT_EQ(b.fov, "53.1301");
     b.fov = "200";
     fovLeaveFov(b);
     EXPECT_EQ(b.fov, "179");

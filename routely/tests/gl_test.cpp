@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <set>
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -187,6 +188,38 @@ TEST(GL, AMovieStoppedHalfwayKeepsTheFramesWritten) {
     for (int i = 1; i <= made; ++i)
         EXPECT_EQ(std::filesystem::file_size(frameFileName(base, i)), 54u + 160 * 120 * 3);
     EXPECT_FALSE(std::filesystem::exists(frameFileName(base, made + 1)));
+}
+
+// The 3-D view's close button puts the map back during a preview, and
+// closes the view outside one.
+TEST(GL, TheThreeDViewsCloseButtonPutsTheMapBack) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    MovieRun f(160, 120);
+    QWidget map;
+    f.form.mapWindow = &map;
+    QObject::connect(&f.w, &OGLWindow::closeRequested, &f.form, &animform::threeDClosed);
+    auto* view3d = f.form.findChild<QCheckBox*>("Check1");
+    ASSERT_NE(view3d, nullptr);
+    bool shown = false, closed = false;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (!f.form.isVisible()) return;
+        if (!shown) {
+            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            shown = f.w.isVisible() && !map.isVisible();
+        } else if (!closed) {
+            f.w.close();
+            closed = !f.w.isVisible() && map.isVisible() && !view3d->isChecked();
+            f.r.PlayState = -2;
+        }
+    });
+    steps.start(10);
+    f.r.previewAnimation();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    f.w.show();
+    f.w.close();
+    EXPECT_FALSE(f.w.isVisible());
 }
 
 int main(int argc, char** argv) {

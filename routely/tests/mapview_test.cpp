@@ -180,6 +180,32 @@ TEST(HeightGraph, ExtentClickIndexAndDrawing) {
     EXPECT_GT(count(img, mapcolour::kNormal), 0);
 }
 
+// The first and last control points' markers are as whole as the ones
+// between, also for the highest and the lowest point, at every graph size.
+TEST(HeightGraph, EndMarkersAreDrawnWhole) {
+    fixtures::Engine e(65, 65);
+    e.addCam(10, 10, 60); // highest, first
+    e.addCam(20, 20, 30);
+    e.addCam(30, 30, 30);
+    e.addCam(40, 10, 0); // lowest, last
+    for (const auto& [w, h] : {std::pair{278, 120}, std::pair{160, 60}, std::pair{900, 500}}) {
+        common::Image32 img(w, h);
+        paintHeightGraph(img, e.r);
+        // Marker pixels in the left, middle and right thirds of the picture.
+        int left = 0, middle = 0, right = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (img.pixels[static_cast<std::size_t>(y) * w + x] != mapcolour::kNormal) continue;
+                (x < w / 4 ? left : x > w - w / 4 ? right : middle)++;
+            }
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        ASSERT_GT(middle, 0);
+        // Two markers in the middle, one at each end.
+        EXPECT_NEAR(left, middle / 2.0, middle / 8.0 + 1);
+        EXPECT_NEAR(right, middle / 2.0, middle / 8.0 + 1);
+    }
+}
+
 TEST(PathOverlay, PreviewCameraIsDrawnInGridUnits) {
     const MapGeometry g = MapGeometry::of(99, 99, MapView::Double);
     common::Image32 img(g.width, g.height, 0xFF808080u);

@@ -7,7 +7,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include "common/testing/process.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace routely;
 
@@ -118,8 +124,8 @@ TEST(PovExport, SceneFileLineByLine) {
         " rotate <-90,0,0>",
         " translate <-0.5,-0.5,0>",
         " material { heightfield_material }",
-        " scale <1,1,-0.097656> * 257", // 25 / 256
-        " translate <0.5,0.5,0.0> * 257",
+        " scale <256,256,-25.0>",
+        " translate <128.0,128.0,0.0>",
         "}",
     };
     ASSERT_EQ(l.size(), expected.size());
@@ -157,29 +163,67 @@ TEST(PovExport, RefusalsAndFiles) {
     EXPECT_TRUE(common::fileExists(e.dir.file("RoutePOV.pov")));
 }
 
-// POV-Ray renders the exported scene with a texture file of our own; the
-// picture must show the terrain, not just the sky.
-TEST(PovExport, PovRayRendersTheScene) {
-    if (std::system("command -v povray >/dev/null 2>&1") != 0) GTEST_SKIP() << "POV-Ray is not installed";
-    fixtures::Engine e(65, 65, [](int x, int y) { return (x - 32) * (y - 32) * 20; });
-    e.addCam(5, 5, 40);
-    e.r.setUseLookAt(true);
-    e.addLook(40, 40, 0);
-    e.r.waterLevel = -5;
-    e.prompter.defaultAnswer = common::Answer::Yes;
-    ASSERT_TRUE(writePovScene(e.r, e.dir.str()));
-    suitetest::writeText(e.dir.file("routepov.inc"),
-                         "#declare water_material = material { texture { pigment { color rgb <0,0,1> } } }\n"
-                         "#declare heightfield_material = material { texture { pigment { color rgb <0,1,0> } "
-                         "finish { ambient 0.5 } } }\n");
-    const std::string cmd = "cd " + e.dir.str() +
-                            " && povray +IRoutePOV.pov +Oout.ppm +FP8 +W80 +H60 -D -GA +L. >povray.log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << suitetest::readText(e.dir.file("povray.log"));
-    common::Bytes img;
-    ASSERT_TRUE(common::readFile(e.dir.file("out.ppm"), img));
+namespace {
+
+// POV-Ray from the PATH, or empty.
+std::string povrayPath() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t pos = 0;
+    while (pos <= dirs.size()) {
+        std::size_t end = dirs.find(':', pos);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(pos, end - pos) + "/povray";
+        if (end > pos && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        pos = end + 1;
+    }
+    return {};
+}
+
+// Flat colours, so the picture tells terrain, water and sky apart.
+constexpr const char* kPlainMaterials =
+    "#declare water_material = material { texture { pigment { color rgb <0,0,1> } finish { ambient 1 diffuse 0 } } }\n"
+    "#declare heightfield_material = material { texture { pigment { color rgb <0,1,0> } "
+    "finish { ambient 0.5 } } }\n";
+
+struct Picture {
+    int width = 0, height = 0;
+    common::Bytes rgb;
+    enum Kind { Sky, Ground, Water, Other };
+    Kind at(int x, int y) const {
+        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (std::abs(r - 51) < 6 && std::abs(g - 204) < 6 && std::abs(b - 255) < 6) return Sky;
+        if (g > r + 40 && g > b + 40) return Ground;
+        if (b > r + 100 && b > g + 100) return Water;
+        return Other;
+    }
+    // The share of a band of rows [from, to) that is of a kind.
+    double share(int from, int to, Kind k) const {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x)
+                n += at(x, y) == k;
+        return static_cast<double>(n) / ((to - from) * width);
+    }
+};
+
+// Renders RoutePOV.pov of `dir` (with the flat materials) at 80 x 60.
+Picture renderScene(const suitetest::TempDir& dir) {
+    Picture p;
+    const std::string povray = povrayPath();
+    EXPECT_FALSE(povray.empty());
+    suitetest::writeText(dir.file("routepov.inc"), kPlainMaterials);
+    suitetest::RunOptions opt;
+    opt.workingDir = dir.str();
+    const auto run = suitetest::runProgram(
+        povray, {"+IRoutePOV.pov", "+Oout.ppm", "+FP8", "+W80", "+H60", "-D", "-GA", "+L."}, opt);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const common::Bytes img = suitetest::readBytes(dir.file("out.ppm"));
     // The header: magic, width, height and maximum value, each perhaps
     // after comment lines; then one blank and the pixels.
     std::size_t pos = 0;
+    int fields[4] = {};
     for (int field = 0; field < 4 && pos < img.size();) {
         if (img[pos] == '#') {
             while (pos < img.size() && img[pos] != '\n')
@@ -187,20 +231,165 @@ TEST(PovExport, PovRayRendersTheScene) {
         } else if (std::isspace(img[pos])) {
             ++pos;
         } else {
-            while (pos < img.size() && !std::isspace(img[pos]))
+            while (pos < img.size() && !std::isspace(img[pos])) {
+                if (std::isdigit(img[pos])) fields[field] = fields[field] * 10 + (img[pos] - '0');
                 ++pos;
+            }
             ++field;
         }
     }
     ++pos;
-    ASSERT_EQ(img.size() - pos, 80 * 60 * 3u);
-    int notSky = 0, greenish = 0;
-    for (std::size_t i = pos; i + 2 < img.size(); i += 3) {
-        const int r = img[i], g = img[i + 1], b = img[i + 2];
-        const bool sky = std::abs(r - 51) < 6 && std::abs(g - 204) < 6 && std::abs(b - 255) < 6;
-        notSky += !sky;
-        greenish += g > r + 40 && g > b + 40;
+    if (pos > img.size() || img.size() - pos != 80 * 60 * 3u) {
+        ADD_FAILURE() << "no 80 x 60 picture: " << run.err;
+        return p;
     }
-    EXPECT_GT(notSky, 80 * 60 / 4);
-    EXPECT_GT(greenish, 80 * 60 / 10);
+    p.width = fields[1];
+    p.height = fields[2];
+    p.rgb.assign(img.begin() + static_cast<std::ptrdiff_t>(pos), img.end());
+    return p;
+}
+
+// A terrain of the given scale and base, loaded into an engine.
+void loadTerrain(fixtures::Engine& e, int w, int h, std::int16_t scale, std::int16_t base,
+                 const std::function<int(int, int)>& elevation) {
+    suitetest::writeBytes(e.dir.file("s.ter"), fixtures::terrainFile(w, h, scale, base, elevation));
+    ASSERT_TRUE(e.r.loadTerrain(e.dir.file("s.ter")));
+}
+
+} // namespace
+
+// POV-Ray renders the exported scene with a texture file of our own; the
+// picture must show the terrain, not just the sky.
+TEST(PovExport, PovRayRendersTheScene) {
+    if (povrayPath().empty()) GTEST_SKIP() << "POV-Ray is not installed";
+    fixtures::Engine e(65, 65, [](int x, int y) { return (x - 32) * (y - 32) * 20; });
+    e.addCam(5, 5, 40);
+    e.r.setUseLookAt(true);
+    e.addLook(40, 40, 0);
+    e.r.waterLevel = -5;
+    e.prompter.defaultAnswer = common::Answer::Yes;
+    ASSERT_TRUE(writePovScene(e.r, e.dir.str()));
+    const Picture p = renderScene(e.dir);
+    ASSERT_EQ(p.width, 80);
+    EXPECT_LT(p.share(0, 60, Picture::Sky), 0.75);
+    EXPECT_GT(p.share(0, 60, Picture::Ground), 0.1);
+}
+
+// A camera a few units above the ground, looking level, sees the sky in the
+// upper part of the picture and the ground in the lower part, wherever the
+// terrain lies: below, at or above height 0, on a terrain longer than wide,
+// and over water at its own level.
+TEST(PovExport, LowFlightSeesSkyAboveAndGroundBelow) {
+    if (povrayPath().empty()) GTEST_SKIP() << "POV-Ray is not installed";
+    struct Case {
+        const char* name;
+        int w, h;
+        std::int16_t scale, base;
+        int camX, camY;
+        float water;
+        Picture::Kind below;
+    };
+    // Gentle waves of about 1.5 units on every terrain.
+    const auto waves = [](int x, int y) { return static_cast<int>(400 * std::sin(x * 0.2) * std::cos(y * 0.15)); };
+    const Case cases[] = {
+        {"below 0", 65, 65, 256, -200, 32, 10, kNoWater, Picture::Ground},
+        {"at 0", 65, 65, 256, 0, 32, 10, kNoWater, Picture::Ground},
+        {"above 0", 65, 65, 256, 300, 32, 10, kNoWater, Picture::Ground},
+        {"33 x 97, north part", 33, 97, 256, 20, 16, 70, kNoWater, Picture::Ground},
+        {"97 x 33", 97, 33, 256, -20, 70, 16, kNoWater, Picture::Ground},
+        {"water over the ground, below 0", 65, 65, 256, -60, 32, 10, -57, Picture::Water},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Engine e(5, 5);
+        loadTerrain(e, c.w, c.h, c.scale, c.base, waves);
+        // Three units above the highest ground (or water) in sight, looking
+        // level along the terrain's long side.
+        float top = e.r.terrain.lowest();
+        for (int y = 0; y <= e.r.terrain.mapMaxY; ++y)
+            for (int x = 0; x <= e.r.terrain.mapMaxX; ++x)
+                top = std::max(top, e.r.terrain.heightAt(x, y));
+        top = std::max(top, c.water);
+        const bool alongY = c.h >= c.w;
+        e.addCam(c.camX, c.camY, top + 3);
+        e.r.setUseLookAt(true);
+        e.addLook(alongY ? c.camX : c.camX - 20, alongY ? c.camY + 20 : c.camY, top + 3);
+        e.r.waterLevel = c.water;
+        e.prompter.defaultAnswer = common::Answer::Yes;
+        ASSERT_TRUE(writePovScene(e.r, e.dir.str()));
+        const Picture p = renderScene(e.dir);
+        ASSERT_EQ(p.height, 60);
+        EXPECT_GT(p.share(0, 20, Picture::Sky), 0.95);
+        EXPECT_GT(p.share(45, 60, c.below), 0.95);
+    }
+}
+
+// POV-Ray's own ray test finds the exported height field at the terrain's
+// heights under grid points across the terrain, and the water at its level.
+TEST(PovExport, HeightFieldLiesAtTheTerrainHeights) {
+    const std::string povray = povrayPath();
+    if (povray.empty()) GTEST_SKIP() << "POV-Ray is not installed";
+    struct Case {
+        const char* name;
+        int w, h;
+        std::int16_t scale, base;
+    };
+    const Case cases[] = {
+        {"below 0", 33, 33, 700, -500},
+        {"above 0, longer than wide", 17, 41, 300, 250},
+        {"wider than long, scale negative", 41, 9, -900, 10},
+        {"flat", 9, 9, 64, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Engine e(5, 5);
+        const bool flat = std::string(c.name) == "flat";
+        loadTerrain(e, c.w, c.h, c.scale, c.base, [&](int x, int y) {
+            return flat ? 1000 : (x * 7919 + y * 104729 + x * y * 31) % 60001 - 30000;
+        });
+        const Terrain& t = e.r.terrain;
+        e.addCam(0, 0, 0);
+        e.r.setUseLookAt(true);
+        e.addLook(1, 1, 0);
+        e.prompter.defaultAnswer = common::Answer::No;
+        ASSERT_TRUE(writePovScene(e.r, e.dir.str()));
+        const std::string scene = suitetest::readText(e.dir.file("RoutePOV.pov"));
+        const std::size_t field = scene.find("object {    // The heightfield");
+        ASSERT_NE(field, std::string::npos);
+        std::string probe = kPlainMaterials;
+        probe += "#declare Field = " + scene.substr(field) + "\r\n";
+        const int xs[] = {0, t.mapMaxX / 3, t.mapMaxX / 2, t.mapMaxX};
+        const int ys[] = {0, t.mapMaxY / 4, t.mapMaxY - 1, t.mapMaxY};
+        // Rays along the edges themselves may slip past the field: those
+        // go down a hair inside it.
+        const auto inside = [](int v, int max) {
+            return std::to_string(v) + (v == 0 ? ".0001" : "") + (v == max && v > 0 ? "-0.0001" : "");
+        };
+        for (int x : xs)
+            for (int y : ys)
+                probe += "#declare N = <0,0,0>;\r\n#declare P = trace(Field, <" + inside(x, t.mapMaxX) + "," +
+                         inside(y, t.mapMaxY) + ",100000>, <0,0,-1>, N);\r\n#debug concat(\"hit " +
+                         std::to_string(x) + " " + std::to_string(y) +
+                         " \", str(P.z, 0, 5), \" \", str(vlength(N), 0, 1), \"\\n\")\r\n";
+        suitetest::writeText(e.dir.file("probe.pov"), probe);
+        suitetest::RunOptions opt;
+        opt.workingDir = e.dir.str();
+        const auto run = suitetest::runProgram(povray, {"+Iprobe.pov", "-D", "+W8", "+H8", "-F"}, opt);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        int hits = 0;
+        std::size_t pos = 0;
+        while ((pos = run.err.find("hit ", pos)) != std::string::npos) {
+            int x = 0, y = 0;
+            double z = 0, n = 0;
+            ASSERT_EQ(std::sscanf(run.err.c_str() + pos, "hit %d %d %lf %lf", &x, &y, &z, &n), 4);
+            pos += 4;
+            ++hits;
+            const double span = t.highest() - t.lowest();
+            EXPECT_EQ(n, 1.0) << "no ground under " << x << "," << y;
+            // The corners of the picture hold the values exactly; a ray
+            // between points may meet either triangle of the cell.
+            EXPECT_NEAR(z, t.heightAt(x, y), 0.002 * span + 1e-3) << x << "," << y;
+        }
+        EXPECT_EQ(hits, 16);
+    }
 }

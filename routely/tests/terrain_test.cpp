@@ -84,12 +84,14 @@ TEST(TerrainRead, RefusalsCarryTheirMessages) {
         if (!c.second.empty()) {
             ASSERT_EQ(p.log.size(), 2u);
             EXPECT_EQ(p.log[1].text, c.second);
+            EXPECT_EQ(p.log[1].title, "Error"); // every box has its title
         }
     }
     common::ScriptedPrompter p;
     Terrain t;
     EXPECT_FALSE(ReadFile(d.file("missing.ter"), t, p));
     EXPECT_EQ(p.log.back().text, "Error = 53");
+    EXPECT_EQ(p.log.back().title, "Error");
 }
 
 TEST(TerrainRead, StatisticsTextLineByLine) {

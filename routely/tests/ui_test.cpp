@@ -11,10 +11,14 @@
 #include "routely/mapview.h"
 #include "routely/numtext.h"
 #include "routely/preview2d.h"
+#include "titlebar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,7 +143,7 @@ TEST_F(RoutelyWindow, StartsEmptyWithItsCommandsAndHooks) {
         {"mnuOptions", "&General Options", "Ctrl+G", false},
         {"mnuGlobalChange", "Global Change &Menu", "Ctrl+M", false},
         {"mnuFrames", "Compute Number of &Frames", "Ctrl+F", true},
-        {"mnuFov", "&FOV Calculator", "", false},
+        {"mnuFov", "F&OV Calculator", "", false},
         {"mnuStatistics", "Terrain &Statistics", "", true},
         {"mnuHelp", "&Help", "F1", false},
         {"mnuAbout", "&About", "Ctrl+A", false},
@@ -258,6 +262,131 @@ TEST_F(RoutelyWindow, ArrowKeysStepTheSelectedPointAndStopAtTheEdge) {
     EXPECT_TRUE(logged(w.prompter, "Are you sure?"));
 }
 
+// Activated by its title bar after a point was chosen in the list, the map
+// takes the arrow keys and Delete at once, and shows that it has them.
+TEST_F(RoutelyWindow, TheActiveMapTakesTheKeys) {
+    Window w;
+    w.click(20, 20);
+    w.click(40, 30);
+    w.form.show();
+    MapForm* map = w.form.mapForm();
+    map->show();
+    // The keys elsewhere on the map before (its box, reached by Tab).
+    map->alwaysOnTop()->setFocus(Qt::TabFocusReason);
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    auto* list = w.get<QListWidget>("pointlist");
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(w.r.selected, 1);
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, map->imagebox());
+    QTest::keyClick(focus, Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(w.r.cam[1].x, 21);
+    EXPECT_EQ(w.r.cam[1].y, 25);
+    // The frame around the picture while it has the keys.
+    const QImage shown = map->grab().toImage();
+    const QColor highlight = map->palette().color(QPalette::Highlight);
+    const QRect scroll = map->imagebox()->parentWidget()->parentWidget()->geometry();
+    EXPECT_EQ(shown.pixelColor(scroll.left() - 2, scroll.center().y()), highlight);
+    w.prompter.answers = {Answer::Yes};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(w.r.camCount, 1);
+}
+
+// Menu shortcuts run their commands from every control, text boxes
+// included, and never change a box's value.
+TEST_F(RoutelyWindow, MenuShortcutsNeverChangeABox) {
+    Window w;
+    w.click(20, 20);
+    w.click(40, 30);
+    w.get<QListWidget>("pointlist")->setCurrentRow(1);
+    w.form.show();
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    QApplication::clipboard()->setText("999");
+    struct Key {
+        Qt::Key key;
+        const char* asked; // the kind of question the command asks, or ""
+    } keys[] = {{Qt::Key_V, "save"}, {Qt::Key_C, ""}, {Qt::Key_A, ""}, {Qt::Key_X, "ask"}};
+    for (const char* name : {"Text1", "Text6", "Text4"}) {
+        auto* box = w.get<QLineEdit>(name);
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(name) + " Ctrl+" + char(k.key));
+            box->setFocus();
+            box->selectAll();
+            const QString text = box->text();
+            const PathPoint before = w.r.cam[2];
+            w.prompter.files = {std::nullopt};
+            w.prompter.answers = {Answer::No};
+            w.prompter.log.clear();
+            QTest::keyClick(box, k.key, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), text);
+            w.get<QListWidget>("pointlist")->setFocus();
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(w.r.cam[2].x, before.x);
+            EXPECT_EQ(w.r.cam[2].height, before.height);
+            EXPECT_EQ(w.r.cam[2].speed, before.speed);
+            if (*k.asked) {
+                ASSERT_FALSE(w.prompter.log.empty());
+                EXPECT_EQ(w.prompter.log.back().kind, k.asked);
+            }
+        }
+    }
+    EXPECT_TRUE(w.form.isVisible());
+    // From the map picture too.
+    w.prompter.files = {std::nullopt};
+    w.prompter.log.clear();
+    QTest::keyClick(w.picture(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(w.prompter.log.empty());
+    EXPECT_EQ(w.prompter.log.back().kind, "save");
+}
+
+// Every menu, and the main window's controls with the menu titles, use each
+// access letter once.
+TEST_F(RoutelyWindow, AccessLettersAreUnique) {
+    Window w(0, 0, nullptr, false);
+    const auto letter = [](const QString& caption) -> QChar {
+        for (int i = 0; i + 1 < caption.size(); ++i) {
+            if (caption[i] != '&') continue;
+            if (caption[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return caption[i + 1].toLower();
+        }
+        return QChar();
+    };
+    QStringList windowLetters;
+    for (QAction* top : w.form.menuBar()->actions()) {
+        windowLetters << QString(letter(top->text()));
+        QStringList seen;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator()) continue;
+            const QChar c = letter(a->text());
+            ASSERT_FALSE(c.isNull()) << a->text().toStdString();
+            EXPECT_FALSE(seen.contains(QString(c))) << top->text().toStdString() << ": " << a->text().toStdString();
+            seen << QString(c);
+        }
+    }
+    for (QAbstractButton* b : w.form.centralWidget()->findChildren<QAbstractButton*>()) {
+        const QChar c = letter(b->text());
+        if (c.isNull()) continue;
+        EXPECT_FALSE(windowLetters.contains(QString(c))) << b->text().toStdString();
+        windowLetters << QString(c);
+    }
+    for (QLabel* l : w.form.centralWidget()->findChildren<QLabel*>()) {
+        const QChar c = letter(l->text());
+        if (c.isNull()) continue;
+        EXPECT_FALSE(windowLetters.contains(QString(c))) << l->text().toStdString();
+        windowLetters << QString(c);
+    }
+}
+
 TEST_F(RoutelyWindow, UntickingTheLookAtPathAsksAndNoKeepsThePoints) {
     Window w;
     auto* useLookAt = w.get<QCheckBox>("Check1");
@@ -332,6 +461,58 @@ TEST_F(RoutelyWindow, PointDataBoxesReadACommaAsTheDecimalSeparator) {
 
     w.enter("Text4", "-4"); // speeds stay above 0
     EXPECT_EQ(w.r.cam[2].speed, 50);
+}
+
+// Text that is not a number, typed into any point data box, leaves the
+// point where it was and the box showing its value; the user is told. An
+// emptied box gets its value back without a word.
+TEST_F(RoutelyWindow, TextThatIsNoNumberKeepsThePointWithAMessage) {
+    Window w(65, 65, [](int x, int y) { return (x + y) * 100; });
+    w.click(10, 20);
+    w.click(30, 40);
+    w.get<QListWidget>("pointlist")->setCurrentRow(0);
+    ASSERT_EQ(w.r.selected, 1);
+    w.enter("Text3", "7");
+    const PathPoint before = w.r.cam[1];
+    const char* boxes[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"};
+    for (const char* box : boxes) {
+        for (const QString& typed : {QString("abc"), QString("12abc"), QString("1.2.3"), QString("")}) {
+            SCOPED_TRACE(std::string(box) + " <- '" + typed.toStdString() + "'");
+            const QString shown = w.get<QLineEdit>(box)->text();
+            const std::size_t messages = w.prompter.log.size();
+            if (typed.isEmpty()) {
+                auto* e = w.get<QLineEdit>(box);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClick(e, Qt::Key_Backspace);
+                EXPECT_EQ(e->text(), "");
+                w.get<QListWidget>("pointlist")->setFocus();
+            } else {
+                w.enter(box, typed);
+            }
+            const PathPoint& p = w.r.cam[1];
+            EXPECT_EQ(p.x, before.x);
+            EXPECT_EQ(p.y, before.y);
+            EXPECT_EQ(p.bank, before.bank);
+            EXPECT_EQ(p.speed, before.speed);
+            EXPECT_EQ(p.zoom, before.zoom);
+            EXPECT_EQ(p.height, before.height);
+            EXPECT_EQ(w.get<QLineEdit>(box)->text(), shown);
+            if (typed.isEmpty()) {
+                EXPECT_EQ(w.prompter.log.size(), messages);
+            } else {
+                ASSERT_EQ(w.prompter.log.size(), messages + 1);
+                EXPECT_EQ(w.prompter.log.back().title, "Error");
+                EXPECT_EQ(w.prompter.log.back().text,
+                          "\"" + typed.toStdString() + "\" is not a number. The previous value is kept.");
+            }
+        }
+    }
+    // The water level box likewise.
+    w.prompter.inputs = {std::string("deep")};
+    QTest::mouseClick(w.get<QPushButton>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(w.r.waterLevel, kNoWater);
+    EXPECT_EQ(w.prompter.log.back().text, "\"deep\" is not a number. The previous value is kept.");
 }
 
 TEST_F(RoutelyWindow, InsertAndDeleteAskTheirQuestions) {
@@ -425,6 +606,68 @@ TEST_F(RoutelyWindow, HeightGraphClickSelectsAPointAndKeysSetItsHeight) {
     QTest::mouseClick(g->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     EXPECT_FALSE(g->isVisible());
     EXPECT_FALSE(w.form.action("mnuHeightGraph")->isChecked());
+}
+
+// On screens of 1366 x 768 and larger no window covers another, none leaves
+// the screen, the map is wide enough for its caption, and every terrain
+// gets the view that suits it, whatever the terrain before had.
+TEST_F(RoutelyWindow, WindowsStandSideBySideOnEveryScreen) {
+    struct Load {
+        int w, h;
+        MapView view;
+    };
+    const Load loads[] = {{65, 65, MapView::Normal},   {1, 1, MapView::Normal},
+                          {129, 129, MapView::Normal}, {4097, 4097, MapView::Half},
+                          {65, 65, MapView::Normal},   {2, 700, MapView::Half}};
+    for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1600, 1000), QRect(0, 24, 1366, 744)}) {
+        Window w(0, 0, nullptr, false);
+        w.form.screenAreaOverride = [screen] { return screen; };
+        w.form.show();
+        w.form.action("mnuHeightGraph")->trigger();
+        for (const Load& l : loads) {
+            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", terrain " +
+                         std::to_string(l.w) + "x" + std::to_string(l.h));
+            // Big terrains once per run: they take a while to write.
+            if (l.w == 4097 && screen.height() != 768) continue;
+            const std::string file = w.dir.file("t" + std::to_string(l.w) + ".ter");
+            suitetest::writeBytes(file, fixtures::terrainFile(l.w, l.h, 64, 0, nullptr));
+            ASSERT_TRUE(w.form.ReadTerrain(file));
+            QApplication::processEvents();
+            MapForm* map = w.form.mapForm();
+            heightform* graph = w.form.heightForm();
+            ASSERT_TRUE(map->isVisible());
+            ASSERT_TRUE(graph->isVisible());
+            EXPECT_EQ(map->view(), l.view);
+            EXPECT_EQ(w.form.action("mnu50")->isChecked(), l.view == MapView::Half);
+            const QRect main = w.form.frameGeometry(), m = map->frameGeometry(), g = graph->frameGeometry();
+            EXPECT_FALSE(main.intersects(m));
+            EXPECT_FALSE(main.intersects(g));
+            EXPECT_FALSE(m.intersects(g));
+            for (const QRect& r : {main, m, g})
+                EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(map->width(), titleBarWidth(map->windowTitle(), map->font()));
+            // The map shows its whole picture when the screen has room for it.
+            if (l.view == MapView::Normal) {
+                EXPECT_GE(map->imagebox()->parentWidget()->width(), map->imagebox()->width());
+                EXPECT_GE(map->imagebox()->parentWidget()->height(), map->imagebox()->height());
+            }
+        }
+    }
+}
+
+// At its smallest the height graph's button and box stand side by side.
+TEST_F(RoutelyWindow, HeightGraphControlsNeverCoverEachOther) {
+    Window w;
+    heightform* g = w.form.heightForm();
+    g->show();
+    g->resize(g->minimumSize());
+    QApplication::processEvents();
+    auto* close = g->findChild<QPushButton*>("Command1");
+    auto* top = g->findChild<QCheckBox*>("Check1");
+    EXPECT_FALSE(close->geometry().intersects(top->geometry()));
+    EXPECT_TRUE(g->rect().contains(top->geometry()));
+    EXPECT_GE(top->width(), top->sizeHint().width());
+    EXPECT_GE(close->width(), close->sizeHint().width());
 }
 
 TEST_F(RoutelyWindow, TerrainLoadingViewsAndAFailedLoad) {

@@ -1,6 +1,7 @@
 // The preview, motion, options and small windows, driven through their
 // controls (offscreen).
 #include "common/fileio.h"
+#include "common/qt/qtprompter.h"
 #include "fixtures.h"
 #include "routely/options.h"
 #include "ui/animform.h"
@@ -19,10 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace routely;
@@ -380,6 +383,35 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     EXPECT_TRUE(fresh.defaultSavePath.empty());
 }
 
+// Enter in the "Reverse Camera Path?" box presses Cancel: nothing is
+// reversed. The real box is shown and answered with the keyboard.
+TEST(GlobalChange, EnterInTheReverseQuestionCancels) {
+    common::QtPrompter prompter(nullptr);
+    Routely r(prompter);
+    suitetest::TempDir dir;
+    suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(65, 65, 64, 0, nullptr));
+    ASSERT_TRUE(r.loadTerrain(dir.file("t.ter")));
+    ASSERT_TRUE(r.addcampoint(5, 5));
+    ASSERT_TRUE(r.addcampoint(20, 20));
+    modform f(r);
+    f.show();
+    QStringList asked;
+    QTimer enter;
+    enter.setInterval(20);
+    QObject::connect(&enter, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    enter.start();
+    QTest::mouseClick(get<QPushButton>(f, "Command6"), Qt::LeftButton);
+    enter.stop();
+    EXPECT_EQ(asked, QStringList{"Reverse Camera Path?"});
+    EXPECT_EQ(r.cam[1].x, 5);
+    EXPECT_EQ(r.cam[2].x, 20);
+}
+
 TEST(GlobalChange, EveryDialogCommandReachesThePaths) {
     fixtures::Engine e;
     e.addCam(5, 5, 10, 40);
@@ -410,6 +442,78 @@ TEST(GlobalChange, EveryDialogCommandReachesThePaths) {
                        "Please activate \"Use Lookat Path\" on the main screen before using this function."));
     EXPECT_TRUE(logged(e.prompter, "Processing complete."));
     EXPECT_TRUE(logged(e.prompter, "Finished changing zoom values."));
+}
+
+// F1 opens routely's own pages, beside the program or where it is
+// installed; without a browser, or without the pages, it says where they are.
+TEST(SmallWindows, HelpOpensOurPagesOrSaysWhereTheyAre) {
+    suitetest::TempDir d;
+    const std::string bin = d.file("bin");
+    std::filesystem::create_directories(bin);
+    const std::string installed = d.file("share/doc/routely");
+    const std::string beside = d.file("bin/routely-help");
+    common::ScriptedPrompter p;
+    std::string opened;
+    bool browser = true;
+    const auto open = [&](const std::string& page) {
+        opened = page;
+        return browser;
+    };
+    // No pages anywhere: both places named.
+    showHelp(p, open, bin);
+    EXPECT_EQ(opened, "");
+    ASSERT_EQ(p.log.size(), 1u);
+    EXPECT_EQ(p.log.back().title, "Help");
+    EXPECT_NE(p.log.back().text.find(beside), std::string::npos) << p.log.back().text;
+    EXPECT_NE(p.log.back().text.find(installed), std::string::npos) << p.log.back().text;
+    EXPECT_EQ(p.log.back().text.find("ROUTELY.HTM"), std::string::npos);
+    // Installed: opened there, without a word.
+    std::filesystem::create_directories(installed);
+    suitetest::writeText(installed + "/routely.html", "<html></html>");
+    showHelp(p, open, bin);
+    EXPECT_EQ(opened, installed + "/routely.html");
+    EXPECT_EQ(p.log.size(), 1u);
+    // Beside the program: those first.
+    std::filesystem::create_directories(beside);
+    suitetest::writeText(beside + "/routely.html", "<html></html>");
+    showHelp(p, open, bin);
+    EXPECT_EQ(opened, beside + "/routely.html");
+    // No browser: where the pages are.
+    browser = false;
+    showHelp(p, open, bin);
+    ASSERT_EQ(p.log.size(), 2u);
+    EXPECT_NE(p.log.back().text.find(beside), std::string::npos) << p.log.back().text;
+    EXPECT_NE(p.log.back().text.find("routely.html"), std::string::npos);
+}
+
+// The title bar's close button of the preview halts it as "&Halt && Close"
+// does: the frames played are the frames reported.
+TEST(AnimForm, ClosingThePreviewByItsTitleBarHaltsIt) {
+    Preview p;
+    Routely& r = p.e.r;
+    r.options.framesPerSecond = 100;
+    QLabel* frame = get<QLabel>(p.form, "framelabel");
+    Script s;
+    s.then([&] { return p.form.isVisible(); }, [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
+    s.then([&] { return frame->text().toInt() >= 5; }, [&] { p.form.close(); });
+    p.e.prompter.log.clear();
+    const int shown = r.previewAnimation();
+    EXPECT_EQ(shown, 5);
+    EXPECT_TRUE(logged(p.e.prompter, "Total frames: 5\r\nLength of animation at 100 fps: 0.05 seconds"));
+    EXPECT_FALSE(p.form.isVisible());
+    EXPECT_TRUE(p.main.isVisible());
+    EXPECT_FALSE(p.form.timer()->isActive());
+}
+
+// A small terrain after a big one holds only its own model.
+TEST(OGLWindowModel, ABigModelIsLetGoForASmallOne) {
+    fixtures::Engine big(257, 257, [](int x, int y) { return x * y; });
+    fixtures::Engine small(9, 9);
+    OGLWindow w;
+    w.rebuildModel(big.r.terrain, 1, kNoWater);
+    EXPECT_GT(w.view()->heldBytes(), 10'000'000u);
+    w.rebuildModel(small.r.terrain, 1, kNoWater);
+    EXPECT_LT(w.view()->heldBytes(), 100'000u);
 }
 
 TEST(SmallWindows, MovieResolutionHelpAboutAndGameQuestion) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -217,8 +218,22 @@ void animform::beginPass(bool autoPlay, bool movie) {
 
 void animform::waitStep() {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    // Nothing can end the wait once the window is gone.
-    if (!isVisible() && r_.PlayState == -1) r_.PlayState = -2;
+    // A preview nobody can see or stop any more ends here.
+    if (!isVisible() && r_.PlayState < 0) r_.PlayState = -2;
+}
+
+void animform::closeEvent(QCloseEvent* e) {
+    // The run hides the window when it ends.
+    e->ignore();
+    r_.PlayState = -2;
+}
+
+void animform::threeDClosed() {
+    if (!isVisible()) return;
+    if (view3d_->isEnabled())
+        view3d_->setChecked(false);
+    else
+        r_.PlayState = -2; // a movie needs its view
 }
 
 void animform::showFrame(const FrameInfo& f) {

@@ -48,6 +48,13 @@ class animform : public QWidget, public AnimationView {
     void showFrame(const FrameInfo& frame) override;
     bool saveFrame(const std::string& path) override;
     void endRun(bool movie) override;
+    // The 3-D view's close button: a preview goes back to the map; a movie
+    // stops.
+    void threeDClosed();
+
+  protected:
+    // The title bar's close button halts the preview as "&Halt && Close" does.
+    void closeEvent(QCloseEvent* e) override;
 
   private:
     void play();

@@ -73,7 +73,8 @@ heightform::heightform(Routely& engine, QWidget* parent) : QWidget(parent, Qt::W
         emit closedByButton();
     });
     connect(Check1, &QCheckBox::toggled, this, &heightform::setTopmost);
-    setMinimumSize(160, 100);
+    // At its smallest the button and the box still stand side by side.
+    setMinimumSize(std::max(160, Command1->sizeHint().width() + Check1->sizeHint().width() + 3 * 4 + 8), 100);
     resize(twips(4170), twips(2490));
 }
 
@@ -110,14 +111,14 @@ void heightform::redraw() {
     Picture1->update();
 }
 
-void heightform::reset(const QRect& mainFrame) {
+QSize heightform::resetSize() {
+    return {twips(4170), twips(2490)};
+}
+
+void heightform::reset(const QPoint& frameAt) {
     Check1->setChecked(false);
-    resize(twips(4170), twips(2490));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int middle = screen ? screen->geometry().width() / 2 : 800;
-    const QRect frame = frameGeometry();
-    const int extraW = frame.width() - width(), extraH = frame.height() - height();
-    move(std::max(0, middle - width() - extraW), std::max(0, mainFrame.bottom() + 1 - height() - extraH));
+    resize(resetSize());
+    move(frameAt);
 }
 
 void heightform::pictureClicked(double x) {

@@ -22,9 +22,10 @@ class heightform : public QWidget {
 
     // Repaints the graph from the engine.
     void redraw();
-    // Size 4170 x 2490 twips, the bottom level with `mainFrame`'s bottom and
-    // the right edge at the middle of the screen; not topmost.
-    void reset(const QRect& mainFrame);
+    // Size 4170 x 2490 twips, the frame's top left corner at `frameAt`; not
+    // topmost.
+    void reset(const QPoint& frameAt);
+    static QSize resetSize();
     const common::Image32& graph() const { return img_; }
     QWidget* picture() const;
     QCheckBox* alwaysOnTop() const { return Check1; }

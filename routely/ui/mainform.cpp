@@ -14,6 +14,7 @@
 #include "routely/mapview.h"
 #include "routely/numtext.h"
 #include "routely/povexport.h"
+#include "titlebar.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -148,6 +149,11 @@ MainForm::MainForm(common::Prompter& prompter, QWidget* parent)
     connect(map_.get(), &MapForm::characterTyped, this, &MainForm::forwardKey);
     connect(graph_.get(), &heightform::closedByButton, this, [this] { mnuHeightGraph->setChecked(false); });
 
+    // The menu shortcuts reach the menus from every control of these windows,
+    // text boxes included (they would copy, paste, cut or select instead).
+    shortcutGuard_ = std::make_unique<ShortcutGuard>(*this);
+    qApp->installEventFilter(shortcutGuard_.get());
+
     syncControls();
     adjustSize();
     setFixedSize(sizeHint());
@@ -158,6 +164,7 @@ MainForm::MainForm(common::Prompter& prompter, QWidget* parent)
 }
 
 MainForm::~MainForm() {
+    qApp->removeEventFilter(shortcutGuard_.get());
     r_.onCurvesUpdated = nullptr;
 }
 
@@ -230,7 +237,7 @@ void MainForm::buildMenus() {
     hooked(misc, "mnuOptions", "&General Options", QKeySequence("Ctrl+G"), Command::GeneralOptions);
     hooked(misc, "mnuGlobalChange", "Global Change &Menu", QKeySequence("Ctrl+M"), Command::GlobalChange);
     addCommand(misc, "mnuFrames", "Compute Number of &Frames", QKeySequence("Ctrl+F"), [this] { ComputeFrames(); });
-    hooked(misc, "mnuFov", "&FOV Calculator", {}, Command::FovCalculator);
+    hooked(misc, "mnuFov", "F&OV Calculator", {}, Command::FovCalculator);
     addCommand(misc, "mnuStatistics", "Terrain &Statistics", {}, [this] { TerrainStatistics(); });
 
     QMenu* help = menuBar()->addMenu("&Help");
@@ -581,6 +588,25 @@ void MainForm::boxLeft(int box) {
     refresh();
 }
 
+bool MainForm::isMenuShortcut(const QKeyEvent* k) const {
+    const QKeySequence pressed(k->keyCombination());
+    for (const QAction* a : menuBar()->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty() && a->shortcut() == pressed) return true;
+    return false;
+}
+
+bool MainForm::ShortcutGuard::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
+    const QWidget* w = static_cast<QWidget*>(watched)->window();
+    if ((w == &form_ || w == form_.map_.get() || w == form_.graph_.get()) &&
+        form_.isMenuShortcut(static_cast<QKeyEvent*>(e))) {
+        // Not taken by the control: the menu's shortcut runs.
+        e->ignore();
+        return true;
+    }
+    return false;
+}
+
 bool MainForm::eventFilter(QObject* watched, QEvent* e) {
     for (int i = 0; i < 7; ++i) {
         QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
@@ -611,6 +637,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void MainForm::forwardKey(QKeyEvent* e) {
+    // A menu's key is the menu's, never a box's.
+    if (isMenuShortcut(e)) return;
     QWidget* target = focusWidget() ? focusWidget() : this;
     QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), e->count());
     QApplication::sendEvent(target, &copy);
@@ -664,7 +692,8 @@ bool MainForm::ReadTerrain(const std::string& path) {
         refresh();
         return false;
     }
-    if (needsHalfView(r_.terrain)) setView(MapView::Half);
+    // Each terrain gets the view that suits it, whatever the one before had.
+    setView(needsHalfView(r_.terrain) ? MapView::Half : MapView::Normal);
     map_->setWindowTitle(QString("Map [%1x%2] - \"%3\"")
                              .arg(r_.terrain.width())
                              .arg(r_.terrain.length())
@@ -758,22 +787,67 @@ void MainForm::toggleView(MapView v, QAction* item) {
     CoordinateWindows();
 }
 
-void MainForm::CoordinateWindows() {
+QRect MainForm::screenArea() const {
+    if (screenAreaOverride) return screenAreaOverride();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);
+}
+
+// The window manager's frame around a window: its own once it has one,
+// else that of the main window (the same decorations).
+QMargins MainForm::frameOf(const QWidget* w) const {
+    const QWidget* known = w->isVisible() && w->frameGeometry() != w->geometry() ? w : this;
+    const QRect f = known->frameGeometry(), g = known->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+void MainForm::CoordinateWindows() {
+    const QRect avail = screenArea();
     const int half = avail.x() + avail.width() / 2;
+    const int gap = 4;
+    const QMargins mainFrame = frameOf(this);
+    const QMargins mapFrame = frameOf(map_.get());
+    const QMargins graphFrame = frameOf(graph_.get());
+    const int mainW = width() + mainFrame.left() + mainFrame.right();
+    const int mainH = height() + mainFrame.top() + mainFrame.bottom();
+    // The main window's left edge at the middle of the screen, moved left
+    // as far as it must to stay whole on it.
+    const int mainLeft = std::max(avail.x(), std::min(half, avail.right() + 1 - mainW));
+    const int top = std::clamp(frameGeometry().top(), avail.y(), std::max(avail.y(), avail.bottom() + 1 - mainH));
+    move(mainLeft, top);
+    const int mainBottom = top + mainH - 1;
+
+    // The map's width: its picture, but never narrower than its caption and
+    // its "Always on Top" box need; its right edge meets the main window.
     QSize s = map_->fittingSize();
-    // A map bigger than the screen scrolls inside its window, which ends at
-    // the bottom of the screen.
-    const int frameW = std::max(map_->frameGeometry().width() - map_->width(), 0);
-    // Before it was first shown the window manager's title bar is not known yet.
-    const int frameH = std::max(map_->frameGeometry().height() - map_->height(), 32);
-    const int top = frameGeometry().top();
-    s = s.boundedTo(QSize(avail.width() / 2 - frameW, std::max(200, avail.bottom() - top - frameH - 8)));
+    s.setWidth(std::max({s.width(), map_->minimumSizeHint().width(),
+                         titleBarWidth(map_->windowTitle(), map_->font())}));
+    const int mapFrameW = mapFrame.left() + mapFrame.right(), mapFrameH = mapFrame.top() + mapFrame.bottom();
+    s.setWidth(std::min(s.width(), mainLeft - avail.x() - mapFrameW));
+
+    // The height graph's place: at the bottom of the main window's side of
+    // the map column; when the map reaches down that far, under the main
+    // window when there is room, else at the bottom of the screen with the
+    // map ending above it (a map bigger than its window scrolls).
+    const QSize graphSize = heightform::resetSize();
+    const int graphW = graphSize.width() + graphFrame.left() + graphFrame.right();
+    const int graphH = graphSize.height() + graphFrame.top() + graphFrame.bottom();
+    int mapBottomLimit = avail.bottom();
+    QPoint graphAt(std::max(avail.x(), mainLeft - graphW), mainBottom + 1 - graphH);
+    const int mapFullBottom = top + std::min(s.height() + mapFrameH, avail.bottom() + 1 - top) - 1;
+    if (mapFullBottom + gap >= graphAt.y()) {
+        if (mainBottom + gap + graphH - 1 <= avail.bottom()) {
+            graphAt = QPoint(mainLeft, mainBottom + 1 + gap);
+        } else {
+            graphAt.setY(avail.bottom() + 1 - graphH);
+            mapBottomLimit = graphAt.y() - gap - 1;
+        }
+    }
+    s.setHeight(std::max(100, std::min(s.height(), mapBottomLimit + 1 - top - mapFrameH)));
     map_->resize(s);
-    map_->move(std::max(avail.x(), half - s.width() - frameW), top);
-    move(half, y());
-    graph_->reset(frameGeometry());
+    map_->move(std::max(avail.x(), mainLeft - s.width() - mapFrameW), top);
+    graphPlace_ = graphAt;
+    graph_->reset(graphPlace_);
     // A map window closed by the user comes back here.
     if (r_.terrainLoaded && isVisible()) map_->show();
 }
@@ -785,7 +859,8 @@ void MainForm::OverlayPaths() {
 
 void MainForm::HeightGraph() {
     if (mnuHeightGraph->isChecked()) {
-        graph_->reset(frameGeometry());
+        // Arranged with the others, so that it covers none of them.
+        CoordinateWindows();
         graph_->show();
         graph_->redraw();
     } else {

@@ -89,6 +89,10 @@ class MainForm : public QMainWindow {
         chooseImageBase;
     // The folder choice ("Select Path") with its text. Replaced by tests.
     std::function<std::optional<std::string>(const std::string& text)> chooseFolder;
+    // The screen's free area the windows are arranged in (the primary
+    // screen's unless set; tests set other screens).
+    std::function<QRect()> screenAreaOverride;
+    QRect screenArea() const;
     // Runs the lighting control modally. Replaced by tests.
     std::function<void(liteform&)> runLightingControl;
     // Runs "Render Flight with POV-Ray" modally. Replaced by tests.
@@ -149,6 +153,18 @@ class MainForm : public QMainWindow {
     void toggleView(routely::MapView v, QAction* item);
     void applyLight();
     void forwardKey(QKeyEvent* e);
+    QMargins frameOf(const QWidget* w) const;
+    bool isMenuShortcut(const QKeyEvent* k) const;
+    // Keeps the menu shortcuts from the text boxes and lists of these windows.
+    class ShortcutGuard : public QObject {
+      public:
+        explicit ShortcutGuard(MainForm& form) : form_(form) {}
+        bool eventFilter(QObject* watched, QEvent* e) override;
+
+      private:
+        MainForm& form_;
+    };
+    std::unique_ptr<ShortcutGuard> shortcutGuard_;
 
     common::Prompter& prompter_;
     routely::Routely r_;
@@ -157,6 +173,7 @@ class MainForm : public QMainWindow {
     bool syncing_ = false;
     bool speedTest_ = false;
     bool wasMinimized_ = false;
+    QPoint graphPlace_;
 
     std::unique_ptr<MapForm> map_;
     std::unique_ptr<heightform> graph_;

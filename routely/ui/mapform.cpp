@@ -48,6 +48,16 @@ void MapPicture::paintEvent(QPaintEvent* e) {
     p.drawImage(e->rect().topLeft(), view, e->rect());
 }
 
+void MapPicture::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    if (window()) window()->update();
+}
+
+void MapPicture::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    if (window()) window()->update();
+}
+
 void MapPicture::mouseMoveEvent(QMouseEvent* e) {
     emit moved(e->position());
 }
@@ -76,19 +86,45 @@ MapForm::MapForm(Routely& engine, QWidget* parent) : QWidget(parent, Qt::Window)
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("mapscroll");
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     imagebox_ = new MapPicture;
     imagebox_->setImage(&shown_);
     scroll_->setWidget(imagebox_);
     layout->addWidget(scroll_, 1);
     Check1 = new QCheckBox("Always on Top", this);
     Check1->setObjectName("Check1");
+    // A click on the box leaves the keys with the picture; Tab still reaches it.
+    Check1->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(Check1, 0, Qt::AlignHCenter);
+    // The arrow keys move points, never the scroll bars.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(imagebox_);
 
     connect(imagebox_, &MapPicture::moved, this, &MapForm::pictureMoved);
     connect(imagebox_, &MapPicture::released, this, &MapForm::pictureReleased);
     connect(imagebox_, &MapPicture::keyPressed, this, &MapForm::pictureKey);
     connect(Check1, &QCheckBox::toggled, this, &MapForm::setTopmost);
+}
+
+void MapForm::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !imagebox_->hasFocus())
+        imagebox_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void MapForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!focusWidget()) imagebox_->setFocus(Qt::OtherFocusReason);
+}
+
+void MapForm::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (!imagebox_->hasFocus()) return;
+    QPainter p(this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(scroll_->geometry().adjusted(-2, -2, 1, 1));
 }
 
 void MapForm::setView(MapView v) {

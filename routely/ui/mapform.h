@@ -30,6 +30,8 @@ class MapPicture : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -74,6 +76,13 @@ class MapForm : public QWidget {
     QCheckBox* alwaysOnTop() const { return Check1; }
     // Window size for the picture: picture + 12 x 10 pixels + the margins.
     QSize fittingSize() const;
+
+  protected:
+    // Whenever the window is active its picture has the keys.
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    // A frame around the picture while it has the keys.
+    void paintEvent(QPaintEvent* e) override;
 
   signals:
     // "X = .., Y = .., Z = .." and the drawing messages for the status bar.

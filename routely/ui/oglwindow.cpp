@@ -109,8 +109,10 @@ void GLView::setTerrain(const Terrain* terrain, float waterLevel) {
 
 void GLView::setModel(std::vector<Triangle> model) {
     model_ = std::move(model);
-    // Normal and position of every corner, as the interleaved arrays take them.
-    corners_.resize(model_.size() * 18);
+    // Normal and position of every corner, as the interleaved arrays take
+    // them; the arrays of a bigger model before are let go.
+    corners_ = std::vector<float>(model_.size() * 18);
+    std::vector<float>().swap(stream_);
     for (std::size_t i = 0; i < model_.size(); ++i) {
         const Triangle& t = model_[i];
         for (int k = 0; k < 3; ++k) {
@@ -121,7 +123,6 @@ void GLView::setModel(std::vector<Triangle> model) {
             c[5] = static_cast<float>(t.v[k].z);
         }
     }
-    stream_.clear();
 }
 
 bool GLView::current() {
@@ -273,10 +274,15 @@ OGLWindow::OGLWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new G
 
 void OGLWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
+    emit closeRequested();
+    // Nobody took it away (no preview runs): it goes all the same.
+    if (isVisible()) hide();
 }
 
 void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel) {
     view_->setTerrain(&t, waterLevel);
+    // The old model goes before the new one is built, not after.
+    view_->setModel({});
     view_->setModel(buildTerrainModel(t, step));
 }
 

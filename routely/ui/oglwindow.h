@@ -61,6 +61,10 @@ class GLView : public QOpenGLWidget {
     // Triangles drawn in the last frame (those facing the camera in the view).
     std::size_t lastDrawn() const { return drawn_; }
     bool ready() const { return ready_; }
+    // The memory the model and its drawing arrays hold, in bytes.
+    std::size_t heldBytes() const {
+        return model_.capacity() * sizeof(Triangle) + (corners_.capacity() + stream_.capacity()) * sizeof(float);
+    }
 
   protected:
     void initializeGL() override;
@@ -93,9 +97,13 @@ class OGLWindow : public QWidget {
     // Movie: writes the frame last drawn as a 24-bit bitmap.
     bool saveFrame(const std::string& path, std::string* error);
 
+  signals:
+    // The title bar's close button was pressed.
+    void closeRequested();
+
   protected:
     // The window stays for the whole run of the program; the preview shows
-    // and hides it.
+    // and hides it. Its close button asks the preview to put the map back.
     void closeEvent(QCloseEvent* e) override;
 
   private:

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -647,26 +648,49 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent) {
 
 // ---------------------------------------------------------------- help
 
-std::string helpFilePath() {
+std::vector<std::string> helpFolders(const std::string& programDir) {
     // Beside the program in a build or a portable copy; in share/ when installed.
-    const QDir dir(q(common::programDir()));
-    for (const char* folder : {"routely-help", "../share/doc/routely"}) {
-        const QString page = QDir::cleanPath(dir.filePath(QString(folder) + "/routely.html"));
-        if (QFile::exists(page)) return s(page);
+    const QDir dir(q(programDir));
+    std::vector<std::string> out;
+    for (const char* folder : {"routely-help", "../share/doc/routely"})
+        out.push_back(s(QDir::cleanPath(dir.filePath(folder))));
+    return out;
+}
+
+std::string helpFilePath(const std::string& programDir) {
+    for (const std::string& folder : helpFolders(programDir)) {
+        const std::string page = common::joinPath(folder, "routely.html");
+        if (common::fileExists(page)) return page;
     }
-    return s(dir.filePath("routely-help/routely.html"));
+    return {};
+}
+
+std::string helpFilePath() {
+    return helpFilePath(common::programDir());
+}
+
+void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
+              const std::string& programDir) {
+    const std::string page = helpFilePath(programDir);
+    if (!page.empty()) {
+        const bool shown = open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(q(page)));
+        if (shown) return;
+        prompter.message("Help",
+                         "No web browser could be started to show Routely's help. The help pages are in " +
+                             s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
+                             " there with a web browser.",
+                         Icon::Information);
+        return;
+    }
+    const auto folders = helpFolders(programDir);
+    prompter.message("Help",
+                     "Routely's help pages were not found. They belong in " + folders[0] + " (beside the program) "
+                     "or in " + folders[1] + " (where it is installed).",
+                     Icon::Information);
 }
 
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open) {
-    const std::string page = helpFilePath();
-    if (common::fileExists(page)) {
-        const bool shown = open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(q(page)));
-        if (shown) return;
-    }
-    prompter.message("Help",
-                     "No help file is currently available. Please see ROUTELY.HTM (distributed with the "
-                     "Routely archive) for more detailed instructions on the usage of this program.",
-                     Icon::Information);
+    showHelp(prompter, open, common::programDir());
 }
 
 } // namespace routely

@@ -137,7 +137,14 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent);
 
 // "&Help": our own pages in the desktop's browser; without them, the note
 // that no help is available. `open` opens a file (by default the browser).
+// Routely's help page: routely.html in routely-help beside the program, or
+// in ../share/doc/routely from it when installed; empty when neither exists.
 std::string helpFilePath();
+std::string helpFilePath(const std::string& programDir);
+// F1: opens the help page in the web browser (`open`, else the desktop's);
+// without a browser, or without the pages, says where they are.
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open = {});
+void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
+              const std::string& programDir);
 
 } // namespace routely

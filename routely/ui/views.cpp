@@ -41,6 +41,7 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
     anim_->mainWindow = &m_;
     anim_->mapWindow = m_.mapForm();
     anim_->ogl = ogl_.get();
+    if (ogl_) connect(ogl_.get(), &OGLWindow::closeRequested, anim_.get(), &animform::threeDClosed);
     anim_->setOpenGL(openGL);
     anim_->coordinateWindows = [this] { m_.CoordinateWindows(); };
     anim_->drawOverlay = [this](const CameraOverlay* o) {
@@ -129,6 +130,8 @@ bool MainFormViews::waitForView() {
 }
 
 void MainFormViews::PreviewAnimation() {
+    // The flight is watched on the map: a map the user closed comes back.
+    if (r_.terrainLoaded && !anim_->isVisible()) m_.mapForm()->show();
     anim_->resetForPreview();
     heightform* graph = m_.heightForm();
     const int shown = r_.previewAnimation([&] {
@@ -234,6 +237,8 @@ void MainFormViews::GlobalChange() {
     r_.ClearPointFields();
     r_.UpdateCurves();
     runDialog(*mod_);
+    // The changed paths are drawn anew at once.
+    r_.UpdateCurves();
     m_.refresh();
 }
 

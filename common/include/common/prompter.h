@@ -29,6 +29,13 @@ class Prompter {
     virtual void message(const std::string& title, const std::string& text, Icon icon = Icon::None) = 0;
     virtual Answer ask(const std::string& title, const std::string& text, Buttons buttons = Buttons::YesNo,
                        Icon icon = Icon::Question) = 0;
+    // The same question with the button that Enter presses named (the
+    // first button otherwise).
+    virtual Answer askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
+                                  Answer enterPresses) {
+        (void)enterPresses;
+        return ask(title, text, buttons, icon);
+    }
     // The chosen path, or nullopt when cancelled.
     virtual std::optional<std::string> openFile(const FileDialog& d) = 0;
     virtual std::optional<std::string> saveFile(const FileDialog& d) = 0;
@@ -67,6 +74,13 @@ class ScriptedPrompter : public Prompter {
         Answer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    // The button a question named for Enter (the last such question's).
+    std::optional<Answer> enterPresses;
+    Answer askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
+                          Answer enter) override {
+        enterPresses = enter;
+        return ask(title, text, buttons, icon);
     }
     std::optional<std::string> openFile(const FileDialog& d) override { return nextFile("open", d); }
     std::optional<std::string> saveFile(const FileDialog& d) override { return nextFile("save", d); }

@@ -241,6 +241,11 @@ class Routely {
     void storeHeightFields(double height, int x, int y);
     // savedata without the curve update; false when nothing is selected.
     bool storeEdit();
+    // Text that is not a number: true, and (when `tell`) the user is told
+    // that the value stays.
+    bool refusedAsNoNumber(const std::string& text, bool tell);
+    // The same for a point data box: told only while a point is selected.
+    bool keepsOldValue(const std::string& text);
     int editX_, editY_, editBank_, editSpeed_;
     float editHeight_ = 0, editZoom_ = 1.414f;
     std::string* scriptOut_ = nullptr;
