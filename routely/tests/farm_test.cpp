@@ -99,6 +99,16 @@ TEST(PovAnimationTest, EachFrameOfTheDataFileIsTheScriptsFrame) {
     EXPECT_NE(suitetest::readText(d.file("anim/RouteFlight.pov")).find(" right <-2.0,0.0,0.0>"),
               std::string::npos);
     EXPECT_EQ(suitetest::readText(d.file("anim/routepov.inc")), "// the user's own\n");
+    // The terrain stands where the still scene puts it, at the heights the
+    // cameras use.
+    const auto still = run(d.str(), {"--terrain", "t.ter", "--path", "p.cpf", "--pov", "."});
+    ASSERT_EQ(still.exitCode, 0) << still.err;
+    const std::string stillText = suitetest::readText(d.file("RoutePOV.pov"));
+    const std::string animText = suitetest::readText(d.file("anim/RouteFlight.pov"));
+    const std::string field = "object {    // The heightfield";
+    ASSERT_NE(stillText.find(field), std::string::npos);
+    ASSERT_NE(animText.find(field), std::string::npos);
+    EXPECT_EQ(animText.substr(animText.find(field)), stillText.substr(stillText.find(field)));
     EXPECT_TRUE(fs::exists(d.file("anim/RouteTerrain.tga")));
 }
 
