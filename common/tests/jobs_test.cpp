@@ -1,6 +1,7 @@
 // The job layer: tasks on this computer and as a Slurm job array on a
 // one-node cluster started by the test.
 #include "common/jobs.h"
+#include "common/process.h"
 #include "common/testing/files.h"
 #include "common/testing/slurmcluster.h"
 
@@ -269,5 +270,35 @@ TEST(JobsSlurmTest, AWorkFolderTheNodesCannotSeeIsReportedBeforeAnythingIsSubmit
     EXPECT_TRUE(r.jobId.empty());
     EXPECT_FALSE(changed);
     EXPECT_FALSE(fs::exists(work + "/farm/args/0.txt"));
+    EXPECT_EQ(c.jobsInQueue(), 0);
+}
+
+TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/ended";
+    std::vector<Task> tasks(2);
+    tasks[0].args = {"sleep", "120"};
+    tasks[1].args = {"true"};
+    auto o = quickOptions(base + "/work");
+    std::string jobId;
+    o.note = [&](const std::string& s) {
+        if (s.rfind("Submitted job ", 0) == 0) jobId = s.substr(14, s.find(' ', 14) - 14);
+    };
+    bool cancelled = false;
+    o.onChange = [&](std::size_t i, const TaskStatus& s) {
+        // The cluster (here: an administrator's scancel) ends the first task.
+        if (i == 0 && s.state == TaskState::Running && !cancelled) {
+            cancelled = true;
+            common::runCapture({"scancel", jobId + "_0"}, 30);
+        }
+    };
+    const auto r = runTasks(slurmFarm(c), tasks, o);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.failed(), (std::vector<std::size_t>{0}));
+    EXPECT_NE(r.tasks[0].message.find("without an exit status"), std::string::npos) << r.tasks[0].message;
+    EXPECT_NE(r.tasks[0].message.find("CANCELLED"), std::string::npos) << r.tasks[0].message;
+    EXPECT_EQ(r.tasks[1].state, TaskState::Done);
     EXPECT_EQ(c.jobsInQueue(), 0);
 }
