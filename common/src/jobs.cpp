@@ -228,6 +228,10 @@ bool Runner::prepare() {
         result_.error = "No work folder given.";
         return false;
     }
+    if (o_.workDir.find_first_of("\n\r") != std::string::npos) {
+        result_.error = "The work folder's name holds a line break, which the task files cannot carry.";
+        return false;
+    }
     std::error_code ec;
     workDir_ = fs::absolute(o_.workDir, ec).lexically_normal().string();
     if (workDir_.size() > 1 && workDir_.back() == '/') workDir_.pop_back();

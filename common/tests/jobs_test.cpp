@@ -148,6 +148,11 @@ TEST(JobsTest, AnArgumentWithALineBreakIsRefusedBeforeAnythingRuns) {
     EXPECT_NE(r.error.find("frame 2"), std::string::npos) << r.error;
     EXPECT_FALSE(changed);
     EXPECT_FALSE(fs::exists(dir.file("frame0.txt")));
+
+    o.workDir = dir.file("work\nfolder");
+    const RunResult w = runTasks(*parseFarm("local:2"), fakeTasks(fake, dir.str(), 1), o);
+    EXPECT_NE(w.error.find("line break"), std::string::npos) << w.error;
+    EXPECT_FALSE(changed);
 }
 
 TEST(JobsTest, CancellingLocalTasksEndsTheirProcesses) {
