@@ -11,11 +11,15 @@
 #include <QTimer>
 #include <set>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace routely;
 
@@ -220,6 +224,72 @@ TEST(GL, TheThreeDViewsCloseButtonPutsTheMapBack) {
     f.w.show();
     f.w.close();
     EXPECT_FALSE(f.w.isVisible());
+}
+
+// Switching between the map and the 3-D view while the preview is paused
+// shows the paused frame in the view switched to: the 3-D view draws the
+// terrain at once, and the map gets the camera where the 3-D view left it.
+TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    MovieRun f(160, 120);
+    f.r.options.framesPerSecond = 50;
+    QWidget map;
+    f.form.mapWindow = &map;
+    std::vector<std::optional<CameraOverlay>> drawn;
+    f.form.drawOverlay = [&](const CameraOverlay* o) {
+        drawn.push_back(o ? std::optional<CameraOverlay>(*o) : std::nullopt);
+    };
+    auto* view3d = f.form.findChild<QCheckBox*>("Check1");
+    auto* play = f.form.findChild<QPushButton*>("Command3");
+    auto* pause = f.form.findChild<QPushButton*>("Command2");
+    auto* frame = f.form.findChild<QLabel*>("framelabel");
+    ASSERT_TRUE(view3d && play && pause && frame);
+    int step = 0, pausedAt = 0;
+    std::size_t onMap = 0;
+    std::optional<CameraOverlay> before;
+    bool drewTerrain = false, mapGotTheFrame = false;
+    QElapsedTimer waited;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (!f.form.isVisible()) return;
+        switch (step) {
+        case 0: // play a few frames on the map, then pause
+            QTest::mouseClick(play, Qt::LeftButton);
+            ++step;
+            break;
+        case 1:
+            if (frame->text().toInt() < 4) return;
+            QTest::mouseClick(pause, Qt::LeftButton);
+            before = drawn.empty() ? std::nullopt : drawn.back();
+            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            waited.start();
+            ++step;
+            break;
+        case 2: // the paused frame in the 3-D view, not just the sky
+            drewTerrain = f.w.view()->lastDrawn() > 0;
+            if (!drewTerrain && waited.elapsed() < 3000) return;
+            QTest::mouseClick(play, Qt::LeftButton);
+            pausedAt = frame->text().toInt();
+            ++step;
+            break;
+        case 3: // play on in the 3-D view, pause, and go back to the map
+            if (frame->text().toInt() < pausedAt + 5) return;
+            QTest::mouseClick(pause, Qt::LeftButton);
+            onMap = drawn.size();
+            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            mapGotTheFrame = map.isVisible() && drawn.size() == onMap + 1 && drawn.back() && before &&
+                             (drawn.back()->cameraX != before->cameraX || drawn.back()->cameraRow != before->cameraRow);
+            f.r.PlayState = -2;
+            ++step;
+            break;
+        }
+    });
+    steps.start(10);
+    f.r.previewAnimation();
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(before.has_value());
+    EXPECT_TRUE(drewTerrain);
+    EXPECT_TRUE(mapGotTheFrame);
 }
 
 int main(int argc, char** argv) {

@@ -486,6 +486,43 @@ TEST(SmallWindows, HelpOpensOurPagesOrSaysWhereTheyAre) {
     EXPECT_NE(p.log.back().text.find("routely.html"), std::string::npos);
 }
 
+// Without an opener of its own F1 asks xdg-open and believes its answer,
+// however late: when it finds no browser, the user learns where the pages are.
+TEST(SmallWindows, HelpBelievesXdgOpen) {
+    suitetest::TempDir d;
+    const std::string pages = d.file("bin/routely-help");
+    std::filesystem::create_directories(pages);
+    suitetest::writeText(pages + "/routely.html", "<html></html>");
+    std::filesystem::create_directories(d.file("path"));
+    const std::string opener = d.file("path/xdg-open"), asked = d.file("asked");
+    struct PathFirst {
+        QByteArray old = qgetenv("PATH");
+        explicit PathFirst(const std::string& dir) { qputenv("PATH", QByteArray::fromStdString(dir) + ":" + old); }
+        ~PathFirst() { qputenv("PATH", old); }
+    } path(d.file("path"));
+    for (const int exitCode : {3, 0}) {
+        SCOPED_TRACE(exitCode);
+        std::filesystem::remove(asked);
+        suitetest::writeText(opener, "#!/bin/sh\necho \"$1\" > \"" + asked + "\"\nexit " +
+                                         std::to_string(exitCode) + "\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        common::ScriptedPrompter p;
+        showHelp(p, {}, d.file("bin"));
+        if (exitCode == 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(asked); }, 20000));
+            QTest::qWait(300);
+            EXPECT_TRUE(p.log.empty());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !p.log.empty(); }, 20000));
+            ASSERT_EQ(p.log.size(), 1u);
+            EXPECT_NE(p.log.back().text.find("No web browser could be started"), std::string::npos);
+            EXPECT_NE(p.log.back().text.find(pages), std::string::npos) << p.log.back().text;
+        }
+        ASSERT_TRUE(std::filesystem::exists(asked));
+        EXPECT_EQ(suitetest::readText(asked), "file://" + pages + "/routely.html\n");
+    }
+}
+
 // The title bar's close button of the preview halts it as "&Halt && Close"
 // does: the frames played are the frames reported.
 TEST(AnimForm, ClosingThePreviewByItsTitleBarHaltsIt) {

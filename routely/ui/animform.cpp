@@ -102,6 +102,7 @@ void animform::setOpenGL(bool on) {
 }
 
 void animform::resetForPreview() {
+    shown_.reset();
     for (QLabel* l : {heading_, elevation_, speed_, frame_})
         l->clear();
     settingSlider_ = true;
@@ -158,6 +159,12 @@ void animform::show3D(bool on) {
     } else {
         ogl->hide();
         if (mapWindow && r_.terrainLoaded) mapWindow->show();
+    }
+    // The view now shown gets the frame the labels name, also while the
+    // preview is paused or waits for ">" (else it keeps an old picture).
+    if (shown_ && isVisible()) {
+        const FrameInfo f = *shown_;
+        showFrame(f);
     }
 }
 
@@ -237,6 +244,7 @@ void animform::threeDClosed() {
 }
 
 void animform::showFrame(const FrameInfo& f) {
+    shown_ = f;
     const bool threeD = ogl && view3d_->isChecked();
     if (threeD) {
         GLFrame g;
@@ -273,6 +281,7 @@ bool animform::saveFrame(const std::string& path) {
 }
 
 void animform::endRun(bool movie) {
+    shown_.reset();
     view3d_->setChecked(false);
     hide();
     if (mainWindow) mainWindow->show();

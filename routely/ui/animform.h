@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -72,6 +73,8 @@ class animform : public QWidget, public AnimationView {
     QScrollBar* slider_;
     QTimer* timer_;
     bool settingSlider_ = false;
+    // The frame on show, drawn again in the view switched to.
+    std::optional<FrameInfo> shown_;
 };
 
 } // namespace routely

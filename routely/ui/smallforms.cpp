@@ -24,14 +24,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 
 namespace routely {
@@ -669,17 +672,57 @@ std::string helpFilePath() {
     return helpFilePath(common::programDir());
 }
 
+void openInBrowser(const std::string& page, const std::function<void()>& failed) {
+    const QUrl url = QUrl::fromLocalFile(q(page));
+    // The desktop services report xdg-open as started even when it then
+    // finds no browser (which may take it seconds); its own answer tells.
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url) && failed) failed();
+        return;
+    }
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, failed, answered](bool opened) {
+        if (*answered) return;
+        *answered = true;
+        process->deleteLater();
+        if (!opened && failed) failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) answer(false);
+    });
+    process->start(opener, {url.toString()});
+}
+
+namespace {
+
+void tellNoBrowser(common::Prompter& prompter, const std::string& page) {
+    prompter.message("Help",
+                     "No web browser could be started to show Routely's help. The help pages are in " +
+                         s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
+                         " there with a web browser.",
+                     Icon::Information);
+}
+
+} // namespace
+
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
               const std::string& programDir) {
     const std::string page = helpFilePath(programDir);
     if (!page.empty()) {
-        const bool shown = open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(q(page)));
-        if (shown) return;
-        prompter.message("Help",
-                         "No web browser could be started to show Routely's help. The help pages are in " +
-                             s(QFileInfo(q(page)).absolutePath()) + "; open " + s(QFileInfo(q(page)).fileName()) +
-                             " there with a web browser.",
-                         Icon::Information);
+        if (!open) {
+            // The answer may come later; the prompter lives as long as the
+            // program's windows.
+            openInBrowser(page, [&prompter, page] { tellNoBrowser(prompter, page); });
+        } else if (!open(page)) {
+            tellNoBrowser(prompter, page);
+        }
         return;
     }
     const auto folders = helpFolders(programDir);

@@ -141,6 +141,10 @@ void askFavouriteGame(common::Prompter& prompter, QWidget* parent);
 // in ../share/doc/routely from it when installed; empty when neither exists.
 std::string helpFilePath();
 std::string helpFilePath(const std::string& programDir);
+// Opens a page in the desktop's web browser; `failed` runs, perhaps some
+// seconds later, when none could be started (xdg-open's own answer where it
+// is the desktop's opener).
+void openInBrowser(const std::string& page, const std::function<void()>& failed);
 // F1: opens the help page in the web browser (`open`, else the desktop's);
 // without a browser, or without the pages, says where they are.
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open = {});
