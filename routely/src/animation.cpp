@@ -328,6 +328,7 @@ int Routely::RenderAnimation(RenderMode mode, int totalFrames, int width, int he
             }
             ++rs.frameCounter;
             if (mode == RenderMode::Script && scriptOut_) *scriptOut_ += frameBlock(f, rs.frameCounter);
+            if (mode == RenderMode::Script && onScriptFrame) onScriptFrame(f, rs.frameCounter);
             const bool last = rs.single ? rs.frameCounter >= rs.total : rs.u >= rs.uEnd;
             if (last) break;
         }

@@ -7,6 +7,7 @@
 #include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
+#include "povrenderform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
 #include "routely/preview2d.h"
@@ -21,12 +22,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include "common/process.h"
 
 using namespace routely;
 using common::Answer;
@@ -120,6 +125,7 @@ TEST_F(RoutelyWindow, StartsEmptyWithItsCommandsAndHooks) {
         {"mnuSaveScript", "&Save Terragen Script", "Ctrl+S", true},
         {"mnuSavePath", "Sa&ve Camera Path File", "Ctrl+V", true},
         {"mnuSavePov", "Save POV S&cene", "", true},
+        {"mnuRenderPov", "&Render Flight with POV-Ray...", "", true},
         {"mnuMovie", "&Make Movie Sequence", "", false},
         {"mnuExit", "E&xit", "Ctrl+X", true},
         {"mnu2x", "&2x Map View", "", true},
@@ -837,4 +843,83 @@ TEST_F(RoutelyWindow, AFileNamedAtStartOpensATerrainOrAPathFile) {
     ASSERT_EQ(w.r.camCount, 0);
     w.form.OpenFile(w.dir.file("flight.cpf"));
     EXPECT_EQ(w.r.camCount, 2);
+}
+
+namespace {
+
+// A window with a flight of three camera points and a LookAt point, and the
+// render dialog opened from the menu and handed to `use`.
+void withRenderDialog(Window& w, const std::function<void(povrenderform&)>& use) {
+    ASSERT_TRUE(w.r.loadCpfText("ROUTELY3FILE\nVersion\n3.23\nIsLookAtPath\n1\nTotalCameraPoints\n3\n"
+                                "TotalLookatPoints\n1\nCameraPointsFollow\n8,8,30,50,1.414,0\n"
+                                "30,12,30,50,1.414,0\n52,20,30,50,1.414,0\nLookatPointsFollow\n40,40,0\n"));
+    bool ran = false;
+    w.form.runPovRender = [&](povrenderform& f) {
+        ran = true;
+        use(f);
+    };
+    w.form.action("mnuRenderPov")->trigger();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
+
+TEST_F(RoutelyWindow, RenderFlightWithPovRayRendersTheChosenFramesAndShowsTheirFolder) {
+    if (common::findProgram("povray").empty()) GTEST_SKIP() << "POV-Ray is not installed";
+    Window w(65, 65, [](int x, int y) { return (x * y) % 3000; });
+    withRenderDialog(w, [&](povrenderform& f) {
+        f.show();
+        auto* first = f.findChild<QSpinBox*>("spnFirst");
+        auto* last = f.findChild<QSpinBox*>("spnLast");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(last->maximum(), w.r.RenderAnimation(RenderMode::Count, 0));
+        std::string opened;
+        f.chooseFolder = [&] { return std::optional<std::string>(w.dir.file("anim")); };
+        f.openFolder = [&](const std::string& d) { opened = d; };
+        QTest::mouseClick(f.findChild<QPushButton*>("cmdBrowse"), Qt::LeftButton);
+        EXPECT_EQ(f.findChild<QLineEdit*>("txtFolder")->text().toStdString(), w.dir.file("anim"));
+        f.findChild<QSpinBox*>("spnWidth")->setValue(48);
+        f.findChild<QSpinBox*>("spnHeight")->setValue(36);
+        last->setValue(3);
+        first->setValue(2);
+        f.findChild<QSpinBox*>("spnAtOnce")->setValue(2);
+        w.prompter.answers = {Answer::Yes};
+        QTest::mouseClick(f.findChild<QPushButton*>("cmdRender"), Qt::LeftButton);
+        EXPECT_FALSE(f.findChild<QPushButton*>("cmdRender")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.rendering(), 60000);
+        EXPECT_TRUE(f.result().allDone());
+        EXPECT_EQ(f.result().tasks.size(), 2u);
+        EXPECT_EQ(f.findChild<QProgressBar*>("prgFrames")->value(), 100);
+        EXPECT_EQ(opened, w.dir.file("anim/frames"));
+        EXPECT_EQ(w.prompter.log.back().title, "Rendering Finished");
+        EXPECT_EQ(f.findChild<QPushButton*>("cmdCancel")->text(), "Close");
+        int pictures = 0;
+        for (const auto& e : std::filesystem::directory_iterator(w.dir.file("anim/frames")))
+            pictures += e.path().extension() == ".png";
+        EXPECT_EQ(pictures, 2);
+    });
+}
+
+TEST_F(RoutelyWindow, CancelStopsTheFramesStillRendering) {
+    Window w;
+    // A renderer that never finishes by itself.
+    suitetest::writeText(w.dir.file("slow-render"), "#!/bin/sh\nexec sleep 60\n");
+    std::filesystem::permissions(w.dir.file("slow-render"), std::filesystem::perms::owner_all);
+    withRenderDialog(w, [&](povrenderform& f) {
+        f.show();
+        f.povray = w.dir.file("slow-render");
+        f.findChild<QLineEdit*>("txtFolder")->setText(QString::fromStdString(w.dir.file("anim")));
+        f.findChild<QSpinBox*>("spnAtOnce")->setValue(2);
+        QTest::mouseClick(f.findChild<QPushButton*>("cmdRender"), Qt::LeftButton);
+        auto* label = f.findChild<QLabel*>("lblProgress");
+        QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("2 rendering"), 20000);
+        // Closing asks first; No keeps it rendering.
+        w.prompter.answers = {Answer::No};
+        f.close();
+        EXPECT_TRUE(f.rendering());
+        QTest::mouseClick(f.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.rendering(), 20000);
+        EXPECT_TRUE(f.result().cancelled);
+        EXPECT_TRUE(label->text().startsWith("Cancelled with 0 of")) << label->text().toStdString();
+    });
 }

@@ -10,6 +10,7 @@
 #include "liteform.h"
 #include "mapform.h"
 #include "pathform.h"
+#include "povrenderform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
 #include "routely/povexport.h"
@@ -136,6 +137,7 @@ MainForm::MainForm(common::Prompter& prompter, QWidget* parent)
     };
     chooseFolder = [this](const std::string& text) { return pathform::choose(this, text, prompter_); };
     runLightingControl = [](liteform& f) { f.exec(); };
+    runPovRender = [](povrenderform& f) { f.exec(); };
     lite_->onApply = [this] { applyLight(); };
 
     r_.onCurvesUpdated = [this] { curvesUpdated(); };
@@ -199,6 +201,7 @@ void MainForm::buildMenus() {
     addCommand(file, "mnuSavePath", "Sa&ve Camera Path File", QKeySequence("Ctrl+V"),
                [this] { SavePathFile(); });
     addCommand(file, "mnuSavePov", "Save POV S&cene", {}, [this] { SavePovScene(); });
+    addCommand(file, "mnuRenderPov", "&Render Flight with POV-Ray...", {}, [this] { RenderPovFlight(); });
     hooked(file, "mnuMovie", "&Make Movie Sequence", {}, Command::MakeMovie);
     file->addSeparator();
     addCommand(file, "mnuExit", "E&xit", QKeySequence("Ctrl+X"), [this] { close(); });
@@ -954,4 +957,16 @@ void MainForm::SavePovScene() {
     const auto folder = chooseFolder(kPovFolderText);
     if (!folder || folder->empty()) return;
     writePovScene(r_, *folder);
+}
+
+void MainForm::RenderPovFlight() {
+    if (!povSceneAllowed(r_) || !r_.canrender()) return;
+    povrenderform f(r_, prompter_, this);
+    f.chooseFolder = [this] {
+        return chooseFolder("Select a folder for the POV-Ray animation of the flight. Its scene files go into "
+                            "this folder and its pictures into the folder \"frames\" in it. To render on a "
+                            "cluster, choose a folder that the cluster's nodes share.");
+    };
+    runPovRender(f);
+    refresh();
 }

@@ -26,6 +26,7 @@ class QRadioButton;
 class MapForm;
 class heightform;
 class liteform;
+class povrenderform;
 
 class MainForm : public QMainWindow {
     Q_OBJECT
@@ -94,6 +95,8 @@ class MainForm : public QMainWindow {
     QRect screenArea() const;
     // Runs the lighting control modally. Replaced by tests.
     std::function<void(liteform&)> runLightingControl;
+    // Runs "Render Flight with POV-Ray" modally. Replaced by tests.
+    std::function<void(povrenderform&)> runPovRender;
 
     // The commands of the menus.
     void NewPath();
@@ -105,6 +108,7 @@ class MainForm : public QMainWindow {
     void SaveScript();
     void SavePathFile();
     void SavePovScene();
+    void RenderPovFlight();
     void View2x();
     void View50();
     void CoordinateWindows();

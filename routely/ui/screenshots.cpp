@@ -1,12 +1,13 @@
 // Pictures of Routely's windows for the demo: loads a terrain and a path file
 // as a user would and saves the main window, the map, the height graph, the
-// lighting control and the whole screen as PNG files.
+// lighting control, the POV-Ray render dialog and the whole screen as PNG files.
 //   routely_screenshots TERRAIN.ter PATH.cpf OUTDIR
 #include "common/qt/fontpolicy.h"
 #include "heightform.h"
 #include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
+#include "povrenderform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,14 @@ int main(int argc, char** argv) {
     settle(200);
     ok = ok && save(lite, out, "routely-lighting.png");
     lite->hide();
+    // "Render Flight with POV-Ray...", as it opens.
+    form.runPovRender = [&](povrenderform& f) {
+        f.show();
+        settle(300);
+        ok = ok && save(&f, out, "routely-render-pov.png");
+        f.hide();
+    };
+    form.action("mnuRenderPov")->trigger();
     prompter.defaultAnswer = common::Answer::Yes;
     form.close();
     return ok ? 0 : 1;

@@ -189,6 +189,9 @@ class Routely {
     int RenderAnimation(RenderMode mode, int totalFrames, int width = 0, int height = 0,
                         const std::string& base = {});
     AnimationView* view = nullptr;
+    // Called in a script run with every frame and its number (from 1), as
+    // the frame blocks are written.
+    std::function<void(const FrameInfo&, int)> onScriptFrame;
     short PlayState = -1;
     bool timerRunning = false;
     int frameSliderMax = 0;
