@@ -992,6 +992,11 @@ tTagTree* TTune::selectedWorldRoot() const {
     return f ? dynamic_cast<tWorldTree*>(f->Root.get()) : nullptr;
 }
 
+std::string TTune::generatedFilesFolder() const {
+    tTagFile* f = SelectedFile();
+    return GeneratedFilesFolder(f ? f->FileName : std::string(), lastFolder_);
+}
+
 std::vector<QueueFile> TTune::queueFiles() const {
     std::vector<QueueFile> out;
     for (tTagFile* f : TerraFiles1->Files())
@@ -1971,6 +1976,7 @@ void TTune::RenderImageClick() {
     if (!world) return;
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile.clear();
+    view->Renderer.Folder = generatedFilesFolder();
     const wt::RenderSettings settings = CurrentRenderSettings();
     SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
     const bool named = !TerrainFor(world, "").empty();
@@ -1996,6 +2002,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
     tMapTree* terrain = SelectedTerrain();
     if (!world || !terrain) return;
     TRenderView* view = newRenderView();
+    view->Renderer.Folder = generatedFilesFolder();
     view->show();
     try {
         RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
@@ -2015,6 +2022,7 @@ void TTune::LoadInTerragenClick() {
     common::Answer a = prompter_.ask("Worldtuner", kLoadInTerragenQuestion, common::Buttons::YesNoCancel);
     if (a == common::Answer::Cancel) return;
     Terragen1->HideTerragen = HideTerragenAction->isChecked();
+    Terragen1->Folder = lastFolder_;
     tTagFile* terrain = SelectedTerrainFile();
     LoadInTerragen(Terragen1.get(), world, file->FileName, a, terrain ? terrain->FileName : std::string());
 }
@@ -2027,6 +2035,8 @@ void TTune::RenderFrameClick() {
     }
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile = file->FileName;
+    view->Renderer.Folder = generatedFilesFolder();
+    view->Renderer.ScriptFile = common::joinPath(view->Renderer.Folder, "_wt.tgs");
     if (auto* w = dynamic_cast<tWorldTree*>(file->Root.get())) w->SetRenderPath("Rendering");
     TerraFiles1->ApplyFileColours();
     view->Renderer.TerrainFile.clear();
@@ -2043,6 +2053,7 @@ void TTune::StartFramesClick() {
     Frames->DashSwitches = DashSwitchesAction->isChecked();
     Frames->Settings = CurrentRenderSettings();
     Frames->ScriptFilePath = ss(ScriptPathBox->text());
+    Frames->UserFolder = lastFolder_;
     try {
         Frames->Start();
     } catch (...) {
