@@ -20,7 +20,9 @@ for prog in bitrelief reliefbench vistaglide worldtuner routely bandloom; do
     exe=$usr/bin/$prog
     [ -x "$exe" ] || { fail "$prog is not installed in bin/"; continue; }
     out=$(QT_QPA_PLATFORM=offscreen "$exe" --version 2>&1); code=$?
-    [ $code -eq 0 ] && [ "$out" = "$prog $version" ] || fail "$prog --version gave '$out' (exit $code)"
+    expected="$prog $version"
+    [ "$prog" = worldtuner ] && expected="worldtuner 0.41 (version $version)"
+    [ $code -eq 0 ] && [ "$out" = "$expected" ] || fail "$prog --version gave '$out' (exit $code)"
     QT_QPA_PLATFORM=offscreen "$exe" --help > /dev/null 2>&1 || fail "$prog --help failed"
     page=$usr/share/man/man1/$prog.1.gz
     if [ -f "$page" ]; then

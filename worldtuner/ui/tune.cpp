@@ -16,6 +16,7 @@
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
+#include "wtversion.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -112,7 +113,6 @@ class GridEnter : public QObject {
     std::function<void()> f_;
 };
 
-const char* const kProgramName = "Worldtuner 0.41";
 
 } // namespace
 
@@ -150,8 +150,7 @@ TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
     // The program's own number and the suite's version (the one --version tells).
-    programCaption_ = setup.version.empty() ? QString(kProgramName)
-                                            : QString("%1 (version %2)").arg(kProgramName, qs(setup.version));
+    programCaption_ = qs(wt::VersionText("Worldtuner", setup.version));
     setWindowTitle(programCaption_);
     UndoGroup = new QUndoGroup(this);
 
