@@ -8,6 +8,8 @@
 #include "common/prompter.h"
 #include "common/suite_version.h"
 #include "tagfile/tagfile.h"
+#include "wtversion.h"
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -68,7 +70,12 @@ int fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (common::printVersionIfAsked(argc, argv, "worldtuner")) return 0;
+    // The caption's version text: the program's release and the suite's version.
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << wt::VersionText("worldtuner", common::kSuiteVersion) << "\n"
+                  << common::kSuiteLicenceNotice << "\n";
+        return 0;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

@@ -23,8 +23,9 @@ for prog in bitrelief reliefbench vistaglide worldtuner routely bandloom; do
     [ -x "$exe" ] || { fail "$prog is not installed in bin/"; continue; }
     out=$(QT_QPA_PLATFORM=offscreen "$exe" --version 2>&1); code=$?
     expected="$prog $version"
-    # Vistaglide keeps its own version text, with the package's beside it.
+    # Vistaglide and worldtuner keep their own version texts, with the package's beside them.
     [ "$prog" = vistaglide ] && expected="vistaglide v2.1.4 Beta (landscape-toolkit $version)"
+    [ "$prog" = worldtuner ] && expected="worldtuner 0.41 (version $version)"
     [ $code -eq 0 ] && [ "$(head -n 1 <<< "$out")" = "$expected" ] || fail "$prog --version gave '$out' (exit $code)"
     grep -q 'MIT licence' <<< "$out" || fail "$prog --version shows no licence notice"
     QT_QPA_PLATFORM=offscreen "$exe" --help > /dev/null 2>&1 || fail "$prog --help failed"

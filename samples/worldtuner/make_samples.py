@@ -31,9 +31,12 @@ def layer(name, colour, covr, altl=(0, 0), alte=(0, 0), slpl=(0, 0), slpe=(0, 0)
 
 
 def surface():
-    snow = layer('Snow', (240, 240, 250), 1.0, altl=(180, 0), alte=(1, 0))
+    # Every band has both altitude limits on, lower below upper, so that the
+    # Altitude vs Slope graph spans them all: grass low, snow high, rock on
+    # the steep side.
+    snow = layer('Snow', (240, 240, 250), 1.0, altl=(170, 300), alte=(1, 1))
     rock = layer('Rock', (110, 100, 90), 0.8, slpl=(0.6, 0), slpe=(1, 0))
-    grass = layer('Grass', (70, 120, 40), 1.0, altl=(0, 150), alte=(0, 1))
+    grass = layer('Grass', (70, 120, 40), 1.0, altl=(0, 150), alte=(1, 1))
     return layer('Valley', (120, 110, 80), 1.0, children=(snow, rock, grass))
 
 

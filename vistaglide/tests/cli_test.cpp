@@ -244,5 +244,6 @@ TEST(CommandLine, ScriptPlacesStoredInTheProject) {
 TEST(CommandLine, VersionIsTheOneTheAboutBoxShows) {
     RunResult r = run({"--version"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")\n");
+    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")\n" +
+                         common::kSuiteLicenceNotice + "\n");
 }

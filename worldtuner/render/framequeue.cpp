@@ -48,6 +48,8 @@ bool FrameQueue::NextFrame(TTerragen& r) {
     auto* world = static_cast<tWorldTree*>(next.Root);
     r.TerrainFile = TerrainFor(world, Settings.SelectedTerrainPath);
     r.WorldFile.clear();
+    // The frame's generated files go beside the frame's own world.
+    r.Folder = GeneratedFilesFolder(next.Path, UserFolder);
     if (world->FrameNumber() >= 0) r.FrameNum = world->FrameNumber();
     SetupRenderer(&r, world, kRenderImage, Settings, options_);
     r.UniqueNames = false;

@@ -307,7 +307,7 @@ void TTerragen::PrepareWorld(tTagTree* world, bool keepSettings) {
             SetNumber(copy.get(), o.Path, o.Index, o.Value);
         }
     }
-    const std::string dir = env_.CurrentDir();
+    const std::string dir = Folder.empty() ? env_.CurrentDir() : Folder;
     const bool named = WorldFile.empty();
     if (named) WorldFile = inDir(dir, BaseName + ".tgw");
     GeneratedWorld.clear();
@@ -483,6 +483,22 @@ void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& s, bool clo
     }
 }
 
+std::string GeneratedFilesFolder(const std::string& worldPath, const std::string& userFolder) {
+    if (!worldPath.empty()) {
+        std::filesystem::path parent = std::filesystem::path(worldPath).parent_path();
+        if (!parent.empty()) return parent.string();
+    }
+    if (!userFolder.empty()) return userFolder;
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = common::joinPath(home, ".local/share");
+    else base = std::filesystem::temp_directory_path().string();
+    std::string dir = common::joinPath(base, "worldtuner");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
 void RenderTopView(TTerragen* r, tTagTree* world, int rows, const RenderSettings& settings,
                    const WtOptions& options, bool cloudscape) {
     std::unique_ptr<tTagTree> clone = world->Clone(true);
@@ -500,9 +516,10 @@ void LoadInTerragen(TTerragen* r, tTagTree* world, const std::string& worldFileN
     if (answer == common::Answer::Yes)
         r->WorldFile = worldFileName;
     else if (answer == common::Answer::No)
-        r->WorldFile.clear(); // PrepareWorld names "_wt.tgw" in the current folder
+        r->WorldFile.clear(); // PrepareWorld names "_wt.tgw" beside the world
     else
         return;
+    r->Folder = GeneratedFilesFolder(worldFileName, r->Folder);
     r->TerrainFile = selectedTerrain;
     r->PrepareWorld(world, true);
 }

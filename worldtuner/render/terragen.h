@@ -103,9 +103,13 @@ class TTerragen {
     tTagTree* World = nullptr;            // the world to render (not owned)
     std::unique_ptr<tTagTree> WorldCopy;  // the copy written for Terragen
     std::vector<WorldOverride> Overrides; // atmosphere and water overrides for the copy
-    // Stem of the generated world and script in the current folder; each
-    // renderer has its own so that two renders never share files.
+    // Stem of the generated world and script; each renderer has its own so
+    // that two renders never share files.
     std::string BaseName = "_wt";
+    // Where the generated world, script and pictures go: the folder of the
+    // world being rendered (see GeneratedFilesFolder). Empty: the
+    // environment's folder.
+    std::string Folder;
     // The world file PrepareWorld named and wrote itself; only this one is
     // deleted after a render, never a world file of the user's.
     std::string GeneratedWorld;
@@ -177,6 +181,11 @@ struct RenderSettings {
 // Copies the render settings into a renderer; type: image, terrain, cloudscape.
 void SetupRenderer(TTerragen* renderer, tTagTree* world, int type, const RenderSettings& settings,
                    const WtOptions& options);
+// The folder for the files generated to render a world: the folder of its
+// file, else `userFolder` when given, else the user's own worldtuner folder
+// ($XDG_DATA_HOME or ~/.local/share, then "worldtuner"). Never the folder
+// the program happened to start in.
+std::string GeneratedFilesFolder(const std::string& worldPath, const std::string& userFolder = {});
 // The terrain Terragen is to load with a world: WLDG._TER, else the selected terrain.
 std::string TerrainFor(tTagTree* world, const std::string& selectedTerrain);
 // Prepares a world clone for "Render Terrain" (cloudscape false) or "Render Cloudscape".
@@ -187,7 +196,7 @@ void PrepareTopView(tTagTree* clone, int rows, const RenderSettings& settings, b
 void RenderTopView(TTerragen* renderer, tTagTree* world, int rows, const RenderSettings& settings,
                    const WtOptions& options, bool cloudscape);
 // "Load in Terragen" after its question: Yes saves over the world's own
-// file, No writes "_wt.tgw" in the current folder; Terragen is started with
+// file, No writes "_wt.tgw" beside it; Terragen is started with
 // the world and the terrain only. Cancel does nothing.
 void LoadInTerragen(TTerragen* renderer, tTagTree* world, const std::string& worldFileName,
                     common::Answer answer, const std::string& selectedTerrain);
@@ -214,6 +223,9 @@ class FrameQueue {
     bool DashSwitches = false;
     RenderSettings Settings;
     std::string ScriptFilePath;
+    // Where the generated files of a world without a folder go (empty: the
+    // user's own worldtuner folder).
+    std::string UserFolder;
     std::vector<std::string> Log;
     std::function<std::vector<QueueFile>()> Files;
     // Shows the render states and the log again.

@@ -82,4 +82,10 @@ TEST(CommandLine, HelpDumpAndCompare) {
     r = run({"--compare", dir.file("a.srf"), dir.file("a.srf")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("(No values in second file differ from those in first file.)"), std::string::npos);
+
+    // The same version pair as the window's caption.
+    r = run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("worldtuner 0.41 (version ", 0), 0u) << r.out;
+    EXPECT_TRUE(r.out.ends_with(")\n") && r.out.find('\n') == r.out.size() - 1) << r.out;
 }

@@ -2,10 +2,12 @@
 #include "fixtures.h"
 #include "preview/isaac.h"
 #include "preview/terrapreview.h"
+#include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace wt;
 
@@ -402,6 +404,26 @@ TEST(Drawing, GraphShowsTheWinningLayersWhereTheyBelong) {
     SetPreview(p, root.get(), nullptr, 0);
     p.Draw();
     EXPECT_EQ(common::redOf(p.Picture.at(10, 80)), 150);
+}
+
+TEST(Drawing, TheBundledSampleSurfaceShowsEveryBandInItsGraph) {
+    tTagFile f(std::string(WORLDTUNER_SAMPLES) + "/valley.srf");
+    auto* valley = dynamic_cast<tSurfaceTree*>(f.Root.get()); // the outermost layer
+    ASSERT_NE(valley, nullptr);
+    const GraphRanges r = LayerGraphRanges(valley);
+    EXPECT_GT(r.AltitudeExtent, 100); // upwards, over all the bands
+    tTerraPreview p(100, 100);
+    SetPreview(p, valley, nullptr, 2);
+    p.Draw();
+    std::map<std::uint32_t, int> area;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ++area[p.Picture.at(x, y)];
+    // Grass, rock and snow each take a fair part of the graph.
+    for (auto [name, colour] : {std::pair{"grass", common::makeRgb(70, 120, 40)},
+                                std::pair{"rock", common::makeRgb(110, 100, 90)},
+                                std::pair{"snow", common::makeRgb(240, 240, 250)}})
+        EXPECT_GE(area[colour], 500) << name;
 }
 
 TEST(Drawing, FastQualityLeavesTheFirstCellsUndrawn) {

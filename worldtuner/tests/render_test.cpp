@@ -258,7 +258,7 @@ TEST(RenderDriver, TopViewsAndLoadInTerragen) {
     LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::Cancel, "");
     EXPECT_EQ(env.started.size(), starts);
     LoadInTerragen(&t1, world.Root.get(), "/maps/other.tgw", common::Answer::No, "");
-    EXPECT_EQ(env.started.back().second, (std::vector<std::string>{"/w", "/work/dir/_wt.tgw"}));
+    EXPECT_EQ(env.started.back().second, (std::vector<std::string>{"/w", "/maps/_wt.tgw"}));
     EXPECT_EQ(ElapsedText(10.26, 4), "6.3 s.");
     EXPECT_EQ(ElapsedText(0.4, 4), "0.0 s."); // never negative while Terragen loads
 }
@@ -504,3 +504,41 @@ TEST(RenderDriver, RendersTakeTheSelectedTerrainWhenTheWorldNamesNone) {
     EXPECT_EQ(t.TerrainFile, "/maps/good.ter");
 }
 
+
+TEST(RenderDriver, GeneratedFilesGoBesideTheWorldNotIntoTheStartFolder) {
+    FakeEnv env; // started in /work/dir
+    WtOptions options;
+    std::vector<tTagFile> files;
+    for (const char* path : {"/worlds/a.tgw", "/other/b.tgw"}) {
+        files.push_back(load(worldFile(World{}), path));
+        static_cast<tWorldTree*>(files.back().Root.get())->SetRenderPath("Waiting");
+    }
+    FrameQueue q(env, options);
+    q.DualProcessor = true;
+    q.Files = [&] {
+        std::vector<QueueFile> v;
+        for (auto& f : files)
+            v.push_back({f.FileName, f.Root.get()});
+        return v;
+    };
+    q.Start();
+    std::vector<std::string> written;
+    for (const auto& [path, data] : env.written)
+        written.push_back(path);
+    EXPECT_EQ(written, (std::vector<std::string>{"/other/_wt2.tgs", "/other/_wt2.tgw", "/worlds/_wt.tgs",
+                                                 "/worlds/_wt.tgw"}));
+    EXPECT_NE(env.written.at("/worlds/_wt.tgs").find("initanim \"/worlds/_wt\""), std::string::npos);
+
+    // A world of no folder: the folder the user gave, else the user's own.
+    EXPECT_EQ(GeneratedFilesFolder("/maps/valley.tgw", "/home/u/last"), "/maps");
+    EXPECT_EQ(GeneratedFilesFolder("", "/home/u/last"), "/home/u/last");
+    suitetest::TempDir data;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", data.dir().c_str(), 1);
+    const std::string own = GeneratedFilesFolder("", "");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(own, (data.dir() / "worldtuner").string());
+    EXPECT_TRUE(std::filesystem::is_directory(own));
+}

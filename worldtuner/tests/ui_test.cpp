@@ -692,6 +692,32 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
         EXPECT_NE(m.kind, "message") << m.text; // no error on the way
 }
 
+TEST_F(Window, TheTerrainViewerShowsTheWater) {
+    // A slope from 10 to 60 units along the first grid index: dry at level 0.
+    std::vector<int> e(33 * 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x)
+            e[static_cast<std::size_t>(y * 33 + x)] = (x * 50 / 32 + 10) * 256;
+    open({write("slope.ter", terrainFile(33, 33, e, 256, 0))});
+    tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(0));
+    tune->WaterSlider->setValue(-300); // water at 30 units
+    tune->EditTerrainClick();
+    auto* viewer = tune->findChild<TTerrainViewer*>();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    const auto isWater = [](QRgb c) { return qBlue(c) >= 100 && qBlue(c) > qRed(c) + 50; };
+    QImage wet = viewer->TerraPreview->picture();
+    ASSERT_FALSE(wet.isNull());
+    const int y = wet.height() / 2;
+    EXPECT_TRUE(isWater(wet.pixel(10, y)));                // 10 units: under water
+    EXPECT_FALSE(isWater(wet.pixel(wet.width() - 10, y))); // 60 units: dry
+
+    // Moving the water level draws the viewer again.
+    tune->WaterSlider->setValue(0); // down to the slider's end (9 units) at most
+    EXPECT_FLOAT_EQ(viewer->WaterLevel(), -tune->WaterSlider->value() / 10.0f);
+    QTRY_VERIFY(!isWater(viewer->TerraPreview->picture().pixel(10, y)));
+    viewer->close();
+}
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -39,8 +39,13 @@ class TTerrainViewer : public QMainWindow {
     void ShowTerrain(wt::tMapTree* terrain);
     wt::tMapTree* Terrain() const { return terrain_; }
     void SaveAsClick();
-    // Draws the terrain into the picture (the preview renderer's part).
+    // Draws the terrain into the picture (the preview renderer's part), with
+    // water up to the water level.
     void DrawTerrain();
+    // The water level the terrain is drawn with, as the main window's
+    // preview shows it; a shown terrain is drawn again.
+    void SetWaterLevel(float level);
+    float WaterLevel() const { return waterLevel_; }
     void MouseOver(int x, int y);
 
   protected:
@@ -50,4 +55,5 @@ class TTerrainViewer : public QMainWindow {
     void updateTools();
     common::Prompter& prompter_;
     wt::tMapTree* terrain_ = nullptr;
+    float waterLevel_ = 0;
 };

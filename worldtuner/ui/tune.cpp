@@ -18,6 +18,7 @@
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
+#include "wtversion.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -114,7 +115,6 @@ class GridEnter : public QObject {
     std::function<void()> f_;
 };
 
-const char* const kProgramName = "Worldtuner 0.41";
 
 } // namespace
 
@@ -152,8 +152,7 @@ TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
     // The program's own number and the suite's version (the one --version tells).
-    programCaption_ = setup.version.empty() ? QString(kProgramName)
-                                            : QString("%1 (version %2)").arg(kProgramName, qs(setup.version));
+    programCaption_ = qs(wt::VersionText("Worldtuner", setup.version));
     setWindowTitle(programCaption_);
     UndoGroup = new QUndoGroup(this);
 
@@ -992,6 +991,11 @@ tMapTree* TTune::SelectedTerrain() const {
 tTagTree* TTune::selectedWorldRoot() const {
     tTagFile* f = SelectedFile();
     return f ? dynamic_cast<tWorldTree*>(f->Root.get()) : nullptr;
+}
+
+std::string TTune::generatedFilesFolder() const {
+    tTagFile* f = SelectedFile();
+    return GeneratedFilesFolder(f ? f->FileName : std::string(), lastFolder_);
 }
 
 std::vector<QueueFile> TTune::queueFiles() const {
@@ -1977,6 +1981,7 @@ void TTune::RenderImageClick() {
     if (!world) return;
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile.clear();
+    view->Renderer.Folder = generatedFilesFolder();
     const wt::RenderSettings settings = CurrentRenderSettings();
     SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
     const bool named = !TerrainFor(world, "").empty();
@@ -2002,6 +2007,7 @@ void TTune::RenderTopViewClick(bool cloudscape) {
     tMapTree* terrain = SelectedTerrain();
     if (!world || !terrain) return;
     TRenderView* view = newRenderView();
+    view->Renderer.Folder = generatedFilesFolder();
     view->show();
     try {
         RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
@@ -2021,6 +2027,7 @@ void TTune::LoadInTerragenClick() {
     common::Answer a = prompter_.ask("Worldtuner", kLoadInTerragenQuestion, common::Buttons::YesNoCancel);
     if (a == common::Answer::Cancel) return;
     Terragen1->HideTerragen = HideTerragenAction->isChecked();
+    Terragen1->Folder = lastFolder_;
     tTagFile* terrain = SelectedTerrainFile();
     LoadInTerragen(Terragen1.get(), world, file->FileName, a, terrain ? terrain->FileName : std::string());
 }
@@ -2033,6 +2040,8 @@ void TTune::RenderFrameClick() {
     }
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile = file->FileName;
+    view->Renderer.Folder = generatedFilesFolder();
+    view->Renderer.ScriptFile = common::joinPath(view->Renderer.Folder, "_wt.tgs");
     if (auto* w = dynamic_cast<tWorldTree*>(file->Root.get())) w->SetRenderPath("Rendering");
     TerraFiles1->ApplyFileColours();
     view->Renderer.TerrainFile.clear();
@@ -2049,6 +2058,7 @@ void TTune::StartFramesClick() {
     Frames->DashSwitches = DashSwitchesAction->isChecked();
     Frames->Settings = CurrentRenderSettings();
     Frames->ScriptFilePath = ss(ScriptPathBox->text());
+    Frames->UserFolder = lastFolder_;
     try {
         Frames->Start();
     } catch (...) {

@@ -338,6 +338,8 @@ class TTune : public QMainWindow {
     TRenderView* newRenderView();
     wt::tTagTree* selectedWorldRoot() const;
     std::vector<wt::QueueFile> queueFiles() const;
+    // The folder for the generated files of the selected world.
+    std::string generatedFilesFolder() const;
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
     void modifiedChanged(const wt::tTagFile* file);

@@ -83,6 +83,7 @@ void TTune::WaterSliderChange() {
 void TTune::SetWaterLevel(double level) {
     WaterLevel = level;
     StatusPanels[1]->setText("Water: " + fixed2(level));
+    TerrainViewer->SetWaterLevel(static_cast<float>(level));
     PreviewTimer->start();
 }
 
@@ -204,8 +205,15 @@ void TTune::PreviewTerrainChanged() {
     PreviewTimer->start();
 }
 
+void TTerrainViewer::SetWaterLevel(float level) {
+    if (level == waterLevel_) return;
+    waterLevel_ = level;
+    if (terrain_ && isVisible()) DrawTerrain();
+}
+
 void TTerrainViewer::DrawTerrain() {
     if (!terrain_) return;
+    TerraPreview->Preview.WaterLevel = waterLevel_;
     try {
         wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
     } catch (const std::exception& e) {
