@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -141,8 +142,7 @@ bool parseLayout(std::span<const std::uint8_t> data, std::uint64_t fileSize, Bmp
     if (width <= 0 || height == 0) return fail(error, invalid);
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxBmpPixels)
-        return fail(error, "Bitmap is too large");
+    if (height > std::numeric_limits<std::int32_t>::max()) return fail(error, invalid);
     switch (bpp) {
     case 1:
     case 4:
@@ -183,8 +183,7 @@ bool parseLayout(std::span<const std::uint8_t> data, std::uint64_t fileSize, Bmp
     // Uncompressed rows must all be there before the picture is allocated, so
     // a few header bytes cannot make the reader claim a gigabyte.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (!rle && *offBits + stride * static_cast<std::uint64_t>(height) > fileSize)
-        return fail(error, invalid);
+    if (!rle && stride > (fileSize - *offBits) / static_cast<std::uint64_t>(height)) return fail(error, invalid);
     if (rle) {
         // Neither may compressed data: a run sets at most 255 pixels for 2
         // bytes, an end of line moves one row down for 2 and a delta at
@@ -253,6 +252,9 @@ bool decodeBmp(std::span<const std::uint8_t> data, Image32& out, std::string* er
     const std::uint64_t stride = layout.stride;
     auto pal = [&](std::uint32_t idx) { return layout.pal(idx); };
     const std::string invalid = "Bitmap image is not valid";
+    // The whole picture is held: the size cap.
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxBmpPixels)
+        return fail(error, "Bitmap is too large");
     Image32 img;
     try {
         img = Image32(w, h, rle ? pal(0) | 0xFF000000u : 0xFF000000u);
@@ -411,6 +413,8 @@ bool BmpRowReader::readPicture(Image32& out, std::string* error) {
     }
     Image32 img;
     try {
+        if (static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) > kMaxBmpPixels)
+            throw std::bad_alloc();
         img = Image32(width(), height());
     } catch (const std::bad_alloc&) {
         return fail(error, "Bitmap is too large: \"" + path_ + "\"");

@@ -299,7 +299,8 @@ TEST(Bmp, AFileWhoseHeaderClaimsTooMuchIsRefusedBeforeItsRowsAreRead) {
         int width, height;
         const char* error;
     } cases[] = {
-        // More pixels than the cap, and the rows (a hole) all there.
+        // More pixels than the cap, and the rows (a hole) all there: too
+        // large to hold whole, but its rows can be read one at a time.
         {"over the cap", 20000, 20000, "Bitmap is too large"},
         // Under the cap, but the file ends before the last row.
         {"rows missing", 16384, 16384, "Bitmap image is not valid"},
@@ -316,9 +317,17 @@ TEST(Bmp, AFileWhoseHeaderClaimsTooMuchIsRefusedBeforeItsRowsAreRead) {
         EXPECT_FALSE(readBmp(path, img, &err));
         EXPECT_EQ(err, std::string(c.error) + ": \"" + path + "\"");
         BmpRowReader reader;
-        EXPECT_FALSE(reader.open(path, &err));
-        EXPECT_EQ(err, std::string(c.error) + ": \"" + path + "\"");
+        const bool rowsThere = c.width == 20000;
+        EXPECT_EQ(reader.open(path, &err), rowsThere);
+        if (!rowsThere) {
+            EXPECT_EQ(err, std::string(c.error) + ": \"" + path + "\"");
+        }
         EXPECT_LT(largestAllocation.load(), 1u << 16);
+        if (rowsThere) {
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(c.width), 1);
+            EXPECT_TRUE(reader.readRow(c.height - 1, row.data(), &err)) << err;
+            EXPECT_EQ(row.front(), 0xFF000000u);
+        }
         std::remove(path.c_str());
     }
     ::rmdir(dirName);

@@ -6,6 +6,8 @@
 #include "testutil.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
@@ -306,6 +308,40 @@ TEST(BitmapFile, OtherSizesReadRowByRowMatchTheStretchOfTheWholePicture) {
         EXPECT_EQ(read.highest(), whole.highest());
         EXPECT_EQ(read.lowest(), whole.lowest());
     }
+}
+
+TEST(BitmapFile, BitmapTooLargeToHoldWholeIsReadFromTheRowsItTakes) {
+    // 16385 x 16385 24-bit points (a sparse file of black rows) with one
+    // white point under the centre of the heightfield's top-left point.
+    TempDir dir;
+    const int side = 16385;
+    const std::string file = dir.file("big.bmp");
+    const std::uint64_t stride = (3ull * side + 3) / 4 * 4;
+    common::Image32 corner(1, 1);
+    ASSERT_TRUE(common::writeBmp24(file, corner));
+    common::Bytes bytes = suitetest::readBytes(file);
+    bytes.resize(54);
+    for (int at : {18, 22}) // width and height
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(side >> (8 * i));
+    const int under = side / (2 * kGrid); // the point under the centre of point 0
+    const std::uint64_t white = 54 + stride * static_cast<std::uint64_t>(side - 1 - under) + 3ull * under;
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fseek(f, static_cast<long>(white), SEEK_SET);
+        std::fputs("\xff\xff\xff", f);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(file, 54 + stride * side);
+    Heightfield hf;
+    std::string error;
+    ASSERT_TRUE(loadBitmapFile(hf, file, {}, &error)) << error;
+    EXPECT_EQ(hf.height(0, 0), 255 * 256);
+    EXPECT_EQ(hf.height(1, 0), 0);
+    EXPECT_EQ(hf.height(0, 1), 0);
+    EXPECT_EQ(hf.highest(), 255 * 256);
 }
 
 TEST(BitmapFile, UnreadableFileChangesNothing) {

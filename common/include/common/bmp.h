@@ -40,13 +40,15 @@ inline int blueOf(std::uint32_t p) {
     return p & 255;
 }
 
-// Largest width x height the reader accepts (protects against absurd headers).
+// Largest width x height held whole in memory (protects against absurd
+// headers); rows read one at a time from a file need only be there.
 inline constexpr std::uint64_t kMaxBmpPixels = 1ull << 28;
 
 struct BmpLayout;
 
 // A bitmap file read a row at a time: opening reads and checks the headers
-// and the palette only (the size cap included), each uncompressed row is read
+// and the palette only (every uncompressed row must be in the file; the size
+// cap applies to run-length files and readPicture()), each uncompressed row is read
 // from the file when it is asked for. Run-length encoded files are decoded
 // whole when opened. Errors name the file.
 class BmpRowReader {
