@@ -223,10 +223,6 @@ int main(int argc, char** argv) {
         }
         *text = *local;
     }
-    if (!MakeDefaultFolderFor(script, &error) || !MakeDefaultFolderFor(output, &error)) {
-        std::cerr << "vistaglide: " << error << "\n";
-        return 1;
-    }
     if (!ScriptContinueChecks(pr, script, output, prompter)) return 1;
     FrameLimit limit;
     limit.maxFrames = maxFrames;

@@ -52,6 +52,13 @@ bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, cons
             common::Answer::Yes)
             return false;
     }
+    // The default folder is made only now, so that a refused script leaves
+    // nothing behind.
+    std::string error;
+    if (!MakeDefaultFolderFor(scriptPath, &error) || !MakeDefaultFolderFor(outputBase, &error)) {
+        prompter.message(title, error, common::Icon::Error);
+        return false;
+    }
     if (!common::directoryExists(parentDir(scriptPath))) {
         prompter.message(title, kMsgNoScriptDir, common::Icon::Warning);
         return false;
@@ -122,10 +129,6 @@ bool PrepareScriptLocations(std::string& script, std::string& output, const std:
     auto o = s ? LocalLocation(output, projectFile, "bitmap", &error) : std::nullopt;
     if (!s || !o) {
         prompter.message(title, error, common::Icon::Warning);
-        return false;
-    }
-    if (!MakeDefaultFolderFor(*s, &error) || !MakeDefaultFolderFor(*o, &error)) {
-        prompter.message(title, error, common::Icon::Error);
         return false;
     }
     script = *s;

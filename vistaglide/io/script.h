@@ -23,7 +23,8 @@ inline constexpr const char* kMsgNoScriptDir = "Directory for writing script doe
 
 // The checks of the dialog's "Continue", in order, stopping at the first
 // failure; messages and the overwrite question go through the prompter.
-// True when the script may be written.
+// The default folder of the script and bitmaps is made once the checks
+// before it pass. True when the script may be written.
 bool ScriptContinueChecks(const Project& pr, const std::string& scriptPath, const std::string& outputBase,
                           common::Prompter& prompter);
 
@@ -41,9 +42,8 @@ std::string DefaultAnimFolder();
 // Makes the default folder when `path` lies in it and it is not there yet;
 // false with an error text when it cannot be made.
 bool MakeDefaultFolderFor(const std::string& path, std::string* error = nullptr);
-// The two locations of the script dialog (or the command line) made local
-// and their default folder made; a refusal is told through the prompter and
-// gives false.
+// The two locations of the script dialog made local; a refusal is told
+// through the prompter and gives false.
 bool PrepareScriptLocations(std::string& script, std::string& output, const std::string& projectFile,
                             common::Prompter& prompter);
 

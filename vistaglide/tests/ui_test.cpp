@@ -688,8 +688,16 @@ TEST_F(VistaglideWindows, ScriptWithTheDefaultsGoesToAFolderOfTheUser) {
     const std::string workBefore = std::filesystem::current_path();
     prompter.answers = {common::Answer::Yes};
     s->main->NewButton->click();
-    cameraLine(3, 20, 40, 100);
     TOKBottomDlg* dlg = s->scriptDlg;
+    // A script refused (too few points) leaves no folder behind.
+    cameraLine(1, 20, 40, 100);
+    s->main->CreateScriptButton->click();
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    waitIdle();
+    EXPECT_TRUE(said(kMsgNotEnoughForScript));
+    EXPECT_FALSE(std::filesystem::exists(home + "/anim"));
+    dlg->CancelBtn->click();
+    cameraLine(2, 60, 40, 100);
     s->main->CreateScriptButton->click();
     ASSERT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->FileNameEdit->text(), "~/anim/anim.tgs");
