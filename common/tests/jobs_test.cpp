@@ -212,6 +212,28 @@ TEST(JobsSlurmTest, TasksThroughSlurmGiveWhatTheyGiveLocally) {
     EXPECT_EQ(c.jobsInQueue(), 0);
 }
 
+TEST(JobsSlurmTest, RelativeFoldersAreTakenFromTheCallersFolder) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/relative";
+    fs::create_directories(base + "/out");
+    const std::string fake = writeFakeRenderer(base);
+    // The task runs in "out" and names its output from there.
+    auto tasks = fakeTasks(fake, "out", 2);
+    for (int i = 0; i < 2; ++i) {
+        tasks[i].args[1] = "frame" + std::to_string(i) + ".txt";
+        tasks[i].outputs = {base + "/out/frame" + std::to_string(i) + ".txt"};
+    }
+    const fs::path was = fs::current_path();
+    fs::current_path(base);
+    const auto r = runTasks(slurmFarm(c), tasks, quickOptions("work"));
+    fs::current_path(was);
+    ASSERT_TRUE(r.allDone()) << r.error << (r.tasks.empty() ? std::string() : suitetest::readText(r.tasks[0].log));
+    EXPECT_TRUE(fs::exists(base + "/out/frame0.txt"));
+    EXPECT_TRUE(fs::exists(base + "/out/frame1.txt"));
+    EXPECT_TRUE(fs::exists(base + "/work/farm/task.sh"));
+}
+
 TEST(JobsSlurmTest, AMissingRendererEndsFailedWithItsLog) {
     SlurmCluster& c = SlurmCluster::shared();
     NEED_CLUSTER(c);
