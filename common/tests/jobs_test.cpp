@@ -3,12 +3,14 @@
 #include "common/jobs.h"
 #include "common/process.h"
 #include "common/testing/files.h"
+#include "common/testing/process.h"
 #include "common/testing/slurmcluster.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -328,4 +330,15 @@ TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) 
     EXPECT_NE(r.tasks[0].message.find("CANCELLED"), std::string::npos) << r.tasks[0].message;
     EXPECT_EQ(r.tasks[1].state, TaskState::Done);
     EXPECT_EQ(c.jobsInQueue(), 0);
+}
+
+TEST(JobsSlurmTest, TheOneNodeHelpersCommandCanBeInterrupted) {
+    // The helper itself outlasts Ctrl-C to stop its cluster; the command it
+    // runs must still end on it.
+    const std::string helper = suitetest::binDir() + "/one-node-slurm";
+    if (!fs::exists(helper)) GTEST_SKIP() << "one-node-slurm not built in " << suitetest::binDir();
+    const auto r = common::runCapture({helper, "sh", "-c", "kill -INT $$; exit 0"}, 120);
+    ASSERT_TRUE(r.started) << r.error;
+    if (r.exitCode == 3) GTEST_SKIP() << "Slurm tests skipped: " << r.err;
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
 }
