@@ -12,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace common::jobs;
 using suitetest::SlurmCluster;
@@ -341,4 +343,30 @@ TEST(JobsSlurmTest, TheOneNodeHelpersCommandCanBeInterrupted) {
     ASSERT_TRUE(r.started) << r.error;
     if (r.exitCode == 3) GTEST_SKIP() << "Slurm tests skipped: " << r.err;
     EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+}
+
+TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
+    suitetest::TempDir dir("jobs");
+    const std::string marker = dir.file("held-by-the-test");
+    suitetest::writeText(marker, "x");
+    // Opened the way many programs open files: without close-on-exec.
+    const int fd = ::open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    SlurmCluster c;
+    const bool up = c.start();
+    std::vector<std::string> holders;
+    if (up) {
+        const std::string self = std::to_string(::getpid());
+        for (const auto& p : fs::directory_iterator("/proc")) {
+            const std::string pid = p.path().filename().string();
+            if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            for (const auto& f : fs::directory_iterator(p.path() / "fd", ec))
+                if (fs::read_symlink(f.path(), ec) == marker) holders.push_back(suitetest::readText(p.path() / "comm"));
+        }
+    }
+    c.stop();
+    ::close(fd);
+    if (!up) GTEST_SKIP() << "Slurm tests skipped: " << c.reason();
+    EXPECT_TRUE(holders.empty()) << holders.front();
 }

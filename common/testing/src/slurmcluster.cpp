@@ -116,6 +116,9 @@ pid_t SlurmCluster::spawnDaemon(const std::string& logName, const char* const* a
             ::mount("tmpfs", hiddenPath.c_str(), "tmpfs", 0, "size=1m") == 0)
             ok = '1';
         [[maybe_unused]] const ssize_t w = ::write(report[1], &ok, 1);
+        // Nothing of the test's own (its log, the test runner's files and
+        // pipes) stays open in a daemon that may outlive it for a moment.
+        ::close_range(3, ~0U, 0);
         ::execvp(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }
