@@ -352,6 +352,8 @@ TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
     // Opened the way many programs open files: without close-on-exec.
     const int fd = ::open(marker.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
+    // A second cluster in the same program leaves the first one reachable.
+    SlurmCluster& first = SlurmCluster::shared();
     SlurmCluster c;
     const bool up = c.start();
     std::vector<std::string> holders;
@@ -369,4 +371,5 @@ TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
     ::close(fd);
     if (!up) GTEST_SKIP() << "Slurm tests skipped: " << c.reason();
     EXPECT_TRUE(holders.empty()) << holders.front();
+    if (first.up()) EXPECT_EQ(first.jobsInQueue(), 0);
 }

@@ -245,6 +245,8 @@ bool SlurmCluster::start() {
       << "NodeName=" << host << " NodeAddr=127.0.0.1 CPUs=" << cpus << " State=UNKNOWN\n"
       << "PartitionName=" << partition_ << " Nodes=" << host << " Default=YES MaxTime=INFINITE State=UP\n";
     c.close();
+    if (const char* was = std::getenv("SLURM_CONF")) confBefore_ = was;
+    confSet_ = true;
     ::setenv("SLURM_CONF", conf_.c_str(), 1);
 
     const char* ctldArgs[] = {"slurmctld", "-D", "-i", nullptr};
@@ -263,6 +265,10 @@ bool SlurmCluster::start() {
 }
 
 void SlurmCluster::stop() {
+    // Slurm's commands find a cluster through SLURM_CONF: this one's while it
+    // is stopped, the one before it afterwards (another cluster may have
+    // been started in the same program meanwhile).
+    if (confSet_) ::setenv("SLURM_CONF", conf_.c_str(), 1);
     if (up_) {
         common::runCapture({"scancel", "--user=root"}, 20);
         const auto t0 = Clock::now();
@@ -273,6 +279,14 @@ void SlurmCluster::stop() {
     stopProcess(slurmd_, 10);
     stopProcess(ctld_, 10);
     stopProcess(munged_, 10);
+    if (confSet_) {
+        if (confBefore_)
+            ::setenv("SLURM_CONF", confBefore_->c_str(), 1);
+        else
+            ::unsetenv("SLURM_CONF");
+        confSet_ = false;
+        confBefore_.reset();
+    }
     if (!root_.empty()) {
         std::error_code ec;
         fs::remove_all(root_, ec);
