@@ -501,17 +501,21 @@ RunResult Runner::runSlurm(const Farm& farm) {
     double queueFailingSince = -1;
     while (finished_ < tasks_.size()) {
         if (stopped()) {
-            cancelJob(id);
-            for (std::size_t i = 0; i < tasks_.size(); ++i) {
-                const TaskState s = result_.tasks[i].state;
-                if (s == TaskState::Done || s == TaskState::Failed) continue;
-                // A task that finished while it was being cancelled still counts.
-                std::string code;
-                if (readTextFile(statusPath(i), code) && parseStrictInt(trim(code))) {
-                    finish(i, static_cast<int>(*parseStrictInt(trim(code))));
-                    continue;
+            // What ended before the cancel counts as it ended; after it, only
+            // a task that still finished whole does: one the cancel stopped
+            // may have had its killed program's status written.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) cancelJob(id);
+                for (std::size_t i = 0; i < tasks_.size(); ++i) {
+                    const TaskState s = result_.tasks[i].state;
+                    if (s == TaskState::Done || s == TaskState::Failed) continue;
+                    std::string code;
+                    const auto c = readTextFile(statusPath(i), code) ? parseStrictInt(trim(code)) : std::nullopt;
+                    if (c && (pass == 0 || *c == 0))
+                        finish(i, static_cast<int>(*c));
+                    else if (pass == 1)
+                        set(i, TaskState::Waiting, "cancelled");
                 }
-                set(i, TaskState::Waiting, "cancelled");
             }
             result_.cancelled = true;
             return result_;

@@ -272,6 +272,21 @@ TEST(JobsSlurmTest, CancelLeavesNoJobInTheQueue) {
     std::atomic<bool> stop{false};
     auto o = quickOptions(base + "/work");
     o.progress.stop = &stop;
+    // The cancel ends a task's program before its shell: the shell may still
+    // write the killed program's status. This scancel makes that sure.
+    fs::create_directories(base);
+    o.scancel = base + "/scancel";
+    const std::string status = base + "/work/farm/status";
+    suitetest::writeText(o.scancel, "#!/bin/sh\n"
+                                    "i=0\n"
+                                    "while [ $i -lt 100 ] && ! ls '" + status + "/'*.started >/dev/null 2>&1; do\n"
+                                    "  sleep 0.1; i=$((i + 1))\n"
+                                    "done\n"
+                                    "for s in '" + status + "/'*.started; do\n"
+                                    "  [ -e \"$s\" ] && echo 143 >\"${s%.started}\"\n"
+                                    "done\n"
+                                    "exec scancel \"$@\"\n");
+    ::chmod(o.scancel.c_str(), 0755);
     bool sawQueued = false;
     o.onChange = [&](std::size_t, const TaskStatus& s) {
         if (s.state == TaskState::Queued) sawQueued = true;
