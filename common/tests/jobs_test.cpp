@@ -386,5 +386,7 @@ TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
     ::close(fd);
     if (!up) GTEST_SKIP() << "Slurm tests skipped: " << c.reason();
     EXPECT_TRUE(holders.empty()) << holders.front();
-    if (first.up()) EXPECT_EQ(first.jobsInQueue(), 0);
+    if (first.up()) {
+        EXPECT_EQ(first.jobsInQueue(), 0);
+    }
 }
