@@ -162,6 +162,7 @@ class Runner {
   public:
     Runner(const std::vector<Task>& tasks, const RunOptions& o) : tasks_(tasks), o_(o) {
         result_.tasks.resize(tasks.size());
+        dirs_.resize(tasks.size());
     }
 
     RunResult runLocal(int atOnce);
@@ -220,6 +221,7 @@ class Runner {
     const RunOptions& o_;
     RunResult result_;
     std::string workDir_, jobDir_;
+    std::vector<std::string> dirs_;
     std::size_t finished_ = 0;
 };
 
@@ -266,6 +268,9 @@ bool Runner::prepare() {
             return false;
         }
         result_.tasks[i].log = logPath(i);
+        // A task's folder is named as the caller sees it: a relative one is
+        // taken from here, since a Slurm task starts in the job folder.
+        dirs_[i] = t.dir.empty() ? workDir_ : fs::absolute(t.dir, ec).lexically_normal().string();
     }
     return true;
 }
@@ -298,7 +303,7 @@ RunResult Runner::runLocal(int atOnce) {
             const std::size_t i = next++;
             const Task& t = tasks_[i];
             std::string err;
-            const pid_t pid = spawnLogged(t.args, t.dir.empty() ? workDir_ : t.dir, logPath(i), &err);
+            const pid_t pid = spawnLogged(t.args, dirs_[i], logPath(i), &err);
             if (pid < 0) {
                 finish(i, 127, err);
                 continue;
@@ -460,7 +465,7 @@ RunResult Runner::runSlurm(const Farm& farm) {
         return result_;
     }
     for (std::size_t i = 0; i < tasks_.size(); ++i) {
-        std::string text = (tasks_[i].dir.empty() ? workDir_ : tasks_[i].dir) + "\n";
+        std::string text = dirs_[i] + "\n";
         for (const auto& a : tasks_[i].args)
             text += a + "\n";
         if (!writeFileAtomic(joinPath(jobDir_, "args/" + formatInt(i) + ".txt"), std::string_view(text), &err)) {
@@ -496,17 +501,21 @@ RunResult Runner::runSlurm(const Farm& farm) {
     double queueFailingSince = -1;
     while (finished_ < tasks_.size()) {
         if (stopped()) {
-            cancelJob(id);
-            for (std::size_t i = 0; i < tasks_.size(); ++i) {
-                const TaskState s = result_.tasks[i].state;
-                if (s == TaskState::Done || s == TaskState::Failed) continue;
-                // A task that finished while it was being cancelled still counts.
-                std::string code;
-                if (readTextFile(statusPath(i), code) && parseStrictInt(trim(code))) {
-                    finish(i, static_cast<int>(*parseStrictInt(trim(code))));
-                    continue;
+            // What ended before the cancel counts as it ended; after it, only
+            // a task that still finished whole does: one the cancel stopped
+            // may have had its killed program's status written.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) cancelJob(id);
+                for (std::size_t i = 0; i < tasks_.size(); ++i) {
+                    const TaskState s = result_.tasks[i].state;
+                    if (s == TaskState::Done || s == TaskState::Failed) continue;
+                    std::string code;
+                    const auto c = readTextFile(statusPath(i), code) ? parseStrictInt(trim(code)) : std::nullopt;
+                    if (c && (pass == 0 || *c == 0))
+                        finish(i, static_cast<int>(*c));
+                    else if (pass == 1)
+                        set(i, TaskState::Waiting, "cancelled");
                 }
-                set(i, TaskState::Waiting, "cancelled");
             }
             result_.cancelled = true;
             return result_;

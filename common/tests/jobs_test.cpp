@@ -3,14 +3,18 @@
 #include "common/jobs.h"
 #include "common/process.h"
 #include "common/testing/files.h"
+#include "common/testing/process.h"
 #include "common/testing/slurmcluster.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace common::jobs;
 using suitetest::SlurmCluster;
@@ -212,6 +216,28 @@ TEST(JobsSlurmTest, TasksThroughSlurmGiveWhatTheyGiveLocally) {
     EXPECT_EQ(c.jobsInQueue(), 0);
 }
 
+TEST(JobsSlurmTest, RelativeFoldersAreTakenFromTheCallersFolder) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/relative";
+    fs::create_directories(base + "/out");
+    const std::string fake = writeFakeRenderer(base);
+    // The task runs in "out" and names its output from there.
+    auto tasks = fakeTasks(fake, "out", 2);
+    for (int i = 0; i < 2; ++i) {
+        tasks[i].args[1] = "frame" + std::to_string(i) + ".txt";
+        tasks[i].outputs = {base + "/out/frame" + std::to_string(i) + ".txt"};
+    }
+    const fs::path was = fs::current_path();
+    fs::current_path(base);
+    const auto r = runTasks(slurmFarm(c), tasks, quickOptions("work"));
+    fs::current_path(was);
+    ASSERT_TRUE(r.allDone()) << r.error << (r.tasks.empty() ? std::string() : suitetest::readText(r.tasks[0].log));
+    EXPECT_TRUE(fs::exists(base + "/out/frame0.txt"));
+    EXPECT_TRUE(fs::exists(base + "/out/frame1.txt"));
+    EXPECT_TRUE(fs::exists(base + "/work/farm/task.sh"));
+}
+
 TEST(JobsSlurmTest, AMissingRendererEndsFailedWithItsLog) {
     SlurmCluster& c = SlurmCluster::shared();
     NEED_CLUSTER(c);
@@ -246,6 +272,21 @@ TEST(JobsSlurmTest, CancelLeavesNoJobInTheQueue) {
     std::atomic<bool> stop{false};
     auto o = quickOptions(base + "/work");
     o.progress.stop = &stop;
+    // The cancel ends a task's program before its shell: the shell may still
+    // write the killed program's status. This scancel makes that sure.
+    fs::create_directories(base);
+    o.scancel = base + "/scancel";
+    const std::string status = base + "/work/farm/status";
+    suitetest::writeText(o.scancel, "#!/bin/sh\n"
+                                    "i=0\n"
+                                    "while [ $i -lt 100 ] && ! ls '" + status + "/'*.started >/dev/null 2>&1; do\n"
+                                    "  sleep 0.1; i=$((i + 1))\n"
+                                    "done\n"
+                                    "for s in '" + status + "/'*.started; do\n"
+                                    "  [ -e \"$s\" ] && echo 143 >\"${s%.started}\"\n"
+                                    "done\n"
+                                    "exec scancel \"$@\"\n");
+    ::chmod(o.scancel.c_str(), 0755);
     bool sawQueued = false;
     o.onChange = [&](std::size_t, const TaskStatus& s) {
         if (s.state == TaskState::Queued) sawQueued = true;
@@ -306,4 +347,46 @@ TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) 
     EXPECT_NE(r.tasks[0].message.find("CANCELLED"), std::string::npos) << r.tasks[0].message;
     EXPECT_EQ(r.tasks[1].state, TaskState::Done);
     EXPECT_EQ(c.jobsInQueue(), 0);
+}
+
+TEST(JobsSlurmTest, TheOneNodeHelpersCommandCanBeInterrupted) {
+    // The helper itself outlasts Ctrl-C to stop its cluster; the command it
+    // runs must still end on it.
+    const std::string helper = suitetest::binDir() + "/one-node-slurm";
+    if (!fs::exists(helper)) GTEST_SKIP() << "one-node-slurm not built in " << suitetest::binDir();
+    const auto r = common::runCapture({helper, "sh", "-c", "kill -INT $$; exit 0"}, 120);
+    ASSERT_TRUE(r.started) << r.error;
+    if (r.exitCode == 3) GTEST_SKIP() << "Slurm tests skipped: " << r.err;
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+}
+
+TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
+    suitetest::TempDir dir("jobs");
+    const std::string marker = dir.file("held-by-the-test");
+    suitetest::writeText(marker, "x");
+    // Opened the way many programs open files: without close-on-exec.
+    const int fd = ::open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // A second cluster in the same program leaves the first one reachable.
+    SlurmCluster& first = SlurmCluster::shared();
+    SlurmCluster c;
+    const bool up = c.start();
+    std::vector<std::string> holders;
+    if (up) {
+        const std::string self = std::to_string(::getpid());
+        for (const auto& p : fs::directory_iterator("/proc")) {
+            const std::string pid = p.path().filename().string();
+            if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            for (const auto& f : fs::directory_iterator(p.path() / "fd", ec))
+                if (fs::read_symlink(f.path(), ec) == marker) holders.push_back(suitetest::readText(p.path() / "comm"));
+        }
+    }
+    c.stop();
+    ::close(fd);
+    if (!up) GTEST_SKIP() << "Slurm tests skipped: " << c.reason();
+    EXPECT_TRUE(holders.empty()) << holders.front();
+    if (first.up()) {
+        EXPECT_EQ(first.jobsInQueue(), 0);
+    }
 }

@@ -30,10 +30,20 @@ int main(int argc, char** argv) {
     ::setenv("SLURM_PARTITION", cluster.partition().c_str(), 1);
     // Ctrl-C reaches the command (same process group); this program waits
     // for it and then stops the cluster.
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGTERM, SIG_IGN);
+    const auto intWas = std::signal(SIGINT, SIG_IGN);
+    const auto termWas = std::signal(SIGTERM, SIG_IGN);
+    // The command gets them back as they were, or it could not be stopped.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t reset;
+    sigemptyset(&reset);
+    if (intWas != SIG_IGN) sigaddset(&reset, SIGINT);
+    if (termWas != SIG_IGN) sigaddset(&reset, SIGTERM);
+    posix_spawnattr_setsigdefault(&attr, &reset);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[1], nullptr, nullptr, argv + 1, environ);
+    const int rc = ::posix_spawnp(&pid, argv[1], nullptr, &attr, argv + 1, environ);
+    posix_spawnattr_destroy(&attr);
     int code = 127;
     if (rc != 0) {
         std::cerr << "one-node-slurm: cannot start \"" << argv[1] << "\": " << std::strerror(rc) << "\n";

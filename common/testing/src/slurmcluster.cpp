@@ -116,6 +116,9 @@ pid_t SlurmCluster::spawnDaemon(const std::string& logName, const char* const* a
             ::mount("tmpfs", hiddenPath.c_str(), "tmpfs", 0, "size=1m") == 0)
             ok = '1';
         [[maybe_unused]] const ssize_t w = ::write(report[1], &ok, 1);
+        // Nothing of the test's own (its log, the test runner's files and
+        // pipes) stays open in a daemon that may outlive it for a moment.
+        ::close_range(3, ~0U, 0);
         ::execvp(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -242,6 +245,8 @@ bool SlurmCluster::start() {
       << "NodeName=" << host << " NodeAddr=127.0.0.1 CPUs=" << cpus << " State=UNKNOWN\n"
       << "PartitionName=" << partition_ << " Nodes=" << host << " Default=YES MaxTime=INFINITE State=UP\n";
     c.close();
+    if (const char* was = std::getenv("SLURM_CONF")) confBefore_ = was;
+    confSet_ = true;
     ::setenv("SLURM_CONF", conf_.c_str(), 1);
 
     const char* ctldArgs[] = {"slurmctld", "-D", "-i", nullptr};
@@ -260,6 +265,10 @@ bool SlurmCluster::start() {
 }
 
 void SlurmCluster::stop() {
+    // Slurm's commands find a cluster through SLURM_CONF: this one's while it
+    // is stopped, the one before it afterwards (another cluster may have
+    // been started in the same program meanwhile).
+    if (confSet_) ::setenv("SLURM_CONF", conf_.c_str(), 1);
     if (up_) {
         common::runCapture({"scancel", "--user=root"}, 20);
         const auto t0 = Clock::now();
@@ -270,6 +279,14 @@ void SlurmCluster::stop() {
     stopProcess(slurmd_, 10);
     stopProcess(ctld_, 10);
     stopProcess(munged_, 10);
+    if (confSet_) {
+        if (confBefore_)
+            ::setenv("SLURM_CONF", confBefore_->c_str(), 1);
+        else
+            ::unsetenv("SLURM_CONF");
+        confSet_ = false;
+        confBefore_.reset();
+    }
     if (!root_.empty()) {
         std::error_code ec;
         fs::remove_all(root_, ec);

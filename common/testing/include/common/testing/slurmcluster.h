@@ -3,6 +3,7 @@
 // folder, on private ports. The daemons are children of the test and end
 // with it, also when it is killed.
 #pragma once
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -44,6 +45,9 @@ class SlurmCluster {
     std::string logTail() const;
 
     std::string root_, conf_, partition_ = "farm", hidden_, reason_;
+    // SLURM_CONF as it was before start(), given back by stop().
+    std::optional<std::string> confBefore_;
+    bool confSet_ = false;
     pid_t munged_ = -1, ctld_ = -1, slurmd_ = -1;
     bool up_ = false, tried_ = false;
 };
