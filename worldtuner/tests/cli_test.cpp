@@ -87,5 +87,9 @@ TEST(CommandLine, HelpDumpAndCompare) {
     r = run({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("worldtuner 0.41 (version ", 0), 0u) << r.out;
-    EXPECT_TRUE(r.out.ends_with(")\n") && r.out.find('\n') == r.out.size() - 1) << r.out;
+    // Its one line, then the licence notice every program shows.
+    const std::string notice = r.out.substr(r.out.find('\n') + 1);
+    EXPECT_NE(notice.find("MIT licence"), std::string::npos) << r.out;
+    EXPECT_EQ(notice.find('\n'), notice.size() - 1) << r.out;
+    EXPECT_NE(r.out.find(")\n"), std::string::npos) << r.out;
 }
