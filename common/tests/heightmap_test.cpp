@@ -399,8 +399,12 @@ TEST_F(HeightmapFiles, HostileHeadersAreRefusedWithoutTakingWhatTheyClaim) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer reserves far more address space than this for
+        // its shadow memory, so there only the time limit holds.
         const rlimit memory{1u << 30, 1u << 30};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         ::alarm(20);
         try {
             Heightmap16 map;
