@@ -213,6 +213,7 @@ TTune::TTune(Setup setup)
         if (it != stacks_.end()) {
             QUndoStack* stack = it->second;
             stacks_.erase(it);
+            stack->disconnect(this);
             delete stack;
         }
     };
@@ -253,8 +254,11 @@ TTune::~TTune() {
     for (QObject* o : std::initializer_list<QObject*>{TerraFiles1, TerrainFiles, TagView1, PageControl1})
         o->disconnect(this);
     // The edits let go of their trees while the frame queue is still there.
-    for (auto& [file, stack] : stacks_)
+    // A stack going tells of its clean state; nobody here listens any more.
+    for (auto& [file, stack] : stacks_) {
+        stack->disconnect(this);
         delete stack;
+    }
     stacks_.clear();
     for (TRenderView* v : RenderViews)
         v->disconnect(this);

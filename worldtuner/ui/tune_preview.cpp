@@ -138,8 +138,6 @@ void TTune::PreviewTimerTimer() {
                 throw;
             }
             PreviewWindow->setWindowTitle("Preview Window");
-            // The small preview shows the same selection, not the one before.
-            if (small.Ready) TerraPreview1->Draw();
         } else {
             TerraPreview1->Draw();
         }
