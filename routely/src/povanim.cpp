@@ -54,15 +54,6 @@ std::string padded(int k, int width) {
     return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), '0') + s;
 }
 
-// The water and height field objects of the still scene, so that the
-// animation's terrain sits exactly where the still's does.
-std::string terrainObjects(const Routely& r, bool smooth) {
-    const std::string still = povText(r, smooth);
-    std::size_t at = still.find("object {     // Water");
-    if (at == std::string::npos) at = still.find("object {    // The heightfield");
-    return at == std::string::npos ? std::string() : still.substr(at);
-}
-
 std::string sceneText(const Routely& r, const PovAnimationSettings& s) {
     const std::string br = "\r\n";
     const Terrain& t = r.terrain;
@@ -71,11 +62,7 @@ std::string sceneText(const Routely& r, const PovAnimationSettings& s) {
     p += "// camera and sun from RouteFlight.dat, one line per frame: the frame number," + br;
     p += "// camera x, y, height, look-at x, y, height, sky vector x, y, z, viewing" + br;
     p += "// angle, sun altitude and sun heading. Render it with RouteFlight.ini." + br + br;
-    p += "// Include file describes textures to be used." + br;
-    p += "#include \"routepov.inc\"" + br + br;
-    p += "global_settings {" + br + " ambient_light rgb <0.9,0.9,0.9>" + br + " max_trace_level 10" + br +
-         "}" + br + br;
-    p += "background { color <0.2,0.8,1> }" + br + br;
+    p += povSceneSettings(br);
     p += "#fopen RouteData \"RouteFlight.dat\" read" + br;
     p += "#declare RouteFrame = 0;" + br;
     p += "#while (RouteFrame != frame_number)" + br;
@@ -99,7 +86,7 @@ std::string sceneText(const Routely& r, const PovAnimationSettings& s) {
     p += " rotate -SunHeading*z" + br;
     p += " translate <" + format4(t.mapMaxX / 2.0) + "," + format4(t.mapMaxY / 2.0) + ",0>" + br;
     p += "}" + br + br;
-    p += terrainObjects(r, s.smooth);
+    p += povTerrainObjects(r, s.smooth, br);
     return p;
 }
 

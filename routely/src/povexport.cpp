@@ -114,37 +114,20 @@ bool writeTarga(const Terrain& t, const std::string& path, std::string* error) {
     return file.commit(error);
 }
 
-std::string povText(const Routely& r, bool smooth) {
-    const std::string br = "\r\n";
-    const Terrain& t = r.terrain;
-    const PathPoint& c = r.cam[1];
-    const PathPoint& l = r.look[1];
-    const Vec3 sky = skyVector(c, l);
-    double sunHeading = 0, sunAltitude = 90;
-    if (r.sun.moves) {
-        sunHeading = boxNumber(r.sun.startHeading);
-        sunAltitude = boxNumber(r.sun.startAltitude);
-    }
-    const double lo = t.lowest(), hi = t.highest();
+std::string povSceneSettings(const std::string& br) {
     std::string s;
-    s += "// POV file created by the Routely, v3.23" + br + br;
     s += "// Include file describes textures to be used." + br;
     s += "#include \"routepov.inc\"" + br + br;
     s += "global_settings {" + br + " ambient_light rgb <0.9,0.9,0.9>" + br + " max_trace_level 10" + br +
          "}" + br + br;
     s += "background { color <0.2,0.8,1> }" + br + br;
-    s += "camera {" + br;
-    s += " location <" + fineText(c.x) + "," + fineText(c.y) + "," + fineText(c.height) + ">" + br;
-    s += " right <-1.333333,0.0,0.0>" + br;
-    s += " sky <" + fineText(sky.x) + "," + fineText(sky.y) + "," + fineText(sky.z) + ">" + br;
-    s += " look_at <" + fineText(l.x) + "," + fineText(l.y) + "," + fineText(l.height) + ">" + br;
-    s += " angle " + format4(fovFromZoom(c.zoom)) + br;
-    s += "}" + br + br;
-    s += "light_source {" + br + " <0,10000,0>," + br + " color rgb <1,1,0.9>*1.5" + br;
-    s += " rotate " + fineText(sunAltitude) + "*x" + br;
-    s += " rotate " + fineText(-sunHeading) + "*z" + br;
-    s += " translate <" + format4(t.mapMaxX / 2.0) + "," + format4(t.mapMaxY / 2.0) + ",0>" + br;
-    s += "}" + br + br;
+    return s;
+}
+
+std::string povTerrainObjects(const Routely& r, bool smooth, const std::string& br) {
+    const Terrain& t = r.terrain;
+    const double lo = t.lowest(), hi = t.highest();
+    std::string s;
     if (r.waterLevel != kNoWater) {
         s += "object {     // Water" + br + " plane { z,0" + br + "  translate " + format4(r.waterLevel) +
              "*z" + br + " }" + br + " material { water_material }" + br + "}" + br + br;
@@ -166,6 +149,36 @@ std::string povText(const Routely& r, bool smooth) {
     s += " scale <" + plainText(sx) + "," + plainText(sy) + "," + fineText(-span) + ">" + br;
     s += " translate <" + format4(sx / 2.0) + "," + format4(sy / 2.0) + "," + fineText(lo) + ">" + br;
     s += "}" + br;
+    return s;
+}
+
+std::string povText(const Routely& r, bool smooth) {
+    const std::string br = "\r\n";
+    const Terrain& t = r.terrain;
+    const PathPoint& c = r.cam[1];
+    const PathPoint& l = r.look[1];
+    const Vec3 sky = skyVector(c, l);
+    double sunHeading = 0, sunAltitude = 90;
+    if (r.sun.moves) {
+        sunHeading = boxNumber(r.sun.startHeading);
+        sunAltitude = boxNumber(r.sun.startAltitude);
+    }
+    std::string s;
+    s += "// POV file created by the Routely, v3.23" + br + br;
+    s += povSceneSettings(br);
+    s += "camera {" + br;
+    s += " location <" + fineText(c.x) + "," + fineText(c.y) + "," + fineText(c.height) + ">" + br;
+    s += " right <-1.333333,0.0,0.0>" + br;
+    s += " sky <" + fineText(sky.x) + "," + fineText(sky.y) + "," + fineText(sky.z) + ">" + br;
+    s += " look_at <" + fineText(l.x) + "," + fineText(l.y) + "," + fineText(l.height) + ">" + br;
+    s += " angle " + format4(fovFromZoom(c.zoom)) + br;
+    s += "}" + br + br;
+    s += "light_source {" + br + " <0,10000,0>," + br + " color rgb <1,1,0.9>*1.5" + br;
+    s += " rotate " + fineText(sunAltitude) + "*x" + br;
+    s += " rotate " + fineText(-sunHeading) + "*z" + br;
+    s += " translate <" + format4(t.mapMaxX / 2.0) + "," + format4(t.mapMaxY / 2.0) + ",0>" + br;
+    s += "}" + br + br;
+    s += povTerrainObjects(r, smooth, br);
     return s;
 }
 

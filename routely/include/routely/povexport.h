@@ -40,6 +40,11 @@ common::Bytes targaBytes(const Terrain& t);
 bool writeTarga(const Terrain& t, const std::string& path, std::string* error = nullptr);
 // RoutePOV.pov.
 std::string povText(const Routely& r, bool smooth);
+// The scene's include, global settings and background, with `br` line ends.
+std::string povSceneSettings(const std::string& br);
+// The water plane (when there is water) and the height field at the
+// terrain's own heights, with `br` line ends.
+std::string povTerrainObjects(const Routely& r, bool smooth, const std::string& br);
 
 // Refuses without a terrain or without a camera and a LookAt point.
 bool povSceneAllowed(Routely& r);
