@@ -1,5 +1,6 @@
 #include "converter.h"
 
+#include "common/bmp.h"
 #include "common/bytes.h"
 #include "common/fileio.h"
 #include "common/heightmap.h"
@@ -7,173 +8,79 @@
 #include "terrain/layout.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace bitrelief {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
+// What the converter checks in the headers before the common reader reads
+// the file: it takes fewer kinds of bitmap than that reader does.
+struct BitmapHeaders {
+    std::int32_t width = 0;
+    std::int32_t height = 0; // negative for a top-down bitmap
+    std::uint16_t bitsPerPixel = 0;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool readExactly(std::FILE* f, void* buf, std::size_t n) {
-    return std::fread(buf, 1, n, f) == n;
+// Reads and checks the 14-byte file header and the 40-byte information
+// header of a regular file.
+bool readConvertibleHeaders(const std::string& path, BitmapHeaders& out) {
+    common::FileReader f;
+    if (!f.open(path) || !f.regular()) return false;
+    std::uint8_t head[54];
+    if (!f.readExact(head, sizeof head)) return false;
+    const std::uint8_t* info = head + 14;
+    const std::uint16_t type = common::loadLE16(head);
+    const std::uint32_t infoSize = common::loadLE32(info);
+    const auto width = static_cast<std::int32_t>(common::loadLE32(info + 4));
+    const auto height = static_cast<std::int32_t>(common::loadLE32(info + 8));
+    const std::uint16_t planes = common::loadLE16(info + 12);
+    const std::uint16_t bits = common::loadLE16(info + 14);
+    const std::uint32_t compression = common::loadLE32(info + 16);
+    if (type != 0x4D42 /* "BM" */ || infoSize != 40 || width == 0 || height == 0 || planes != 1) return false;
+    if (bits != 4 && bits != 8 && bits != 24) return false;
+    // A negative width cannot be had; a negative height is a top-down bitmap.
+    if (width < 0 || height == INT32_MIN) return false;
+    if (compression != 0) return false;
+    out.width = width;
+    out.height = height;
+    out.bitsPerPixel = bits;
+    return true;
 }
 
 } // namespace
-
-bool readBitmapHeaders(std::FILE* f, BitmapHeaders& h) {
-    std::uint8_t fileHeader[14], info[40];
-    if (!readExactly(f, fileHeader, sizeof fileHeader) || !readExactly(f, info, sizeof info)) return false;
-    using common::loadLE16;
-    using common::loadLE32;
-    h.type = loadLE16(fileHeader);
-    h.fileSize = loadLE32(fileHeader + 2);
-    h.pixelOffset = loadLE32(fileHeader + 10);
-    h.infoSize = loadLE32(info);
-    h.width = static_cast<std::int32_t>(loadLE32(info + 4));
-    h.height = static_cast<std::int32_t>(loadLE32(info + 8));
-    h.planes = loadLE16(info + 12);
-    h.bitsPerPixel = loadLE16(info + 14);
-    h.compression = loadLE32(info + 16);
-    h.imageSize = loadLE32(info + 20);
-    h.xPelsPerMeter = static_cast<std::int32_t>(loadLE32(info + 24));
-    h.yPelsPerMeter = static_cast<std::int32_t>(loadLE32(info + 28));
-    h.coloursUsed = loadLE32(info + 32);
-    h.coloursImportant = loadLE32(info + 36);
-    return true;
-}
-
-std::uint64_t storedRowLength(std::int64_t width, int bitsPerPixel) {
-    std::uint64_t w = static_cast<std::uint64_t>(width);
-    std::uint64_t bytes =
-        bitsPerPixel == 4 ? (4 * w + 4) / 8 : static_cast<std::uint64_t>(bitsPerPixel) * w / 8;
-    return (bytes + 3) / 4 * 4;
-}
-
-bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* f, std::uint64_t fileBytes,
-                            std::vector<std::uint32_t>& palette, bool allocate) {
-    if (h.type != 0x4D42 /* "BM" */ || h.infoSize != 40 || h.width == 0 || h.height == 0 || h.planes != 1)
-        return false;
-    if (h.bitsPerPixel != 4 && h.bitsPerPixel != 8 && h.bitsPerPixel != 24) return false;
-    // A negative width cannot be had; a negative height is a top-down bitmap.
-    if (h.width < 0 || h.height == INT32_MIN) return false;
-
-    palette.clear();
-    if (h.bitsPerPixel != 24) {
-        // Colours-used 0 means the full palette of the depth; more entries
-        // than the depth can index are never used.
-        const std::uint32_t full = 1u << h.bitsPerPixel;
-        const std::uint32_t entries = (h.coloursUsed == 0 || h.coloursUsed > full) ? full : h.coloursUsed;
-        std::vector<std::uint8_t> raw(entries * 4u, 0);
-        // A short read leaves the missing entries black.
-        std::size_t got = std::fread(raw.data(), 1, raw.size(), f);
-        (void)got;
-        palette.resize(entries);
-        for (std::uint32_t i = 0; i < entries; ++i)
-            palette[i] = 0xFF000000u | (static_cast<std::uint32_t>(raw[4 * i + 2]) << 16) |
-                         (static_cast<std::uint32_t>(raw[4 * i + 1]) << 8) | raw[4 * i];
-    }
-
-    // The rows must be in the file: this also bounds the grid allocation by
-    // the size of the input, whatever the header claims.
-    const std::uint64_t rows =
-        static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
-    const std::uint64_t rowLen = storedRowLength(h.width, h.bitsPerPixel);
-    if (h.pixelOffset > fileBytes || rowLen * rows > fileBytes - h.pixelOffset) return false;
-    if (h.compression != 0) return false;
-
-    grid.pixels.clear();
-    grid.pixels.shrink_to_fit();
-    if (allocate) {
-        try {
-            grid.pixels.resize(static_cast<std::size_t>(h.width) * rows);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    grid.width = h.width;
-    grid.height = static_cast<std::int32_t>(rows);
-
-    if (std::fseek(f, static_cast<long>(h.pixelOffset), SEEK_SET) != 0) {
-        palette.clear();
-        return false;
-    }
-    return true;
-}
-
-void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_t width, int bitsPerPixel,
-                const std::vector<std::uint32_t>& palette) {
-    const std::size_t entries = palette.size();
-    auto colour = [&](unsigned idx) { return idx < entries ? palette[idx] : 0xFF000000u; };
-    switch (bitsPerPixel) {
-    case 24:
-        for (std::int32_t x = 0; x < width; ++x, fileRow += 3)
-            gridRow[x] = 0xFF000000u | (static_cast<std::uint32_t>(fileRow[2]) << 16) |
-                         (static_cast<std::uint32_t>(fileRow[1]) << 8) | fileRow[0];
-        break;
-    case 8:
-        for (std::int32_t x = 0; x < width; ++x)
-            gridRow[x] = colour(fileRow[x]);
-        break;
-    case 4:
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t b = fileRow[x / 2];
-            gridRow[x] = colour((x & 1) ? (b & 15u) : (b >> 4));
-        }
-        break;
-    default:
-        break;
-    }
-}
 
 bool streamBitmap(const std::string& inputPath, const std::function<bool(std::int32_t, std::int32_t)>& size,
                   const std::function<bool(std::int32_t, std::int32_t, const std::uint32_t*)>& rows,
                   bool& sinkFailed) {
     sinkFailed = false;
-    File f(std::fopen(inputPath.c_str(), "rb"));
-    if (!f) return false;
-    struct stat st {};
-    if (::fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     BitmapHeaders h;
-    if (!readBitmapHeaders(f.get(), h)) return false;
-    std::vector<std::uint32_t> palette;
-    PixelGrid shape; // holds the size only; the pixels go to the sink
-    if (!checkHeadersAndPrepare(shape, h, f.get(), static_cast<std::uint64_t>(st.st_size), palette, false))
-        return false;
-    if (!size(shape.width, shape.height)) {
+    if (!readConvertibleHeaders(inputPath, h)) return false;
+    // The common reader checks the rest (the rows must all be in the file,
+    // so no header can make the converter allocate more than the input's
+    // size warrants) and reads the palette and the rows.
+    common::BmpRowReader reader;
+    if (!reader.open(inputPath)) return false;
+    const std::int32_t width = reader.width(), height = reader.height();
+    if (!size(width, height)) {
         sinkFailed = true;
         return true;
     }
-    const std::size_t rowLen = static_cast<std::size_t>(storedRowLength(shape.width, h.bitsPerPixel));
-    const std::size_t width = static_cast<std::size_t>(shape.width);
-    // Blocks of whole rows, about a megabyte of file data each.
-    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(rowLen, 1));
-    std::vector<std::uint8_t> block;
-    std::vector<std::uint32_t> pixels;
+    const std::uint64_t rowLen = (static_cast<std::uint64_t>(width) * h.bitsPerPixel + 31) / 32 * 4;
+    // Blocks of whole rows, about a megabyte of file data each, taken in
+    // the order the file stores them.
+    const auto rowsPerBlock =
+        static_cast<std::int32_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(height, (1u << 20) / rowLen)));
     const bool topDown = h.height < 0;
-    for (std::int32_t stored = 0; stored < shape.height;) {
-        const auto n = static_cast<std::int32_t>(
-            std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(shape.height - stored)));
-        block.resize(rowLen * static_cast<std::size_t>(n));
-        pixels.resize(width * static_cast<std::size_t>(n));
-        if (!readExactly(f.get(), block.data(), block.size())) return false;
-        // Grid row 0 is the bottom row of the picture: a top-down bitmap's
-        // block fills its rows from the last one up.
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::size_t at = static_cast<std::size_t>(topDown ? n - 1 - i : i) * width;
-            convertRow(pixels.data() + at, block.data() + static_cast<std::size_t>(i) * rowLen, shape.width,
-                       h.bitsPerPixel, palette);
-        }
-        std::int32_t first = topDown ? shape.height - stored - n : stored;
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t stored = 0; stored < height;) {
+        const std::int32_t n = std::min(rowsPerBlock, height - stored);
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(n));
+        // Grid row 0 is the bottom row of the picture (picture row 0 its top).
+        const std::int32_t first = topDown ? height - stored - n : stored;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (!reader.readRow(height - 1 - (first + i), pixels.data() + static_cast<std::size_t>(i) * width))
+                return false;
         if (!rows(first, n, pixels.data())) {
             sinkFailed = true;
             return true;
@@ -211,43 +118,16 @@ bool loadBitmap(PixelGrid& grid, const std::string& inputPath) {
     return true;
 }
 
-TerrainWriter::~TerrainWriter() {
-    discard();
-}
-
-void TerrainWriter::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(tmp_.c_str());
-        fd_ = -1;
-    }
-}
-
 bool TerrainWriter::open(const std::string& path, std::int32_t width, std::int32_t height,
                          std::int16_t heightScale, std::int16_t baseHeight) {
-    discard();
+    open_ = false;
     // Counts are 16-bit fields: a larger grid cannot be represented.
     if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > terrain::kMaxPoints ||
         static_cast<std::uint32_t>(height) > terrain::kMaxPoints)
         return false;
-    // A link's target is replaced and the link kept; a device, pipe or
-    // folder is never replaced by a file.
-    if (!common::replaceTarget(path, path_)) return false;
-    std::vector<char> name(path_.begin(), path_.end());
-    const char suffix[] = ".tmpXXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) return false;
-    tmp_ = name.data();
-    // An existing output keeps its permissions; a new one gets 0666 & ~umask.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        ::fchmod(fd_, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-    }
+    // A link's target is replaced and the link kept, an existing output
+    // keeps its permissions; a device, pipe or folder is never replaced.
+    if (!file_.open(path)) return false;
     width_ = static_cast<std::uint32_t>(width);
     height_ = static_cast<std::uint32_t>(height);
     terrain::Header48 hdr;
@@ -257,15 +137,12 @@ bool TerrainWriter::open(const std::string& path, std::int32_t width, std::int32
     hdr.baseHeight = baseHeight;
     std::uint8_t head[terrain::kHeader48];
     terrain::writeHeader48(head, hdr);
-    if (::pwrite(fd_, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
-        discard();
-        return false;
-    }
-    return true;
+    open_ = file_.writeAt(0, head);
+    return open_;
 }
 
 bool TerrainWriter::writeRows(std::int32_t firstRow, std::int32_t count, const std::uint32_t* pixels) {
-    if (fd_ < 0) return false;
+    if (!open_) return false;
     const std::size_t n = static_cast<std::size_t>(count) * width_;
     buf_.resize(2 * n);
     std::uint8_t* p = buf_.data();
@@ -275,7 +152,7 @@ bool TerrainWriter::writeRows(std::int32_t firstRow, std::int32_t count, const s
 }
 
 bool TerrainWriter::writeElevations(std::int32_t firstRow, std::int32_t count, const std::int16_t* elevations) {
-    if (fd_ < 0) return false;
+    if (!open_) return false;
     const std::size_t n = static_cast<std::size_t>(count) * width_;
     buf_.resize(2 * n);
     std::uint8_t* p = buf_.data();
@@ -285,74 +162,37 @@ bool TerrainWriter::writeElevations(std::int32_t firstRow, std::int32_t count, c
 }
 
 bool TerrainWriter::writeBuffer(std::int32_t firstRow) {
-    std::size_t done = 0;
-    const off_t at =
-        static_cast<off_t>(terrain::kHeader48 + 2ull * width_ * static_cast<std::uint64_t>(firstRow));
-    while (done < buf_.size()) {
-        ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, at + static_cast<off_t>(done));
-        if (w <= 0) {
-            if (w < 0 && errno == EINTR) continue;
-            discard();
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+    const std::uint64_t at = terrain::kHeader48 + 2ull * width_ * static_cast<std::uint64_t>(firstRow);
+    open_ = file_.writeAt(at, buf_);
+    return open_;
 }
 
 bool TerrainWriter::mapElevations(const std::uint16_t* table) {
-    if (fd_ < 0) return false;
+    if (!open_) return false;
     const std::uint64_t total = 2ull * width_ * height_;
     constexpr std::size_t kChunk = 1u << 20;
-    buf_.resize(kChunk);
     for (std::uint64_t done = 0; done < total;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - done));
-        const off_t at = static_cast<off_t>(terrain::kHeader48 + done);
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, buf_.data() + got, n - got, at + static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                discard();
-                return false;
-            }
-            got += static_cast<std::size_t>(r);
-        }
+        buf_.resize(n);
+        const std::uint64_t at = terrain::kHeader48 + done;
+        if (!file_.readAt(at, buf_)) return open_ = false;
         for (std::size_t i = 0; i < n; i += 2)
             common::storeLE16(buf_.data() + i, table[common::loadLE16(buf_.data() + i)]);
-        std::size_t put = 0;
-        while (put < n) {
-            const ssize_t r = ::pwrite(fd_, buf_.data() + put, n - put, at + static_cast<off_t>(put));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                discard();
-                return false;
-            }
-            put += static_cast<std::size_t>(r);
-        }
+        if (!file_.writeAt(at, buf_)) return open_ = false;
         done += n;
     }
     return true;
 }
 
 bool TerrainWriter::finish() {
-    if (fd_ < 0) return false;
+    if (!open_) return false;
+    open_ = false;
     const std::uint64_t points = static_cast<std::uint64_t>(width_) * height_;
     std::uint8_t tail[6] = {0, 0, 0, 0, 0, 0};
     const std::size_t pad = terrain::paddingAfter(points);
     std::memcpy(tail + pad, terrain::kEof.data(), 4);
-    const off_t at = static_cast<off_t>(terrain::kHeader48 + 2 * points);
-    if (::pwrite(fd_, tail, pad + 4, at) != static_cast<ssize_t>(pad + 4)) {
-        discard();
-        return false;
-    }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp_.c_str());
-        return false;
-    }
-    return true;
+    return file_.writeAt(terrain::kHeader48 + 2 * points, std::span<const std::uint8_t>(tail, pad + 4)) &&
+           file_.commit();
 }
 
 bool writeTerrain(const std::string& outputPath, const PixelGrid& grid, std::int16_t heightScale,

@@ -2,6 +2,7 @@
 // Terragen terrain file. Every pixel becomes one terrain point and its
 // brightness (76 x red + 150 x green + 29 x blue) its elevation.
 #pragma once
+#include "common/fileio.h"
 #include "common/heightmap.h"
 #include <cstdint>
 #include <cstdio>
@@ -22,40 +23,11 @@ struct PixelGrid {
     std::vector<std::uint32_t> pixels;
 };
 
-struct BitmapHeaders {
-    // File header
-    std::uint16_t type = 0;
-    std::uint32_t fileSize = 0;
-    std::uint32_t pixelOffset = 0;
-    // Information header
-    std::uint32_t infoSize = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t planes = 0;
-    std::uint16_t bitsPerPixel = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t coloursUsed = 0;
-    std::uint32_t coloursImportant = 0;
-};
+// The bitmaps taken are uncompressed 4, 8 or 24-bit files with the 40-byte
+// information header and one plane, every row in the file; their palettes
+// and rows are read by common::BmpRowReader. Other files, and anything that
+// is not a regular file, are refused.
 
-// Reads the 14-byte file header and the 40-byte information header.
-bool readBitmapHeaders(std::FILE* f, BitmapHeaders& h);
-// Validates the headers, reads the palette, sizes the grid (allocating its
-// pixels when `allocate` is set) and positions the file at the pixel data.
-// `fileBytes` is the length of the file: the rows the header promises must
-// be in it, so no header can make the converter allocate more than the
-// input's size warrants.
-bool checkHeadersAndPrepare(PixelGrid& grid, const BitmapHeaders& h, std::FILE* f, std::uint64_t fileBytes,
-                            std::vector<std::uint32_t>& palette, bool allocate = true);
-// Stored row length in bytes for a width and depth.
-std::uint64_t storedRowLength(std::int64_t width, int bitsPerPixel);
-// Expands one stored row into 32-bit pixels. Palette indexes past the
-// entries read give black.
-void convertRow(std::uint32_t* gridRow, const std::uint8_t* fileRow, std::int32_t width, int bitsPerPixel,
-                const std::vector<std::uint32_t>& palette);
 // Fills the grid from the file; false when the bitmap cannot be loaded.
 bool loadBitmap(PixelGrid& grid, const std::string& inputPath);
 
@@ -67,11 +39,10 @@ bool streamBitmap(const std::string& inputPath, const std::function<bool(std::in
                   const std::function<bool(std::int32_t, std::int32_t, const std::uint32_t*)>& rows,
                   bool& sinkFailed);
 
-// Writes a terrain file row block by row block into a temporary file that
-// replaces the output only when everything was written.
+// Writes a terrain file row block by row block, in any order, into a
+// temporary file that replaces the output only when everything was written.
 class TerrainWriter {
   public:
-    ~TerrainWriter();
     // False (and nothing created) when the grid cannot be represented or
     // the file cannot be created.
     bool open(const std::string& path, std::int32_t width, std::int32_t height, std::int16_t heightScale,
@@ -84,10 +55,9 @@ class TerrainWriter {
     bool finish();
 
   private:
-    void discard();
     bool writeBuffer(std::int32_t firstRow);
-    std::string path_, tmp_;
-    int fd_ = -1;
+    common::AtomicFileWriter file_;
+    bool open_ = false;
     std::uint32_t width_ = 0, height_ = 0;
     std::vector<std::uint8_t> buf_;
 };

@@ -364,6 +364,48 @@ bool AtomicFileWriter::write(const WritePiece& piece, std::string* error) {
     return write(data.subspan(done), error);
 }
 
+bool AtomicFileWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_t> data, std::string* error) {
+    if (fd_ < 0) {
+        setError(error, "Cannot write file", given_, EBADF);
+        return false;
+    }
+    if (!flush(error)) return false;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            setError(error, "Cannot write file", given_, n < 0 ? errno : EIO);
+            discard();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::readAt(std::uint64_t offset, std::span<std::uint8_t> out, std::string* error) {
+    if (fd_ < 0) {
+        setError(error, "Cannot read file", given_, EBADF);
+        return false;
+    }
+    if (!flush(error)) return false;
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Past what was written is an error too: there is nothing to read back.
+            setError(error, "Cannot read file", given_, n < 0 ? errno : EIO);
+            discard();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool writeFileAtomic(const std::string& path, std::span<const WritePiece> pieces, std::string* error) {
     AtomicFileWriter w;
     if (!w.open(path, error)) return false;

@@ -178,6 +178,44 @@ TEST(AtomicFileWriter, WritesPiecesAndReplacesOnlyOnCommit) {
     EXPECT_NE(error.find(s.at("out.bin")), std::string::npos) << error;
 }
 
+// A file filled out of order: pieces placed at their offsets after a
+// gathered write, read back and rewritten in place, then committed whole.
+TEST(AtomicFileWriter, PlacesPiecesAtOffsetsAndReadsThemBack) {
+    Scratch s;
+    ASSERT_TRUE(common::writeFileAtomic(s.at("out.bin"), "old"));
+    auto bytes = [](std::string_view t) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+    };
+    common::AtomicFileWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(s.at("out.bin"), &error)) << error;
+    ASSERT_TRUE(w.write("head", &error)) << error; // still gathered when the pieces below are placed
+    ASSERT_TRUE(w.writeAt(12, bytes("tail"), &error)) << error;
+    ASSERT_TRUE(w.writeAt(8, bytes("BBBB"), &error)) << error;
+    ASSERT_TRUE(w.writeAt(4, bytes("aaaa"), &error)) << error;
+    std::uint8_t back[8] = {};
+    ASSERT_TRUE(w.readAt(4, back, &error)) << error;
+    EXPECT_EQ(std::string(back, back + 8), "aaaaBBBB");
+    for (std::uint8_t& b : back)
+        b = static_cast<std::uint8_t>(b ^ 0x20);
+    ASSERT_TRUE(w.writeAt(4, back, &error)) << error;
+    EXPECT_EQ(s.text("out.bin"), "old");
+    ASSERT_TRUE(w.commit(&error)) << error;
+    EXPECT_EQ(s.text("out.bin"), "headAAAAbbbbtail");
+    EXPECT_EQ(s.entries(), 1u);
+
+    // Reading past what was written fails, names the file and leaves the old one.
+    common::AtomicFileWriter past;
+    ASSERT_TRUE(past.open(s.at("out.bin"), &error)) << error;
+    ASSERT_TRUE(past.writeAt(0, bytes("short"), &error)) << error;
+    std::uint8_t more[8];
+    EXPECT_FALSE(past.readAt(2, more, &error));
+    EXPECT_NE(error.find(s.at("out.bin")), std::string::npos) << error;
+    EXPECT_FALSE(past.commit(&error));
+    EXPECT_EQ(s.text("out.bin"), "headAAAAbbbbtail");
+    EXPECT_EQ(s.entries(), 1u);
+}
+
 TEST(FileReader, ReadsPiecesAndNamesTheFileWhenItEndsEarly) {
     Scratch s;
     ASSERT_TRUE(common::writeFileAtomic(s.at("in.bin"), "0123456789"));

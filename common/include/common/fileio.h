@@ -118,6 +118,11 @@ class AtomicFileWriter {
     bool write(std::string_view data, std::string* error = nullptr);
     // A piece that names its source file is copied file to file when it can.
     bool write(const WritePiece& piece, std::string* error = nullptr);
+    // For files not written front to back: bytes placed at `offset` (the
+    // file grows as needed) and bytes read back from what was written.
+    // Neither moves where write() goes on.
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> data, std::string* error = nullptr);
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out, std::string* error = nullptr);
     bool commit(std::string* error = nullptr);
 
   private:
