@@ -69,8 +69,8 @@ bool streamBitmap(const std::string& inputPath, const std::function<bool(std::in
     const std::uint64_t rowLen = (static_cast<std::uint64_t>(width) * h.bitsPerPixel + 31) / 32 * 4;
     // Blocks of whole rows, about a megabyte of file data each, taken in
     // the order the file stores them.
-    const auto rowsPerBlock =
-        static_cast<std::int32_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(height, (1u << 20) / rowLen)));
+    const auto rowsPerBlock = static_cast<std::int32_t>(
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(height, (1u << 20) / rowLen)));
     const bool topDown = h.height < 0;
     std::vector<std::uint32_t> pixels;
     for (std::int32_t stored = 0; stored < height;) {
@@ -79,7 +79,8 @@ bool streamBitmap(const std::string& inputPath, const std::function<bool(std::in
         // Grid row 0 is the bottom row of the picture (picture row 0 its top).
         const std::int32_t first = topDown ? height - stored - n : stored;
         for (std::int32_t i = 0; i < n; ++i)
-            if (!reader.readRow(height - 1 - (first + i), pixels.data() + static_cast<std::size_t>(i) * width))
+            if (!reader.readRow(height - 1 - (first + i),
+                                pixels.data() + static_cast<std::size_t>(i) * width))
                 return false;
         if (!rows(first, n, pixels.data())) {
             sinkFailed = true;

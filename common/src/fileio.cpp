@@ -393,7 +393,8 @@ bool AtomicFileWriter::readAt(std::uint64_t offset, std::span<std::uint8_t> out,
     if (!flush(error)) return false;
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // Past what was written is an error too: there is nothing to read back.
