@@ -4,7 +4,6 @@
 #include "bandloom/strata.h"
 #include "common/lcg.h"
 #include "common/numtext.h"
-#include "common/rounding.h"
 #include <algorithm>
 #include <ostream>
 
@@ -132,8 +131,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const int n = static_cast<int>(palette.size());
     if (gradient) {
         // As the window does: keep the colour stops at least two rows apart.
-        if (static_cast<long long>(s.repeat) * n * 2 >= s.height)
-            s.repeat = static_cast<int>(common::roundHalfEven(static_cast<double>(s.height) / n / 2));
+        s.repeat = gradientRepeat(s.repeat, n, s.height);
         engine.GenerateGradient(s.height, s.width, s.repeat, s.hue, s.saturation, s.lightness, randomOrder,
                                 randomDistance, palette);
     } else {

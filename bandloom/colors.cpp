@@ -76,6 +76,13 @@ double scatterComponent(common::PlatformRandom& rng, double old, int v) {
 }
 } // namespace
 
+Color mutateColor(common::PlatformRandom& rng, Color c) {
+    const int vl = rng.nextInt(25);
+    const int vs = rng.nextInt(10);
+    const int vh = rng.nextInt(5);
+    return ScatterColor(rng, c, vh, vs, vl);
+}
+
 Color ScatterColor(common::PlatformRandom& rng, Color c, int vh, int vs, int vl) {
     HSL x = ColorToHSL(c);
     x.h = scatterComponent(rng, x.h, vh);

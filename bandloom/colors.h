@@ -50,6 +50,9 @@ Color RandomColor(common::PlatformRandom& rng);
 // Moves each component with a non-zero amount v (0..25) by up to v/100;
 // draws that leave 0..1 are drawn again, never clipped.
 Color ScatterColor(common::PlatformRandom& rng, Color c, int vh, int vs, int vl);
+// The colour the scatter buttons give: c scattered by random amounts, drawn
+// in the order lightness (0..24), saturation (0..9), hue (0..4).
+Color mutateColor(common::PlatformRandom& rng, Color c);
 // Index 0 gives c1, index n-1 gives c2, the rest weigh (n-i) : i over n.
 Color BlendColor(Color c1, Color c2, int n, int i);
 // t = 1 gives a, t = 0 gives b, eased at both ends.

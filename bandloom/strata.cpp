@@ -44,6 +44,15 @@ void GrayBitmap(Strata& s) {
     }
 }
 
+int gradientRepeat(int repeat, int colors, int height) {
+    if (colors <= 0 || static_cast<long long>(repeat) * colors * 2 < height) return repeat;
+    return static_cast<int>(common::roundHalfEven(static_cast<double>(height) / colors / 2));
+}
+
+double gammaOfDialogValue(double value) {
+    return 1 / value - 0.135;
+}
+
 std::vector<int> GradientStops(common::PlatformRandom& rng, int height, int count, bool randomDistance) {
     std::vector<int> p(static_cast<std::size_t>(count));
     if (count < 2) return p;

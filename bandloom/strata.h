@@ -44,6 +44,13 @@ struct Preview {
     bool scrollEnabled = false; // the strata is taller than the view
 };
 
+// The repeat a gradient of `colors` stops over `height` rows is made with:
+// one for which repeat x colors x 2 reaches the height becomes
+// round(height / colors / 2), so that the stops stay apart.
+int gradientRepeat(int repeat, int colors, int height);
+// The gamma the gamma dialog's value (0.01 .. 3.00) stands for: 1 / value - 0.135.
+double gammaOfDialogValue(double value);
+
 // Positions of the gradient's colour stops; exposed for tests.
 std::vector<int> GradientStops(common::PlatformRandom& rng, int height, int count, bool randomDistance);
 

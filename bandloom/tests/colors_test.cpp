@@ -1,5 +1,6 @@
 #include "bandloom/colors.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bandloom;
@@ -78,6 +79,24 @@ TEST(ColorModel, ScatterRedrawsOutOfRangeValuesInsteadOfClipping) {
     EXPECT_LT(white, 60);
     EXPECT_GE(darkest, 191); // round(0.75 * 255)
     EXPECT_LE(darkest, 195);
+}
+
+TEST(ColorModel, MutateDrawsLightnessThenSaturationThenHueAmounts) {
+    // Colours and seeds as the scatter buttons meet them; the same seed must
+    // give the same palette, so the order of the draws is fixed.
+    for (std::uint32_t seed : {1u, 77u, 123456789u, 0xFFFFFFFFu})
+        for (Color c : {rgb(40, 90, 160), rgb(200, 50, 50), rgb(255, 255, 255), rgb(0, 0, 0)}) {
+            common::PlatformRandom a(seed), b(seed);
+            const int vl = b.nextInt(25), vs = b.nextInt(10), vh = b.nextInt(5);
+            EXPECT_EQ(mutateColor(a, c), ScatterColor(b, c, vh, vs, vl)) << seed << " " << ColorToHex(c);
+            EXPECT_EQ(a.seed(), b.seed()) << seed;
+        }
+    // Amounts of at most 24, 9 and 4 hundredths: lightness moves by less than a quarter.
+    common::PlatformRandom rng(5);
+    for (int i = 0; i < 500; ++i) {
+        const HSL x = ColorToHSL(mutateColor(rng, rgb(128, 64, 32)));
+        ASSERT_LT(std::abs(x.l - ColorToHSL(rgb(128, 64, 32)).l), 0.25 + 1e-9);
+    }
 }
 
 TEST(ColorModel, BlendDividesByTheCount) {

@@ -159,6 +159,39 @@ TEST(Strata, SmoothReadsRowsAlreadySmoothed) {
     EXPECT_EQ(e.undoDepth(), 2u);
 }
 
+TEST(Gradient, RepeatIsLimitedSoThatStopsStayApart) {
+    struct Case {
+        int repeat, colors, height, expected;
+    };
+    const Case cases[] = {
+        {20, 10, 300, 15},      // 400 rows of stops for 300: round(300 / 10 / 2)
+        {5, 4, 100, 5},         // 40 < 100: kept
+        {1, 10, 100, 1},        // kept
+        {25, 2, 100, 25},       // exactly the height is limited too, to the same value
+        {3, 2, 10, 2},          // 2.5 to the even 2
+        {4, 2, 14, 4},          // 3.5 to the even 4
+        {2500, 10, 10000, 500}, // the largest fields
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gradientRepeat(c.repeat, c.colors, c.height), c.expected)
+            << c.repeat << " x " << c.colors << " over " << c.height;
+}
+
+TEST(Strata, GammaDialogValues) {
+    struct Case {
+        double value, gamma;
+    };
+    // The dialog's start value 2,00 darkens; 0,88 leaves the strata almost as it is.
+    const Case cases[] = {{2.0, 0.365}, {1.0, 0.865}, {3.0, 1 / 3.0 - 0.135}, {0.01, 99.865}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(gammaOfDialogValue(c.value), c.gamma) << c.value;
+    for (int ch = 0; ch < 256; ch += 5) {
+        const Color g = GammaColor(rgb(ch, ch, ch), gammaOfDialogValue(0.88));
+        EXPECT_LE(std::abs(red(g) - ch), 1) << ch;
+    }
+    EXPECT_LT(red(GammaColor(rgb(128, 128, 128), gammaOfDialogValue(2.0))), 128);
+}
+
 TEST(Strata, InvertGrayAndGamma) {
     common::PlatformRandom rng(1);
     TBandloom e(rng);

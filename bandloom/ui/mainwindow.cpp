@@ -223,8 +223,8 @@ TfrmMain::TfrmMain(Options options) : opt_(std::move(options)) {
     texts_.reserve(kLanguageTexts);
     for (const char* t : kBuiltinTexts)
         texts_.push_back(QString::fromUtf8(t));
-    statusHeightWord_ = text(1);
-    statusWidthWord_ = text(2);
+    statusHeightWord_ = text(TextId::lblHeight);
+    statusWidthWord_ = text(TextId::lblWidth);
 
     chooseColor = [this](Color c) -> std::optional<Color> {
         QColorDialog dlg(QColor(red(c), green(c), blue(c)), this);
@@ -270,15 +270,15 @@ void TfrmMain::buildControls() {
     central->setFixedSize(600, 350);
     setCentralWidget(central);
 
-    lblHeight = label(central, "lblHeight", text(1), 16, 16);
+    lblHeight = label(central, "lblHeight", text(TextId::lblHeight), 16, 16);
     spinHeight = spin(central, "spinHeight", 16, 32, Ranges::minHeight, Ranges::maxHeight, 3000);
-    lblWidth = label(central, "lblWidth", text(2), 16, 72);
+    lblWidth = label(central, "lblWidth", text(TextId::lblWidth), 16, 72);
     spinWidth = spin(central, "spinWidth", 16, 88, Ranges::minWidth, Ranges::maxWidth, 20);
-    lblRepeat = label(central, "lblRepeat", text(3), 16, 128);
+    lblRepeat = label(central, "lblRepeat", text(TextId::lblRepeat), 16, 128);
     spinRepeat = spin(central, "spinRepeat", 16, 144, Ranges::minRepeat, Ranges::maxRepeat, 20);
-    lblThickness = label(central, "lblThickness", text(4), 16, 184);
+    lblThickness = label(central, "lblThickness", text(TextId::lblThickness), 16, 184);
     spinThickness = spin(central, "spinThickness", 16, 200, Ranges::minThickness, Ranges::maxThickness, 1);
-    lblThicknessInfo = label(central, "lblThicknessInfo", text(5), 16, 224, 97, 41);
+    lblThicknessInfo = label(central, "lblThicknessInfo", text(TextId::lblThicknessInfo), 16, 224, 97, 41);
     lblThicknessInfo->setWordWrap(true);
     lblThicknessInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -289,35 +289,35 @@ void TfrmMain::buildControls() {
     tsColors->setObjectName("tsColors");
     tsColorVariation = new QWidget;
     tsColorVariation->setObjectName("tsColorVariation");
-    PageControl1->addTab(tsColors, text(6));
-    PageControl1->addTab(tsColorVariation, text(7));
+    PageControl1->addTab(tsColors, text(TextId::tsColors));
+    PageControl1->addTab(tsColorVariation, text(TextId::tsColorVariation));
 
-    lblColCount = label(tsColors, "lblColCount", text(8), 16, 8);
+    lblColCount = label(tsColors, "lblColCount", text(TextId::lblColCount), 16, 8);
     listCol = new QComboBox(tsColors);
     listCol->setObjectName("listCol");
     listCol->setGeometry(16, 24, 65, 22);
     for (int i = 2; i <= 10; ++i)
         listCol->addItem(QString::number(i));
     listCol->setCurrentIndex(2);
-    cmdRandomColors = button(tsColors, "cmdRandomColors", text(9), 184, 16, 112, 29);
-    gbBlend = new QGroupBox(text(10), tsColors);
+    cmdRandomColors = button(tsColors, "cmdRandomColors", text(TextId::cmdRandomColors), 184, 16, 112, 29);
+    gbBlend = new QGroupBox(text(TextId::gbBlend), tsColors);
     gbBlend->setObjectName("gbBlend");
     gbBlend->setGeometry(16, 56, 281, 153);
-    lblColor1 = label(gbBlend, "lblColor1", text(11), 10, 28, 52);
+    lblColor1 = label(gbBlend, "lblColor1", text(TextId::lblColor1), 10, 28, 52);
     pColor1 = new ColorPanel(gbBlend);
     pColor1->setObjectName("pColor1");
     pColor1->setGeometry(62, 22, 36, 28);
-    cmdCl1Rnd = button(gbBlend, "cmdCl1Rnd", text(13), 104, 22, 56, 28);
-    cmdCl1Mutate = button(gbBlend, "cmdCl1Mutate", text(15), 164, 22, 108, 28);
-    lblColor2 = label(gbBlend, "lblColor2", text(12), 10, 68, 52);
+    cmdCl1Rnd = button(gbBlend, "cmdCl1Rnd", text(TextId::cmdCl1Rnd), 104, 22, 56, 28);
+    cmdCl1Mutate = button(gbBlend, "cmdCl1Mutate", text(TextId::cmdCl1Mutate), 164, 22, 108, 28);
+    lblColor2 = label(gbBlend, "lblColor2", text(TextId::lblColor2), 10, 68, 52);
     pColor2 = new ColorPanel(gbBlend);
     pColor2->setObjectName("pColor2");
     pColor2->setGeometry(62, 62, 36, 28);
-    cmdCl2Rnd = button(gbBlend, "cmdCl2Rnd", text(14), 104, 62, 56, 28);
-    cmdCl2Mutate = button(gbBlend, "cmdCl2Mutate", text(16), 164, 62, 108, 28);
-    cmdClBlend = button(gbBlend, "cmdClBlend", text(17), 10, 108, 262, 30);
+    cmdCl2Rnd = button(gbBlend, "cmdCl2Rnd", text(TextId::cmdCl2Rnd), 104, 62, 56, 28);
+    cmdCl2Mutate = button(gbBlend, "cmdCl2Mutate", text(TextId::cmdCl2Mutate), 164, 62, 108, 28);
+    cmdClBlend = button(gbBlend, "cmdClBlend", text(TextId::cmdClBlend), 10, 108, 262, 30);
 
-    gbColorVariation = new QGroupBox(text(18), tsColorVariation);
+    gbColorVariation = new QGroupBox(text(TextId::gbColorVariation), tsColorVariation);
     gbColorVariation->setObjectName("gbColorVariation");
     gbColorVariation->setGeometry(16, 8, 281, 150);
     auto slider = [&](const char* name, int y) {
@@ -330,16 +330,16 @@ void TfrmMain::buildControls() {
         s->setTickInterval(1);
         return s;
     };
-    lblHue = label(gbColorVariation, "lblHue", text(19), 12, 30, 78);
+    lblHue = label(gbColorVariation, "lblHue", text(TextId::lblHue), 12, 30, 78);
     tbHue = slider("tbHue", 24);
     lblHV = label(gbColorVariation, "lblHV", "0,00", 230, 30, 40);
-    lblSaturation = label(gbColorVariation, "lblSaturation", text(20), 12, 70, 78);
+    lblSaturation = label(gbColorVariation, "lblSaturation", text(TextId::lblSaturation), 12, 70, 78);
     tbSaturation = slider("tbSaturation", 64);
     lblSV = label(gbColorVariation, "lblSV", "0,00", 230, 70, 40);
-    lblLightness = label(gbColorVariation, "lblLightness", text(21), 12, 110, 78);
+    lblLightness = label(gbColorVariation, "lblLightness", text(TextId::lblLightness), 12, 110, 78);
     tbLightness = slider("tbLightness", 104);
     lblLV = label(gbColorVariation, "lblLV", "0,00", 230, 110, 40);
-    lblColVarHelp = label(tsColorVariation, "lblColVarHelp", text(22), 16, 168, 281, 40);
+    lblColVarHelp = label(tsColorVariation, "lblColVarHelp", text(TextId::lblColVarHelp), 16, 168, 281, 40);
     lblColVarHelp->setWordWrap(true);
     lblColVarHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -355,13 +355,13 @@ void TfrmMain::buildControls() {
         connect(p, &ColorPanel::clicked, this, [this, p] { ColorPanelClick(p); });
         colorPanels[static_cast<std::size_t>(i)] = p;
     }
-    lblColorHelp = label(Panel1, "lblColorHelp", text(23), 8, 40, 400, 14);
+    lblColorHelp = label(Panel1, "lblColorHelp", text(TextId::lblColorHelp), 8, 40, 400, 14);
 
     auto* shape = new QFrame(central);
     shape->setObjectName("shpPreview");
     shape->setFrameShape(QFrame::Box);
     shape->setGeometry(463, 15, 102, 251);
-    lblNoStrata = label(central, "lblNoStrata", text(24), 469, 24, 90, 80);
+    lblNoStrata = label(central, "lblNoStrata", text(TextId::lblNoStrata), 469, 24, 90, 80);
     lblNoStrata->setWordWrap(true);
     lblNoStrata->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imgPreview = new QLabel(central);
@@ -374,8 +374,10 @@ void TfrmMain::buildControls() {
     sbPreview->setRange(0, 250);
     sbPreview->setPageStep(10);
     sbPreview->setEnabled(false);
-    cmdGenerateStrata = button(central, "cmdGenerateStrata", text(25), 464, 280, 121, 25);
-    cmdGenerateGradient = button(central, "cmdGenerateGradient", text(26), 464, 312, 121, 25);
+    cmdGenerateStrata =
+        button(central, "cmdGenerateStrata", text(TextId::cmdGenerateStrata), 464, 280, 121, 25);
+    cmdGenerateGradient =
+        button(central, "cmdGenerateGradient", text(TextId::cmdGenerateGradient), 464, 312, 121, 25);
 
     statusPanel0 = new QLabel(this);
     statusPanel0->setObjectName("StatusBarPanel0");
@@ -415,63 +417,63 @@ void TfrmMain::buildControls() {
 
 void TfrmMain::buildMenus() {
     QMenuBar* bar = menuBar();
-    mProgramm = bar->addMenu(text(27));
+    mProgramm = bar->addMenu(text(TextId::mProgramm));
     mProgramm->setObjectName("mProgramm");
-    mNew = action(mProgramm, "mNew", text(28));
-    mLoadSettings = action(mProgramm, "mLoadSettings", text(29));
-    mLoadFromFile = action(mProgramm, "mLoadFromFile", text(30));
-    mSaveSettings = action(mProgramm, "mSaveSettings", text(31));
-    mSaveStrata24 = action(mProgramm, "mSaveStrata24", text(32));
-    mSaveStrata8 = action(mProgramm, "mSaveStrata8", text(33));
+    mNew = action(mProgramm, "mNew", text(TextId::mNew));
+    mLoadSettings = action(mProgramm, "mLoadSettings", text(TextId::mLoadSettings));
+    mLoadFromFile = action(mProgramm, "mLoadFromFile", text(TextId::mLoadFromFile));
+    mSaveSettings = action(mProgramm, "mSaveSettings", text(TextId::mSaveSettings));
+    mSaveStrata24 = action(mProgramm, "mSaveStrata24", text(TextId::mSaveStrata24));
+    mSaveStrata8 = action(mProgramm, "mSaveStrata8", text(TextId::mSaveStrata8));
     mProgramm->addSeparator();
-    mExit = action(mProgramm, "mExit", text(34));
+    mExit = action(mProgramm, "mExit", text(TextId::mExit));
 
-    mEdit = bar->addMenu(text(35));
+    mEdit = bar->addMenu(text(TextId::mEdit));
     mEdit->setObjectName("mEdit");
-    mUndo = action(mEdit, "mUndo", text(36));
+    mUndo = action(mEdit, "mUndo", text(TextId::mUndo));
     mUndo->setEnabled(false);
     mUndo->setShortcut(QKeySequence::Undo);
     mEdit->addSeparator();
-    mCopytoClipboard = action(mEdit, "mCopytoClipboard", text(37));
+    mCopytoClipboard = action(mEdit, "mCopytoClipboard", text(TextId::mCopytoClipboard));
     mCopytoClipboard->setShortcut(QKeySequence::Copy);
-    PastefromClipboard1 = action(mEdit, "PastefromClipboard1", text(38));
+    PastefromClipboard1 = action(mEdit, "PastefromClipboard1", text(TextId::PastefromClipboard1));
     PastefromClipboard1->setShortcut(QKeySequence::Paste);
 
-    mStrata = bar->addMenu(text(39));
+    mStrata = bar->addMenu(text(TextId::mStrata));
     mStrata->setObjectName("mStrata");
-    mGradient = mStrata->addMenu(text(40));
+    mGradient = mStrata->addMenu(text(TextId::mGradient));
     mGradient->setObjectName("mGradient");
-    mRandomOrder = action(mGradient, "mRandomOrder", text(41));
+    mRandomOrder = action(mGradient, "mRandomOrder", text(TextId::mRandomOrder));
     mRandomOrder->setCheckable(true);
     mRandomOrder->setChecked(false);
-    mRandomDistance = action(mGradient, "mRandomDistance", text(42));
+    mRandomDistance = action(mGradient, "mRandomDistance", text(TextId::mRandomDistance));
     mRandomDistance->setCheckable(true);
     mRandomDistance->setChecked(true);
     mStrata->addSeparator();
-    mAddStripes = action(mStrata, "mAddStripes", text(43));
-    mInvert = action(mStrata, "mInvert", text(44));
-    mGrayscale = action(mStrata, "mGrayscale", text(45));
-    mSmooth = action(mStrata, "mSmooth", text(46));
-    mGamma = action(mStrata, "mGamma", text(47));
+    mAddStripes = action(mStrata, "mAddStripes", text(TextId::mAddStripes));
+    mInvert = action(mStrata, "mInvert", text(TextId::mInvert));
+    mGrayscale = action(mStrata, "mGrayscale", text(TextId::mGrayscale));
+    mSmooth = action(mStrata, "mSmooth", text(TextId::mSmooth));
+    mGamma = action(mStrata, "mGamma", text(TextId::mGamma));
 
-    mOptions = bar->addMenu(text(48));
+    mOptions = bar->addMenu(text(TextId::mOptions));
     mOptions->setObjectName("mOptions");
-    mLanguage = mOptions->addMenu(text(49));
+    mLanguage = mOptions->addMenu(text(TextId::mLanguage));
     mLanguage->setObjectName("mLanguage");
     languageGroup = new QActionGroup(this);
     languageGroup->setExclusive(true);
-    mOptionsMenu = action(mOptions, "mOptionsMenu", text(50));
+    mOptionsMenu = action(mOptions, "mOptionsMenu", text(TextId::mOptionsMenu));
 
-    mExtras = bar->addMenu(text(51));
+    mExtras = bar->addMenu(text(TextId::mExtras));
     mExtras->setObjectName("mExtras");
-    mDispMapGenerator = action(mExtras, "mDispMapGenerator", text(52));
+    mDispMapGenerator = action(mExtras, "mDispMapGenerator", text(TextId::mDispMapGenerator));
 
-    mHelp = bar->addMenu(text(53));
+    mHelp = bar->addMenu(text(TextId::mHelp));
     mHelp->setObjectName("mHelp");
     mHelpContents = action(mHelp, "mHelpContents", QString::fromUtf8(kHelpItemBuiltin));
     mHelpContents->setShortcut(QKeySequence::HelpContents);
     mHelp->addSeparator();
-    mInfo = action(mHelp, "mInfo", text(54));
+    mInfo = action(mHelp, "mInfo", text(TextId::mInfo));
     N1 = action(mHelp, "N1", "&?");
 
     // F10 opens the first menu; Alt and the access letters reach the others.
@@ -577,68 +579,70 @@ void TfrmMain::LoadLanguage(int index) {
     const CurrentLanguage previous = language_;
     language_ = {e.name, e.fileName, e.author, index};
 
-    const std::vector<std::function<void(const QString&)>> apply = {
-        [this](const QString& t) { lblHeight->setText(t); },
-        [this](const QString& t) {
-            lblWidth->setText(t);
-            statusHeightWord_ = lblHeight->text();
-            statusWidthWord_ = lblWidth->text();
-        },
-        [this](const QString& t) { lblRepeat->setText(t); },
-        [this](const QString& t) { lblThickness->setText(t); },
-        [this](const QString& t) { lblThicknessInfo->setText(t); },
-        [this](const QString& t) { PageControl1->setTabText(0, t); },
-        [this](const QString& t) { PageControl1->setTabText(1, t); },
-        [this](const QString& t) { lblColCount->setText(t); },
-        [this](const QString& t) { cmdRandomColors->setText(t); },
-        [this](const QString& t) { gbBlend->setTitle(t); },
-        [this](const QString& t) { lblColor1->setText(t); },
-        [this](const QString& t) { lblColor2->setText(t); },
-        [this](const QString& t) { cmdCl1Rnd->setText(t); },
-        [this](const QString& t) { cmdCl2Rnd->setText(t); },
-        [this](const QString& t) { cmdCl1Mutate->setText(t); },
-        [this](const QString& t) { cmdCl2Mutate->setText(t); },
-        [this](const QString& t) { cmdClBlend->setText(t); },
-        [this](const QString& t) { gbColorVariation->setTitle(t); },
-        [this](const QString& t) { lblHue->setText(t); },
-        [this](const QString& t) { lblSaturation->setText(t); },
-        [this](const QString& t) { lblLightness->setText(t); },
-        [this](const QString& t) { lblColVarHelp->setText(t); },
-        [this](const QString& t) { lblColorHelp->setText(t); },
-        [this](const QString& t) { lblNoStrata->setText(t); },
-        [this](const QString& t) { cmdGenerateStrata->setText(t); },
-        [this](const QString& t) { cmdGenerateGradient->setText(t); },
-        [this](const QString& t) { mProgramm->setTitle(t); },
-        [this](const QString& t) { mNew->setText(t); },
-        [this](const QString& t) { mLoadSettings->setText(t); },
-        [this](const QString& t) { mLoadFromFile->setText(t); },
-        [this](const QString& t) { mSaveSettings->setText(t); },
-        [this](const QString& t) { mSaveStrata24->setText(t); },
-        [this](const QString& t) { mSaveStrata8->setText(t); },
-        [this](const QString& t) { mExit->setText(t); },
-        [this](const QString& t) { mEdit->setTitle(t); },
-        [this](const QString& t) { mUndo->setText(t); },
-        [this](const QString& t) { mCopytoClipboard->setText(t); },
-        [this](const QString& t) { PastefromClipboard1->setText(t); },
-        [this](const QString& t) { mStrata->setTitle(t); },
-        [this](const QString& t) { mGradient->setTitle(t); },
-        [this](const QString& t) { mRandomOrder->setText(t); },
-        [this](const QString& t) { mRandomDistance->setText(t); },
-        [this](const QString& t) { mAddStripes->setText(t); },
-        [this](const QString& t) { mInvert->setText(t); },
-        [this](const QString& t) { mGrayscale->setText(t); },
-        [this](const QString& t) { mSmooth->setText(t); },
-        [this](const QString& t) { mGamma->setText(t); },
-        [this](const QString& t) { mOptions->setTitle(t); },
-        [this](const QString& t) { mLanguage->setTitle(t); },
-        [this](const QString& t) { mOptionsMenu->setText(t); },
-        [this](const QString& t) { mExtras->setTitle(t); },
-        [this](const QString& t) { mDispMapGenerator->setText(t); },
-        [this](const QString& t) { mHelp->setTitle(t); },
-        [this](const QString& t) { mInfo->setText(t); },
+    // The captions each text sets, in the order of the texts.
+    const std::vector<std::pair<TextId, std::function<void(const QString&)>>> captions = {
+        {TextId::lblHeight, [this](const QString& t) { lblHeight->setText(t); }},
+        {TextId::lblWidth,
+         [this](const QString& t) {
+             lblWidth->setText(t);
+             statusHeightWord_ = lblHeight->text();
+             statusWidthWord_ = lblWidth->text();
+         }},
+        {TextId::lblRepeat, [this](const QString& t) { lblRepeat->setText(t); }},
+        {TextId::lblThickness, [this](const QString& t) { lblThickness->setText(t); }},
+        {TextId::lblThicknessInfo, [this](const QString& t) { lblThicknessInfo->setText(t); }},
+        {TextId::tsColors, [this](const QString& t) { PageControl1->setTabText(0, t); }},
+        {TextId::tsColorVariation, [this](const QString& t) { PageControl1->setTabText(1, t); }},
+        {TextId::lblColCount, [this](const QString& t) { lblColCount->setText(t); }},
+        {TextId::cmdRandomColors, [this](const QString& t) { cmdRandomColors->setText(t); }},
+        {TextId::gbBlend, [this](const QString& t) { gbBlend->setTitle(t); }},
+        {TextId::lblColor1, [this](const QString& t) { lblColor1->setText(t); }},
+        {TextId::lblColor2, [this](const QString& t) { lblColor2->setText(t); }},
+        {TextId::cmdCl1Rnd, [this](const QString& t) { cmdCl1Rnd->setText(t); }},
+        {TextId::cmdCl2Rnd, [this](const QString& t) { cmdCl2Rnd->setText(t); }},
+        {TextId::cmdCl1Mutate, [this](const QString& t) { cmdCl1Mutate->setText(t); }},
+        {TextId::cmdCl2Mutate, [this](const QString& t) { cmdCl2Mutate->setText(t); }},
+        {TextId::cmdClBlend, [this](const QString& t) { cmdClBlend->setText(t); }},
+        {TextId::gbColorVariation, [this](const QString& t) { gbColorVariation->setTitle(t); }},
+        {TextId::lblHue, [this](const QString& t) { lblHue->setText(t); }},
+        {TextId::lblSaturation, [this](const QString& t) { lblSaturation->setText(t); }},
+        {TextId::lblLightness, [this](const QString& t) { lblLightness->setText(t); }},
+        {TextId::lblColVarHelp, [this](const QString& t) { lblColVarHelp->setText(t); }},
+        {TextId::lblColorHelp, [this](const QString& t) { lblColorHelp->setText(t); }},
+        {TextId::lblNoStrata, [this](const QString& t) { lblNoStrata->setText(t); }},
+        {TextId::cmdGenerateStrata, [this](const QString& t) { cmdGenerateStrata->setText(t); }},
+        {TextId::cmdGenerateGradient, [this](const QString& t) { cmdGenerateGradient->setText(t); }},
+        {TextId::mProgramm, [this](const QString& t) { mProgramm->setTitle(t); }},
+        {TextId::mNew, [this](const QString& t) { mNew->setText(t); }},
+        {TextId::mLoadSettings, [this](const QString& t) { mLoadSettings->setText(t); }},
+        {TextId::mLoadFromFile, [this](const QString& t) { mLoadFromFile->setText(t); }},
+        {TextId::mSaveSettings, [this](const QString& t) { mSaveSettings->setText(t); }},
+        {TextId::mSaveStrata24, [this](const QString& t) { mSaveStrata24->setText(t); }},
+        {TextId::mSaveStrata8, [this](const QString& t) { mSaveStrata8->setText(t); }},
+        {TextId::mExit, [this](const QString& t) { mExit->setText(t); }},
+        {TextId::mEdit, [this](const QString& t) { mEdit->setTitle(t); }},
+        {TextId::mUndo, [this](const QString& t) { mUndo->setText(t); }},
+        {TextId::mCopytoClipboard, [this](const QString& t) { mCopytoClipboard->setText(t); }},
+        {TextId::PastefromClipboard1, [this](const QString& t) { PastefromClipboard1->setText(t); }},
+        {TextId::mStrata, [this](const QString& t) { mStrata->setTitle(t); }},
+        {TextId::mGradient, [this](const QString& t) { mGradient->setTitle(t); }},
+        {TextId::mRandomOrder, [this](const QString& t) { mRandomOrder->setText(t); }},
+        {TextId::mRandomDistance, [this](const QString& t) { mRandomDistance->setText(t); }},
+        {TextId::mAddStripes, [this](const QString& t) { mAddStripes->setText(t); }},
+        {TextId::mInvert, [this](const QString& t) { mInvert->setText(t); }},
+        {TextId::mGrayscale, [this](const QString& t) { mGrayscale->setText(t); }},
+        {TextId::mSmooth, [this](const QString& t) { mSmooth->setText(t); }},
+        {TextId::mGamma, [this](const QString& t) { mGamma->setText(t); }},
+        {TextId::mOptions, [this](const QString& t) { mOptions->setTitle(t); }},
+        {TextId::mLanguage, [this](const QString& t) { mLanguage->setTitle(t); }},
+        {TextId::mOptionsMenu, [this](const QString& t) { mOptionsMenu->setText(t); }},
+        {TextId::mExtras, [this](const QString& t) { mExtras->setTitle(t); }},
+        {TextId::mDispMapGenerator, [this](const QString& t) { mDispMapGenerator->setText(t); }},
+        {TextId::mHelp, [this](const QString& t) { mHelp->setTitle(t); }},
+        {TextId::mInfo, [this](const QString& t) { mInfo->setText(t); }},
     };
     TextCursor cursor(e);
-    for (int i = 0; i < kLanguageTexts; ++i) {
+    for (int n = 1; n <= kLanguageTexts; ++n) {
         const std::optional<std::string> t = cursor.NextText();
         if (!t) {
             prompter_->message(kTitle, kLanguageFileError, common::Icon::Error);
@@ -651,8 +655,9 @@ void TfrmMain::LoadLanguage(int index) {
             return;
         }
         const QString q = qs(*t);
-        texts_[static_cast<std::size_t>(i)] = q;
-        if (i < static_cast<int>(apply.size())) apply[static_cast<std::size_t>(i)](q);
+        texts_[static_cast<std::size_t>(n - 1)] = q;
+        for (const auto& [id, setCaption] : captions)
+            if (static_cast<int>(id) == n) setCaption(q);
     }
     // The help item's caption follows the 78 texts in newer files; older files keep the built-in one.
     const std::optional<std::string> helpItem = cursor.NextText();
@@ -705,24 +710,15 @@ void TfrmMain::cmdRandomColorsClick() {
     UpdateColorList();
 }
 
-namespace {
-Color mutate(common::PlatformRandom& rng, Color c) {
-    const int vl = rng.nextInt(25);
-    const int vs = rng.nextInt(10);
-    const int vh = rng.nextInt(5);
-    return ScatterColor(rng, c, vh, vs, vl);
-}
-} // namespace
-
 void TfrmMain::cmdCl1MutateClick() {
     for (ColorPanel* p : colorPanels)
-        if (!p->isHidden()) p->setColor(mutate(rng_, pColor1->color()));
+        if (!p->isHidden()) p->setColor(mutateColor(rng_, pColor1->color()));
     UpdateColorList();
 }
 
 void TfrmMain::cmdCl2MutateClick() {
     for (ColorPanel* p : colorPanels)
-        p->setColor(mutate(rng_, pColor2->color()));
+        p->setColor(mutateColor(rng_, pColor2->color()));
     UpdateColorList();
 }
 
@@ -743,7 +739,7 @@ void TfrmMain::cmdGenerateStrataClick() {
     const bool allEqual =
         std::all_of(palette_.begin(), palette_.end(), [&](Color c) { return c == palette_[0]; });
     if (palette_.empty() || allEqual) {
-        prompter_->message(kTitle, common::ss(text(56)), common::Icon::Warning);
+        prompter_->message(kTitle, common::ss(text(TextId::EqualPaletteColors)), common::Icon::Warning);
         return;
     }
     lblNoStrata->hide();
@@ -758,8 +754,7 @@ void TfrmMain::cmdGenerateGradientClick() {
     lblNoStrata->hide();
     const int n = static_cast<int>(palette_.size());
     const int height = spinHeight->value();
-    if (static_cast<long long>(spinRepeat->value()) * n * 2 >= height)
-        spinRepeat->setValue(static_cast<int>(common::roundHalfEven(static_cast<double>(height) / n / 2)));
+    spinRepeat->setValue(gradientRepeat(spinRepeat->value(), n, height));
     engine_->GenerateGradient(height, spinWidth->value(), spinRepeat->value(), tbHue->value(),
                               tbSaturation->value(), tbLightness->value(), mRandomOrder->isChecked(),
                               mRandomDistance->isChecked(), palette_);
@@ -845,13 +840,14 @@ void TfrmMain::mLoadFromFileClick() {
 }
 
 bool TfrmMain::confirmOverwrite(const std::string& file) {
-    return !common::fileExists(file) || prompter_->ask(kTitle, common::ss(text(61)), common::Buttons::YesNo,
-                                                       common::Icon::Question) == common::Answer::Yes;
+    return !common::fileExists(file) ||
+           prompter_->ask(kTitle, common::ss(text(TextId::ReplaceFileQuestion)), common::Buttons::YesNo,
+                          common::Icon::Question) == common::Answer::Yes;
 }
 
 bool TfrmMain::HasStrata() {
     if (engine_->StrataHeight() >= 1) return true;
-    showError(common::ss(text(62)));
+    showError(common::ss(text(TextId::NoStrataToSave)));
     return false;
 }
 
@@ -867,8 +863,8 @@ void TfrmMain::mSaveStrata24Click() {
 
 void TfrmMain::mSaveStrata8Click() {
     if (!HasStrata()) return;
-    if (prompter_->ask(kTitle, common::ss(text(63)), common::Buttons::YesNo, common::Icon::Question) !=
-        common::Answer::Yes)
+    if (prompter_->ask(kTitle, common::ss(text(TextId::EightBitQuestion)), common::Buttons::YesNo,
+                       common::Icon::Question) != common::Answer::Yes)
         return;
     const auto path = prompter_->saveFile(fileDialog(kStrataFilter, "bmp"));
     if (!path) return;
@@ -894,25 +890,26 @@ void TfrmMain::mCopytoClipboardClick() {
 void TfrmMain::PastefromClipboard1Click() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasImage()) {
-        prompter_->message(kTitle, common::ss(text(55)), common::Icon::Warning);
+        prompter_->message(kTitle, common::ss(text(TextId::NoPictureInClipboard)), common::Icon::Warning);
         return;
     }
     const QImage img = qvariant_cast<QImage>(data->imageData());
     if (img.isNull()) {
-        prompter_->message(kTitle, common::ss(text(55)), common::Icon::Warning);
+        prompter_->message(kTitle, common::ss(text(TextId::NoPictureInClipboard)), common::Icon::Warning);
         return;
     }
     engine_->PasteStrata(common::fromQImage(img));
     RedrawPreview();
 }
 
-double TfrmMain::askSlider(int captionText, int helpText, int min, int max, int position, int divisor) {
-    OKBottomDlg->setup(text(captionText), text(helpText), text(64), text(65), min, max, position, divisor);
+double TfrmMain::askSlider(TextId captionText, TextId helpText, int min, int max, int position, int divisor) {
+    OKBottomDlg->setup(text(captionText), text(helpText), text(TextId::OkButton), text(TextId::CancelButton),
+                       min, max, position, divisor);
     return runSlider(*OKBottomDlg);
 }
 
 void TfrmMain::mAddStripesClick() {
-    const double r = askSlider(66, 67, 1, 100, 25, 1);
+    const double r = askSlider(TextId::AddStripesCaption, TextId::AddStripesHelp, 1, 100, 25, 1);
     if (r < 0) return;
     engine_->AddRandomStripes(static_cast<int>(common::roundHalfEven(r)), tbHue->value(),
                               tbSaturation->value(), tbLightness->value(), palette_);
@@ -930,21 +927,23 @@ void TfrmMain::mGrayscaleClick() {
 }
 
 void TfrmMain::mSmoothClick() {
-    const double r = askSlider(68, 69, 1, 20, 1, 1);
+    const double r = askSlider(TextId::SmoothCaption, TextId::SmoothHelp, 1, 20, 1, 1);
     if (r < 0) return;
     engine_->SmoothStrata(static_cast<int>(common::roundHalfEven(r)));
     RedrawPreview();
 }
 
 void TfrmMain::mGammaClick() {
-    const double r = askSlider(70, 71, 1, 300, 200, 100);
+    const double r = askSlider(TextId::GammaCaption, TextId::GammaHelp, 1, 300, 200, 100);
     if (r <= 0) return;
-    engine_->GammaStrata(1 / r - 0.135);
+    engine_->GammaStrata(gammaOfDialogValue(r));
     RedrawPreview();
 }
 
 void TfrmMain::mOptionsMenuClick() {
-    frmOptions->setTexts(text(75), text(76), text(77), text(78), text(64), text(65));
+    frmOptions->setTexts(text(TextId::OptionsCaption), text(TextId::OptionsStartGroup),
+                         text(TextId::OptionsRandomColors), text(TextId::OptionsLastPalette),
+                         text(TextId::OkButton), text(TextId::CancelButton));
     frmOptions->setSelected(coloption_);
     if (frmOptions->exec() == QDialog::Accepted) coloption_ = frmOptions->selected();
 }
@@ -967,7 +966,8 @@ void TfrmMain::mHelpContentsClick() {
 }
 
 void TfrmMain::mInfoClick() {
-    frmInfo->setTexts(text(72), text(73), text(74), qs(language_.author), text(64));
+    frmInfo->setTexts(text(TextId::InfoText), text(TextId::InfoThanksHeading),
+                      text(TextId::InfoLanguageLabel), qs(language_.author), text(TextId::OkButton));
     frmInfo->exec();
 }
 

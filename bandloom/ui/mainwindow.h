@@ -97,6 +97,7 @@ class TfrmMain : public QMainWindow {
     std::string statePath() const { return statePath_; }
     // Text S<n> of the current language.
     QString text(int n) const;
+    QString text(bandloom::TextId id) const { return text(static_cast<int>(id)); }
     // The companion program, empty when it is not installed.
     std::string companionPath() const { return companion_; }
 
@@ -153,7 +154,8 @@ class TfrmMain : public QMainWindow {
     void setStatusLine();
     void sliderLabel(QSlider* slider, QLabel* label);
     std::vector<bandloom::Color> palettePanels(int count) const;
-    double askSlider(int captionText, int helpText, int min, int max, int position, int divisor);
+    double askSlider(bandloom::TextId captionText, bandloom::TextId helpText, int min, int max, int position,
+                     int divisor);
     void showError(const std::string& text);
 
     Options opt_;
