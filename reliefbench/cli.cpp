@@ -76,6 +76,11 @@ std::string stats(const Heightfield& hf) {
 
 } // namespace
 
+bool isCommandLineMode(const std::vector<std::string>& args) {
+    const bool fileToOpen = args.size() == 1 && !args[0].starts_with('-');
+    return !args.empty() && !fileToOpen;
+}
+
 std::string usageText() {
     return "Usage: reliefbench [--load FILE] [--blank H] [--noise A] [--pixelize V H] [--stretch]\n"
            "                   [--posterize B] [--save FILE] [--seed N]\n"

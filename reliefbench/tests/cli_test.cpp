@@ -125,3 +125,38 @@ TEST(CommandLine, HelpAndTheProgramItself) {
     EXPECT_NE(p.exitCode, 0);
     EXPECT_NE(p.err.find("Raw File is of wrong dimensions"), std::string::npos);
 }
+
+TEST(CommandLine, OptionsOrSeveralNamesMeanTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool commandLine;
+    } cases[] = {
+        {{}, false},
+        {{"hills.ter"}, false}, // the file to open in the window
+        {{""}, false},
+        {{"--help"}, true},
+        {{"-x"}, true},
+        {{"a.ter", "b.ter"}, true},
+        {{"--load", "a.ter"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isCommandLineMode(c.args), c.commandLine) << (c.args.empty() ? "(none)" : c.args.front());
+}
+
+// The command line works where no window could open: no Qt application is
+// made, so a display that cannot be reached is never asked for.
+TEST(CommandLine, RunsWithoutADisplay) {
+    const std::string prog = suitetest::programPath("reliefbench");
+    if (!std::filesystem::exists(prog)) GTEST_SKIP() << "reliefbench not built in " << suitetest::binDir();
+    TempDir dir;
+    suitetest::RunOptions noDisplay;
+    noDisplay.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":32767"}, {"WAYLAND_DISPLAY", ""}};
+    const suitetest::RunResult p = suitetest::runProgram(
+        prog, {"--seed", "1", "--blank", "100", "--noise", "5", "--save", dir.file("a.ter")}, noDisplay);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(lines(p.out), 3) << p.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a.ter")));
+    const suitetest::RunResult help = suitetest::runProgram(prog, {"--help"}, noDisplay);
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_NE(help.out.find("--pixelize V H"), std::string::npos);
+}

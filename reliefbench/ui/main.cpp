@@ -11,12 +11,9 @@
 
 int main(int argc, char** argv) {
     if (common::printVersionIfAsked(argc, argv, "reliefbench")) return 0;
-    // One name without a dash opens that file in the window; options run without one.
-    const bool openInWindow = argc == 2 && argv[1][0] != '-';
-    if (argc > 1 && !openInWindow) {
-        std::vector<std::string> args(argv + 1, argv + argc);
-        return reliefbench::runCommandLine(args, std::cout, std::cerr);
-    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The command line runs before, and without, any Qt application.
+    if (reliefbench::isCommandLineMode(args)) return reliefbench::runCommandLine(args, std::cout, std::cerr);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Reliefbench");
     common::applyFontPolicy(app);
@@ -24,8 +21,9 @@ int main(int argc, char** argv) {
     TForm1 form(prompter);
     prompter.setParent(&form);
     form.show();
-    if (openInWindow) {
-        const std::string file = argv[1];
+    // One name without a dash opens that file in the window.
+    if (!args.empty()) {
+        const std::string file = args.front();
         QTimer::singleShot(0, &form, [&form, file] { form.OpenFile(file); });
     }
     return app.exec();
