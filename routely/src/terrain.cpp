@@ -30,10 +30,22 @@ float Terrain::atRow(int col, int row) const {
 }
 
 void Terrain::readRow(int row, int col, int count, float* out) const {
-    const std::int16_t* e = &raw[static_cast<std::size_t>(row) * width() + col];
+    if (count <= 0) return;
+    if (empty()) {
+        std::fill_n(out, count, 0.0f);
+        return;
+    }
+    const std::int16_t* e = &raw[static_cast<std::size_t>(std::clamp(row, 0, mapMaxY)) * width()];
     const double perUnit = heightScale / 65536.0, base = baseHeight;
-    for (int k = 0; k < count; ++k)
-        out[k] = static_cast<float>(e[k] * perUnit + base);
+    // Columns left and right of the grid take its edge points, as atRow does.
+    int k = 0;
+    for (; k < count && col + k < 0; ++k)
+        out[k] = static_cast<float>(e[0] * perUnit + base);
+    const int inside = std::min(count, mapMaxX + 1 - col);
+    for (; k < inside; ++k)
+        out[k] = static_cast<float>(e[col + k] * perUnit + base);
+    for (; k < count; ++k)
+        out[k] = static_cast<float>(e[mapMaxX] * perUnit + base);
 }
 
 std::int16_t Terrain::rawAtRow(int col, int row) const {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -259,5 +260,12 @@ TEST(TerrainRead, HeightsReadAsTheReaderStoredThem) {
             }
         }
         EXPECT_EQ(wrong, 0u) << scale << " " << base;
+        // Rows and columns beyond the grid read its edge points, as atRow gives them.
+        for (auto [r, c, n] : {std::tuple{-1, -3, 10}, {256, 250, 10}, {100, -300, 2}, {7, 255, 4}}) {
+            std::vector<float> part(static_cast<std::size_t>(n));
+            t.readRow(r, c, n, part.data());
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(part[static_cast<std::size_t>(k)], t.atRow(c + k, r)) << r << " " << c + k;
+        }
     }
 }

@@ -39,8 +39,9 @@ struct Terrain {
     float heightAt(int x, int y) const { return atRow(x, mapMaxY - std::clamp(y, 0, mapMaxY)); }
     // Height under a real position, rounded to the nearest grid point.
     float heightAtRounded(double x, double y) const;
-    // The heights of `count` points of a picture row from a column on
-    // (both inside the grid), into `out`.
+    // The heights of `count` points of a picture row from a column on, into
+    // `out`; positions outside the grid are brought to the nearest edge, as
+    // by atRow.
     void readRow(int row, int col, int count, float* out) const;
     // Height of an elevation of this file and the elevation of a height.
     // elevation x scale / 65536 is exact in doubles (at most 31 bits), so
