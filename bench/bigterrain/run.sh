@@ -5,9 +5,14 @@
 # for each size (BIGTERRAIN_SIZES, points a side; "1025 8193" by default: the
 # table is for the largest, 1025 gives the slopes). Times are medians of
 # RUNS runs (3) after one warm-up, memory the peak resident size from
-# /usr/bin/time. One table is printed per size, then the slopes from the
-# smallest to the largest size: time and memory as powers of the number of
-# points (1 = linear) and the memory each further point costs.
+# /usr/bin/time. The rows held to gdalinfo -stats run in turn with it, and
+# their ratio is the median of the ratios round by round. Vistaglide's
+# --length and Routely's --stats are also held to at most 2.5 bytes a point
+# of peak memory from 8193 points a side on: the two-byte elevations and
+# little else. One table is
+# printed per size, then the slopes from the smallest to the largest size:
+# time and memory as powers of the number of points (1 = linear) and the
+# memory each further point costs.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -57,6 +62,48 @@ measure() {
   echo "$name $median $peak" >> "$tmp/results"
 }
 
+# measure_paired NAME:CMD... : the commands (each a name, a colon and a
+# command line split at blanks) run in turn, RUNS rounds after one warm-up
+# round, so that a drift of the machine's speed touches all of them alike.
+# Appends "NAME SECONDS KIB" for each (median wall seconds, largest peak) and,
+# for every command after the first, "ratio.NAME R": the median over the
+# rounds of its time over the first command's time in the same round.
+measure_paired() {
+  local spec name rest
+  for round in $(seq 0 "$runs"); do
+    for spec in "$@"; do
+      name="${spec%%:*}" rest="${spec#*:}"
+      rm -rf "$tmp/out" && mkdir -p "$tmp/out"
+      local t0 t1
+      t0=$(date +%s%N)
+      # shellcheck disable=SC2086 # the command line is split at blanks on purpose
+      if ! /usr/bin/time -f "%M" -o "$tmp/mem" $rest > /dev/null 2>&1; then
+        echo "failed: $rest" >&2
+        echo "NA" >> "$tmp/paired.$name"
+        continue
+      fi
+      t1=$(date +%s%N)
+      [ "$round" -eq 0 ] && continue # the warm-up
+      echo "$(((t1 - t0) / 1000)) $(tail -1 "$tmp/mem")" >> "$tmp/paired.$name"
+    done
+  done
+  local first="${1%%:*}"
+  for spec in "$@"; do
+    name="${spec%%:*}"
+    if grep -q NA "$tmp/paired.$name" "$tmp/paired.$first"; then
+      echo "$name NA NA" >> "$tmp/results"
+      continue
+    fi
+    sort -n "$tmp/paired.$name" |
+      awk '{ t[NR] = $1; if ($2 > m) m = $2 } END { printf "%s %.3f %d\n", name, t[int((NR + 1) / 2)] / 1e6, m }' \
+        name="$name" >> "$tmp/results"
+    [ "$name" = "$first" ] && continue
+    paste "$tmp/paired.$name" "$tmp/paired.$first" | awk '{ printf "%.6f\n", $1 / ($3 > 0 ? $3 : 1) }' | sort -n |
+      awk '{ r[NR] = $1 } END { printf "ratio.%s %.3f\n", name, r[int((NR + 1) / 2)] }' name="$name" >> "$tmp/results"
+  done
+  for spec in "$@"; do rm -f "$tmp/paired.${spec%%:*}"; done
+}
+
 # The rows: name, target ratio to the reference, command; reference name and command.
 run_size() {
   local n="$1" d="$tmp/$1"
@@ -82,14 +129,13 @@ with open(sys.argv[2], 'w') as f:
             '\n'.join(pts) + '\nLookatPointsFollow\n' + '\n'.join(look) + '\n')
 PY
   : > "$tmp/results"
-  measure ref_stats gdalinfo -stats "$d/T.ter"
+  # The rows held to gdalinfo -stats run in turn with it.
+  measure_paired "ref_stats:gdalinfo -stats $d/T.ter" "length:$bin/vistaglide --length $d/P.tap" \
+    "stats:$bin/routely --terrain $d/T.ter --stats" "count:$bin/routely --terrain $d/T.ter --path $d/P.cpf --count"
   measure ref_info gdalinfo "$d/T.ter"
   measure ref_cp cp "$d/T.ter" "$tmp/out/C.ter"
   measure ref_tiff gdal_translate -q -ot Byte -scale -of GTiff "$d/T.ter" "$tmp/out/T.tif"
   measure ref_outsize gdal_translate -q -outsize 257 257 "$d/B.bmp" "$tmp/out/B.tif"
-  measure length "$bin/vistaglide" --length "$d/P.tap"
-  measure stats "$bin/routely" --terrain "$d/T.ter" --stats
-  measure count "$bin/routely" --terrain "$d/T.ter" --path "$d/P.cpf" --count
   measure dump "$bin/worldtuner" --dump "$d/T.ter"
   measure copy "$bin/worldtuner" "$d/T.ter" '' "$tmp/out/W.ter"
   measure pov "$bin/routely" --terrain "$d/T.ter" --path "$d/P.cpf" --pov "$tmp/out"
@@ -98,21 +144,27 @@ PY
   rm -rf "$d"
   awk -v n="$n" -v bn="$bn" '
     { t[$1] = $2; m[$1] = $3 }
-    function row(label, key, ref, reflabel, target,   ratio) {
+    # A memory target (bytes a point of peak memory) is checked when given.
+    function row(label, key, ref, reflabel, target, memTarget,   ratio, bpt, mem) {
       if (t[key] == "NA" || t[ref] == "NA") {
         printf "%-42s failed (or its reference %s did)\n", label, reflabel
         return
       }
-      ratio = t[key] / (t[ref] > 0 ? t[ref] : 0.001)
-      printf "%-42s %7.3f s %8.1f MiB %6.2f B/pt | %-30s %7.3f s %7.1f MiB | %5.2fx (<= %s) %s\n",
-             label, t[key], m[key] / 1024, m[key] * 1024 / (n * n), reflabel, t[ref], m[ref] / 1024,
-             ratio, target, ratio <= target ? "ok" : "OVER"
+      # Paired rows carry the median of their ratios round by round.
+      ratio = ("ratio." key in t) ? t["ratio." key] : t[key] / (t[ref] > 0 ? t[ref] : 0.001)
+      bpt = m[key] * 1024 / (n * n)
+      # The target is for 8193 points a side and more, where the 18 MiB the
+      # programs take for themselves weigh less than a third of a byte a point.
+      mem = memTarget == "" || n < 8193 ? "" : sprintf(", %.2f B/pt (<= %s) %s", bpt, memTarget, bpt <= memTarget ? "ok" : "OVER")
+      printf "%-42s %7.3f s %8.1f MiB %6.2f B/pt | %-30s %7.3f s %7.1f MiB | %5.2fx (<= %s) %s%s\n",
+             label, t[key], m[key] / 1024, bpt, reflabel, t[ref], m[ref] / 1024,
+             ratio, target, ratio <= target ? "ok" : "OVER", mem
     }
     END {
       printf "\n%d x %d points (%d bytes of heights), medians of '"$runs"' runs\n", n, n, 2 * n * n
       printf "%-42s %27s %6s | %-30s %18s | ratio\n", "command", "time    peak", "", "reference", "time    peak"
-      row("vistaglide --length", "length", "ref_stats", "gdalinfo -stats", 1)
-      row("routely --terrain T.ter --stats", "stats", "ref_stats", "gdalinfo -stats", 1)
+      row("vistaglide --length", "length", "ref_stats", "gdalinfo -stats", 1, 2.5)
+      row("routely --terrain T.ter --stats", "stats", "ref_stats", "gdalinfo -stats", 1, 2.5)
       row("routely --terrain T.ter --path P --count", "count", "ref_stats", "gdalinfo -stats", 1)
       row("worldtuner --dump T.ter", "dump", "ref_info", "gdalinfo", 2)
       row("worldtuner T.ter '"''"' OUT.ter", "copy", "ref_cp", "cp", 5)
@@ -129,7 +181,7 @@ done
 first=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
 last=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -1)
 if [ "$first" != "$last" ]; then
-  join <(sort "$tmp/results.$first") <(sort "$tmp/results.$last") | awk -v a="$first" -v b="$last" '
+  join <(grep -v '^ratio\.' "$tmp/results.$first" | sort) <(grep -v '^ratio\.' "$tmp/results.$last" | sort) | awk -v a="$first" -v b="$last" '
     BEGIN {
       printf "\nslopes from %d to %d points a side (power of the number of points; 1 = linear)\n", a, b
       printf "%-12s %10s %12s %22s\n", "row", "time", "memory", "memory per extra point"

@@ -89,10 +89,10 @@ void BM_CountFramesLongFlight(benchmark::State& st) {
     r.terrain.mapMaxX = r.terrain.mapMaxY = 4096;
     r.terrain.heightScale = 64;
     const std::size_t points = 4097u * 4097u;
-    r.terrain.heights.reset(points);
-    r.terrain.raw.resetZero(points);
+    r.terrain.raw.reset(points);
+    // Heights 0 ... 9.4 at a height scale of 64.
     for (std::size_t i = 0; i < points; ++i)
-        r.terrain.heights[i] = static_cast<float>((i * 2654435761u) % 97) / 10;
+        r.terrain.raw[i] = static_cast<std::int16_t>((i * 2654435761u) % 97 * 100);
     r.terrainLoaded = true;
     const auto pts = wigglyPath(1000, 4096);
     for (int i = 1; i <= 1000; ++i)

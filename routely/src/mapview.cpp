@@ -75,7 +75,7 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
                   common::Image32& out) {
     if (out.width != g.width || out.height != g.height)
         out = common::Image32(g.width, g.height, kMapBackground);
-    if (t.empty() || t.raw.size() != t.heights.size()) {
+    if (t.empty() || t.raw.size() != static_cast<std::size_t>(t.width()) * static_cast<std::size_t>(t.length())) {
         std::fill(out.pixels.begin(), out.pixels.end(), kMapBackground);
         return;
     }

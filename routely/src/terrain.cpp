@@ -26,9 +26,26 @@ const char* kReadError = "Possible error while opening or reading file. File may
 } // namespace
 
 float Terrain::atRow(int col, int row) const {
-    col = std::clamp(col, 0, mapMaxX);
-    row = std::clamp(row, 0, mapMaxY);
-    return heights[static_cast<std::size_t>(row) * width() + col];
+    return toHeight(rawAtRow(col, row));
+}
+
+void Terrain::readRow(int row, int col, int count, float* out) const {
+    if (count <= 0) return;
+    if (empty()) {
+        std::fill_n(out, count, 0.0f);
+        return;
+    }
+    const std::int16_t* e = &raw[static_cast<std::size_t>(std::clamp(row, 0, mapMaxY)) * width()];
+    const double perUnit = heightScale / 65536.0, base = baseHeight;
+    // Columns left and right of the grid take its edge points, as atRow does.
+    int k = 0;
+    for (; k < count && col + k < 0; ++k)
+        out[k] = static_cast<float>(e[0] * perUnit + base);
+    const int inside = std::min(count, mapMaxX + 1 - col);
+    for (; k < inside; ++k)
+        out[k] = static_cast<float>(e[col + k] * perUnit + base);
+    for (; k < count; ++k)
+        out[k] = static_cast<float>(e[mapMaxX] * perUnit + base);
 }
 
 std::int16_t Terrain::rawAtRow(int col, int row) const {
@@ -41,10 +58,6 @@ float Terrain::heightAtRounded(double x, double y) const {
     return heightAt(common::roundToInt(x), common::roundToInt(y));
 }
 
-float Terrain::toHeight(int elevation) const {
-    return static_cast<float>(static_cast<double>(elevation) * heightScale / 65536.0 + baseHeight);
-}
-
 int Terrain::toRaw(double height) const {
     if (heightScale == 0) return 0;
     return common::roundToInt((height - baseHeight) * 65536.0 / heightScale);
@@ -52,7 +65,8 @@ int Terrain::toRaw(double height) const {
 
 namespace {
 
-// The file through a buffer: pieces of any length, in order.
+// The file through a buffer: pieces of any length, in order. Big pieces
+// go straight from the file into their place once the buffer is used up.
 class Source {
   public:
     explicit Source(common::FileReader& f) : f_(f) {}
@@ -61,7 +75,15 @@ class Source {
     bool get(void* dst, std::size_t n) {
         auto* out = static_cast<std::uint8_t*>(dst);
         while (n > 0) {
-            if (at_ == buf_.size() && !refill()) return false;
+            if (at_ == buf_.size()) {
+                if (n >= kDirect) {
+                    std::size_t got = 0;
+                    if (!f_.read(out, n, got)) failed = true;
+                    total_ += got;
+                    return got == n;
+                }
+                if (!refill()) return false;
+            }
             const std::size_t k = std::min(n, buf_.size() - at_);
             std::memcpy(out, buf_.data() + at_, k);
             at_ += k;
@@ -70,31 +92,13 @@ class Source {
         }
         return true;
     }
-    // The next n bytes in one piece, valid until the next call; nullptr when
-    // the file ends first.
-    const std::uint8_t* view(std::size_t n) {
-        if (buf_.size() - at_ < n) {
-            common::Bytes keep(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.end());
-            const std::size_t have = keep.size();
-            keep.resize(std::max(n, kPiece));
-            std::size_t got = 0;
-            if (!f_.read(keep.data() + have, keep.size() - have, got)) failed = true;
-            keep.resize(have + got);
-            total_ += got;
-            buf_ = std::move(keep);
-            at_ = 0;
-            if (buf_.size() < n) return nullptr;
-        }
-        const std::uint8_t* p = buf_.data() + at_;
-        at_ += n;
-        return p;
-    }
     // Bytes taken so far.
     std::uint64_t consumed() const { return total_ - (buf_.size() - at_); }
     bool failed = false;
 
   private:
     static constexpr std::size_t kPiece = 1 << 20;
+    static constexpr std::size_t kDirect = 1 << 12;
     bool refill() {
         buf_.resize(kPiece);
         std::size_t got = 0;
@@ -177,29 +181,16 @@ bool ReadFile(const std::string& path, Terrain& out, common::Prompter& prompter,
     // A file too short for its grid is refused before anything is made.
     if (file.regular() && file.size() >= in.consumed() && file.size() - in.consumed() < need)
         return fail(kErrPastEnd);
-    t.heights.reset(w * static_cast<std::size_t>(yCount));
     t.raw.reset(w * static_cast<std::size_t>(yCount));
-    // toHeight without the division: 1 / 65536 is exact, so is e x scale /
-    // 65536 (at most 31 bits), and the result is the same to the bit.
-    const double perUnit = t.heightScale / 65536.0;
-    const double base = t.baseHeight;
     int high = -32768, low = 32767;
     double percent = 0;
     for (int row = t.mapMaxY; row >= 0; --row) {
-        const std::uint8_t* p = in.view(2 * w);
-        if (!p) return short_(kErrPastEnd);
         std::int16_t* raw = &t.raw[static_cast<std::size_t>(row) * w];
-        float* heights = &t.heights[static_cast<std::size_t>(row) * w];
-        int rowHigh = -32768, rowLow = 32767;
-        for (std::size_t x = 0; x < w; ++x) {
-            const auto e = static_cast<std::int16_t>(common::loadLE16(p + 2 * x));
-            rowHigh = std::max<int>(rowHigh, e);
-            rowLow = std::min<int>(rowLow, e);
-            raw[x] = e;
-            heights[x] = static_cast<float>(e * perUnit + base);
-        }
-        high = std::max(high, rowHigh);
-        low = std::min(low, rowLow);
+        if (!in.get(raw, 2 * w)) return short_(kErrPastEnd);
+        common::fromLE16s(raw, w);
+        const terrain::ElevationRange r = terrain::elevationRange(raw, w);
+        high = std::max<int>(high, r.highest);
+        low = std::min<int>(low, r.lowest);
         if (t.mapMaxY > 0) {
             percent += 100.0 / t.mapMaxY;
             progress(common::roundToInt(percent));

@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace routely;
@@ -41,7 +45,7 @@ TEST(TerrainRead, MarkersAreReadOneAfterAnother) {
         if (variant == 0)
             ref = t;
         else
-            EXPECT_EQ(t.heights, ref.heights) << variant;
+            EXPECT_EQ(t.raw, ref.raw) << variant;
     }
     // The first file row is y = 0, stored at the last grid row.
     EXPECT_FLOAT_EQ(ref.heightAt(0, 0), 10.0f);
@@ -198,7 +202,7 @@ TEST(TerrainRead, BigNonSquareFileMatchesTheWholeFileReader) {
             const int e = elevation(x, y);
             const std::size_t i = static_cast<std::size_t>(h - 1 - y) * w + x;
             wrong += t.raw[i] != e;
-            wrong += t.heights[i] != static_cast<float>(static_cast<double>(e) * 200 / 65536.0 - 3);
+            wrong += t.heightAt(x, y) != static_cast<float>(static_cast<double>(e) * 200 / 65536.0 - 3);
         }
     EXPECT_EQ(wrong, 0u);
     const std::vector<std::string> stats = {
@@ -225,4 +229,43 @@ TEST(TerrainRead, BigNonSquareFileMatchesTheWholeFileReader) {
     progress.stop = &stop;
     EXPECT_FALSE(ReadFile(d.file("g.ter"), t, pc, progress, &number));
     EXPECT_TRUE(t.empty());
+}
+
+// Heights are worked out from the elevations when read; each must equal the
+// single-precision height the reader used to store, for every elevation
+// under extreme and ordinary scales and bases, point by point and by rows.
+TEST(TerrainRead, HeightsReadAsTheReaderStoredThem) {
+    const std::pair<std::int16_t, std::int16_t> cases[] = {
+        {80, 0}, {-1, 7}, {32767, -32768}, {-32768, 32767}, {12345, -321}, {0, 5}, {200, -3}};
+    TempDir d;
+    for (auto [scale, base] : cases) {
+        auto elevation = [](int x, int y) { return y * 256 + x - 32768; };
+        suitetest::writeBytes(d.file("e.ter"), fixtures::terrainFile(256, 256, scale, base, elevation));
+        common::ScriptedPrompter p;
+        Terrain t;
+        ASSERT_TRUE(ReadFile(d.file("e.ter"), t, p));
+        EXPECT_EQ(t.raw.size() * sizeof(std::int16_t), 2u * 256 * 256); // nothing held beside the elevations
+        const double perUnit = scale / 65536.0;
+        std::vector<float> row(256);
+        std::size_t wrong = 0;
+        for (int r = 0; r < 256; ++r) {
+            t.readRow(r, 0, 256, row.data());
+            for (int x = 0; x < 256; ++x) {
+                const int e = elevation(x, 255 - r);
+                const auto stored = static_cast<float>(static_cast<std::int16_t>(e) * perUnit + static_cast<double>(base));
+                const float h = t.atRow(x, r);
+                wrong += std::memcmp(&h, &stored, sizeof h) != 0;
+                wrong += std::memcmp(&row[static_cast<std::size_t>(x)], &stored, sizeof h) != 0;
+                wrong += t.toHeight(e) != stored;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << scale << " " << base;
+        // Rows and columns beyond the grid read its edge points, as atRow gives them.
+        for (auto [r, c, n] : {std::tuple{-1, -3, 10}, {256, 250, 10}, {100, -300, 2}, {7, 255, 4}}) {
+            std::vector<float> part(static_cast<std::size_t>(n));
+            t.readRow(r, c, n, part.data());
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(part[static_cast<std::size_t>(k)], t.atRow(c + k, r)) << r << " " << c + k;
+        }
+    }
 }

@@ -65,46 +65,37 @@ std::string checkHeader(Header& h, std::uint64_t size) {
     return {};
 }
 
-// Fills a new grid from the elevations, which `next(rows)` hands over a
-// block of rows at a time (nullptr when they cannot be read), and puts it
-// into the project. `bytesBefore` is the file offset of the first
-// elevation, for the progress through the file.
-template <class NextRows>
+// Fills a new grid from the elevations and puts it into the project. The
+// grid keeps the file's elevations with their scale and base; `read(dst,
+// rows)` puts the next `rows` rows of elevations into `dst` (false when they
+// cannot be read). Progress goes by the file offset of each row's end.
+template <class ReadRows>
 ImportResult fillGrid(Project& pr, const Header& h, std::span<const std::uint8_t> scaleBase, std::uint64_t size,
-                      NextRows next, const common::Progress& progress) {
+                      ReadRows read, const common::Progress& progress) {
     ImportResult r;
     const int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
-    HeightGrid grid;
-    grid.allocate(width, height);
     const auto heightScale = static_cast<std::int16_t>(common::loadLE16(scaleBase.data()));
     const auto baseHeight = static_cast<std::int16_t>(common::loadLE16(scaleBase.data() + 2));
-    // Exact in double: heightScale / 65536 only moves the binary point, the
-    // product with an elevation has at most 31 bits and the sum with the
-    // base stays far inside 53 bits, so this is heightScale * e / 65536 + base.
-    const double perUnit = heightScale / 65536.0;
+    HeightGrid grid;
+    grid.allocateElevations(width, height, heightScale, baseHeight);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(width);
     std::uint64_t off = h.altw + 4;
     int y = 0;
     bool stopped = false;
     while (y < height && !stopped) {
         const int rows = std::max(1, std::min(height - y, static_cast<int>((1u << 20) / rowBytes)));
-        const std::uint8_t* p = next(rows);
-        if (!p) {
+        if (!read(grid.elevationRow(y), rows)) {
             r.message = kMsgTruncated;
             return r;
         }
         for (int k = 0; k < rows && !stopped; ++k, ++y) {
-            double* out = grid.row(y);
-            for (int x = 0; x < width; ++x, p += 2)
-                out[x] = static_cast<std::int16_t>(common::loadLE16(p)) * perUnit + baseHeight;
             off += rowBytes;
             progress(static_cast<int>(off * 100 / size));
             stopped = progress.stopRequested();
         }
     }
-    // A stop keeps the rows read so far; the others stay flat.
-    for (int rest = y; rest < height; ++rest)
-        std::fill_n(grid.row(rest), width, 0.0);
+    // A stop keeps the rows read so far; the others read 0.
+    grid.holdRows(y);
     pr.MapWidth = static_cast<std::uint16_t>(width);
     pr.MapHeight = static_cast<std::uint16_t>(height);
     pr.TerrainScale = h.scale;
@@ -128,13 +119,14 @@ ImportResult ImportTerrainBytes(Project& pr, std::span<const std::uint8_t> data,
     r.message = checkHeader(h, data.size());
     if (!r.message.empty()) return r;
     const std::uint8_t* p = data.data() + h.altw + 4;
-    const std::size_t rowBytes = 2 * static_cast<std::size_t>(h.width);
-    auto next = [&](int rows) {
-        const std::uint8_t* block = p;
-        p += rowBytes * static_cast<std::size_t>(rows);
-        return block;
+    const std::size_t width = h.width;
+    auto read = [&](std::int16_t* dst, int rows) {
+        const std::size_t n = width * static_cast<std::size_t>(rows);
+        common::loadLE16s(p, n, dst);
+        p += 2 * n;
+        return true;
     };
-    return fillGrid(pr, h, data.subspan(h.altw, 4), data.size(), next, progress);
+    return fillGrid(pr, h, data.subspan(h.altw, 4), data.size(), read, progress);
 }
 
 ImportResult ImportTerrainFile(Project& pr, const std::string& path, const common::Progress& progress) {
@@ -185,22 +177,25 @@ ImportResult ImportTerrainFile(Project& pr, const std::string& path, const commo
     r.message = checkHeader(h, size);
     if (!r.message.empty()) return named(r);
     const std::uint8_t scaleBase[4] = {head[h.altw], head[h.altw + 1], head[h.altw + 2], head[h.altw + 3]};
-    // The elevations already read come first, then the rest from the file.
+    // The elevations already read come first, then the rest straight from
+    // the file into the grid.
     std::size_t inHead = h.altw + 4;
-    const std::size_t rowBytes = 2 * static_cast<std::size_t>(h.width);
-    common::Bytes block;
-    auto next = [&](int rows) -> const std::uint8_t* {
-        const std::size_t n = rowBytes * static_cast<std::size_t>(rows);
-        block.resize(n);
+    const std::size_t width = h.width;
+    auto read = [&](std::int16_t* dst, int rows) {
+        const std::size_t count = width * static_cast<std::size_t>(rows), n = 2 * count;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
         const std::size_t fromHead = std::min(n, head.size() - inHead);
-        if (fromHead > 0) std::memcpy(block.data(), head.data() + inHead, fromHead);
+        if (fromHead > 0) std::memcpy(bytes, head.data() + inHead, fromHead);
         inHead += fromHead;
-        if (fromHead == n) return block.data();
-        common::Bytes().swap(head); // all of it used
-        inHead = 0;
-        return file.readExact(block.data() + fromHead, n - fromHead) ? block.data() : nullptr;
+        if (fromHead < n) {
+            common::Bytes().swap(head); // all of it used
+            inHead = 0;
+            if (!file.readExact(bytes + fromHead, n - fromHead)) return false;
+        }
+        common::fromLE16s(dst, count);
+        return true;
     };
-    return named(fillGrid(pr, h, scaleBase, size, next, progress));
+    return named(fillGrid(pr, h, scaleBase, size, read, progress));
 }
 
 bool IsTerrainDrop(const std::string& path) {

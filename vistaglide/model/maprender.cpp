@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace vistaglide {
 
@@ -32,14 +33,7 @@ void SetMapScale(Project& pr, int index) {
 }
 
 void FindHeightRange(Project& pr) {
-    const auto raw = pr.Heights.raw();
-    if (raw.empty()) {
-        pr.MinHeight = pr.MaxHeight = 0;
-    } else {
-        auto [lo, hi] = std::minmax_element(raw.begin(), raw.end());
-        pr.MinHeight = *lo;
-        pr.MaxHeight = *hi;
-    }
+    std::tie(pr.MinHeight, pr.MaxHeight) = pr.Heights.range();
 }
 
 MapPictureSize MapPictureAt(const Project& pr, double mapZoom) {

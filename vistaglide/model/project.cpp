@@ -3,11 +3,68 @@
 #include "common/prompter.h"
 #include "io/commandstore.h"
 #include "model/splines.h"
+#include "terrain/layout.h"
 #include <cmath>
 #include <map>
 #include <optional>
 
 namespace vistaglide {
+
+double* HeightGrid::held() {
+    if (d_.size() != points()) {
+        common::BigArray<double> d;
+        d.resetZero(points());
+        if (!e_.empty()) {
+            const std::size_t n = static_cast<std::size_t>(held_) * static_cast<std::size_t>(w_);
+            for (std::size_t i = 0; i < n; ++i)
+                d[i] = height(e_[i]);
+        }
+        d_ = std::move(d);
+        e_.clear();
+        held_ = h_;
+    }
+    return d_.data();
+}
+
+std::pair<double, double> HeightGrid::range() const {
+    if (points() == 0 || flat()) return {0.0, 0.0};
+    if (e_.empty()) {
+        auto [lo, hi] = std::minmax_element(d_.begin(), d_.end());
+        return {*lo, *hi};
+    }
+    // Heights grow with the elevation for a positive scale and shrink for
+    // a negative one, and every one is exact, so the extremes are those of
+    // the extreme elevations.
+    const std::size_t n = static_cast<std::size_t>(held_) * static_cast<std::size_t>(w_);
+    const terrain::ElevationRange e = terrain::elevationRange(e_.data(), n);
+    double a = 0.0, b = 0.0;
+    if (n > 0) {
+        a = height(e.lowest);
+        b = height(e.highest);
+        if (a > b) std::swap(a, b);
+    }
+    // Rows not held read 0.
+    if (held_ < h_) {
+        a = std::min(a, 0.0);
+        b = std::max(b, 0.0);
+    }
+    return {a, b};
+}
+
+bool operator==(const HeightGrid& a, const HeightGrid& b) {
+    if (a.w_ != b.w_ || a.h_ != b.h_) return false;
+    if (!a.e_.empty() && !b.e_.empty() && a.scale_ == b.scale_ && a.base_ == b.base_ && a.held_ == b.held_) {
+        const std::size_t n = static_cast<std::size_t>(a.held_) * static_cast<std::size_t>(a.w_);
+        return std::equal(a.e_.data(), a.e_.data() + n, b.e_.data());
+    }
+    std::vector<double> ra(static_cast<std::size_t>(a.w_)), rb(ra.size());
+    for (int y = 0; y < a.h_; ++y) {
+        a.readRow(y, 0, a.w_, ra.data());
+        b.readRow(y, 0, b.w_, rb.data());
+        if (ra != rb) return false;
+    }
+    return true;
+}
 
 Project::Project() {
     Heights.resize(MapWidth, MapHeight);

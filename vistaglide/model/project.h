@@ -4,10 +4,12 @@
 #pragma once
 #include "common/bmp.h"
 #include "common/bigarray.h"
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace common {
@@ -53,6 +55,18 @@ inline constexpr const char* BitmapLocation = "~/anim/anim";
 // Heights[x][y], MapWidth x MapHeight; reads outside the grid give 0. Kept
 // row by row (y after y), as terrain files and the map walk it.
 //
+// An imported terrain keeps the file's own 16-bit elevations with its height
+// scale and base, two bytes a point, and each height is worked out when it
+// is read, with the expression the import always used:
+// elevation x (HeightScale / 65536) + BaseHeight. That is exact in doubles
+// (HeightScale / 65536 only moves the binary point, the product has at most
+// 31 bits and the sum stays far inside 53), so it equals
+// HeightScale x elevation / 65536 + BaseHeight to the bit.
+//
+// Heights that come from no file (set one by one through ref(), as tests and
+// made-up terrains do) are held as doubles, eight bytes a point; the first
+// such write turns a grid of elevations into doubles with the same values.
+//
 // A grid made by resize() is flat: it has its size but holds no memory and
 // reads 0 everywhere, so a project that asks for a large terrain costs
 // nothing until one is imported. The first write through ref() or row()
@@ -61,38 +75,100 @@ class HeightGrid {
   public:
     // A grid of zeros (flat until written).
     void resize(int width, int height) {
-        v_.clear();
+        d_.clear();
+        e_.clear();
         w_ = width < 0 ? 0 : width;
         h_ = height < 0 ? 0 : height;
+        held_ = 0;
     }
-    // A grid whose values are left unset; the caller writes every one.
+    // A grid of doubles whose values are left unset; the caller writes every one.
     void allocate(int width, int height) {
         resize(width, height);
-        v_.reset(points());
+        d_.reset(points());
+        held_ = h_;
     }
+    // A grid of a terrain file's elevations, left unset: the caller fills
+    // the rows from elevationRow(0) on and says how many with holdRows.
+    // Rows past those read 0.
+    void allocateElevations(int width, int height, std::int16_t heightScale, std::int16_t baseHeight) {
+        resize(width, height);
+        e_.reset(points());
+        scale_ = heightScale;
+        base_ = baseHeight;
+        perUnit_ = heightScale / 65536.0;
+        baseValue_ = baseHeight;
+    }
+    std::int16_t* elevationRow(int y) { return e_.data() + index(0, y); }
+    void holdRows(int rows) { held_ = std::clamp(rows, 0, h_); }
+
     int width() const { return w_; }
     int height() const { return h_; }
     // No heights held: every point reads 0.
-    bool flat() const { return v_.empty(); }
+    bool flat() const { return d_.empty() && e_.empty(); }
+    // The heights are a terrain file's elevations with their scale and base.
+    bool elevations() const { return !e_.empty(); }
+    std::int16_t heightScale() const { return scale_; }
+    std::int16_t baseHeight() const { return base_; }
+    // Bytes held for the heights.
+    std::size_t bytes() const { return d_.size() * sizeof(double) + e_.size() * sizeof(std::int16_t); }
+
     bool contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    double at(long long x, long long y) const { return contains(x, y) && !flat() ? v_[index(x, y)] : 0.0; }
+    double at(long long x, long long y) const {
+        // Rows past held_ (and every row of a flat grid) read 0.
+        if (x < 0 || y < 0 || x >= w_ || y >= held_) return 0.0;
+        const std::size_t i = index(x, y);
+        return e_.empty() ? d_[i] : height(e_[i]);
+    }
+    // The heights of `count` points of row y from x on, into `out`; points
+    // outside the grid read 0, as at() gives them.
+    void readRow(int y, int x, int count, double* out) const { readRowAs(y, x, count, out); }
+    void readRow(int y, int x, int count, float* out) const { readRowAs(y, x, count, out); }
+
     double& ref(int x, int y) { return held()[index(x, y)]; }
-    // The points of row y, x = 0 first.
+    // The points of row y, x = 0 first, as doubles.
     double* row(int y) { return held() + index(0, y); }
-    // Every height, row after row; empty for a flat grid.
-    std::span<const double> raw() const { return v_; }
+
+    // The lowest and highest height; 0 and 0 for a grid of no points.
+    std::pair<double, double> range() const;
+
+    // Same size and the same height at every point.
+    friend bool operator==(const HeightGrid& a, const HeightGrid& b);
 
   private:
+    double height(std::int16_t e) const { return e * perUnit_ + baseValue_; }
+    template <class T>
+    void readRowAs(int y, int x, int count, T* out) const {
+        int k = 0;
+        if (y < 0 || y >= held_) x = w_; // the whole row reads 0
+        for (; k < count && x + k < 0; ++k)
+            out[k] = 0;
+        const int end = std::min(count, w_ - x);
+        if (k < end) {
+            if (!e_.empty()) {
+                const std::int16_t* e = e_.data() + index(0, y);
+                for (; k < end; ++k)
+                    out[k] = static_cast<T>(height(e[x + k]));
+            } else {
+                const double* d = d_.data() + index(0, y);
+                for (; k < end; ++k)
+                    out[k] = static_cast<T>(d[x + k]);
+            }
+        }
+        for (; k < count; ++k)
+            out[k] = 0;
+    }
     std::size_t points() const { return static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_); }
     std::size_t index(long long x, long long y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
     }
-    double* held() {
-        if (v_.size() != points()) v_.resetZero(points());
-        return v_.data();
-    }
+    // The heights as doubles, made from the elevations (or zeros) first.
+    double* held();
     int w_ = 0, h_ = 0;
-    common::BigArray<double> v_;
+    int held_ = 0; // rows that hold heights; the rest read 0
+    common::BigArray<double> d_;
+    common::BigArray<std::int16_t> e_;
+    std::int16_t scale_ = 0, base_ = 0;
+    double perUnit_ = 0, baseValue_ = 0;
 };
 
 struct TControlPoint {

@@ -6,6 +6,10 @@
 #include "model/splines.h"
 #include "terrain/layout.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace vistaglide;
 using suitetest::TerrainBuilder;
@@ -228,9 +232,7 @@ TEST(TerrainImport, FileReadInPiecesGivesWhatTheBytesGive) {
         EXPECT_EQ(fromFile.MapWidth, fromBytes.MapWidth) << c.name;
         EXPECT_EQ(fromFile.MapHeight, fromBytes.MapHeight) << c.name;
         EXPECT_EQ(fromFile.TerrainScale, fromBytes.TerrainScale) << c.name;
-        const auto a = fromFile.Heights.raw(), b = fromBytes.Heights.raw();
-        ASSERT_EQ(a.size(), b.size()) << c.name;
-        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin())) << c.name;
+        EXPECT_TRUE(fromFile.Heights == fromBytes.Heights) << c.name;
     }
     // Spot checks of the layout: point (x, y) is element y x width + x of the file.
     Project pr;
@@ -267,7 +269,7 @@ TEST(HeightGrid, FlatUntilWritten) {
     HeightGrid g;
     g.resize(16385, 16385);
     EXPECT_TRUE(g.flat());
-    EXPECT_TRUE(g.raw().empty()); // nothing held for its 268 million points
+    EXPECT_EQ(g.bytes(), 0u); // nothing held for its 268 million points
     EXPECT_EQ(g.width(), 16385);
     EXPECT_TRUE(g.contains(16384, 16384));
     EXPECT_EQ(g.at(16384, 16384), 0.0);
@@ -279,7 +281,9 @@ TEST(HeightGrid, FlatUntilWritten) {
     g.row(0)[2] = -1;
     const HeightGrid copy = g;
     EXPECT_FALSE(copy.flat());
-    const std::vector<double> held(copy.raw().begin(), copy.raw().end());
+    std::vector<double> held(6);
+    copy.readRow(0, 0, 3, held.data());
+    copy.readRow(1, 0, 3, held.data() + 3);
     EXPECT_EQ(held, (std::vector<double>{0, 0, -1, 0, 5, 0}));
     EXPECT_EQ(copy.at(1, 1), 5.0);
     EXPECT_EQ(copy.at(3, 0), 0.0);
@@ -288,6 +292,114 @@ TEST(HeightGrid, FlatUntilWritten) {
     g.resize(4, 4);
     EXPECT_TRUE(g.flat());
     EXPECT_EQ(g.at(2, 2), 0.0);
+}
+
+// Every elevation under extreme and ordinary scales and bases: each height
+// read equals the one the import used to store as a double, which is also
+// the exact value of scale x elevation / 65536 + base.
+TEST(HeightGrid, ElevationsReadAsTheImportStoredThem) {
+    const std::pair<std::int16_t, std::int16_t> cases[] = {
+        {80, 0}, {-1, 7}, {32767, -32768}, {-32768, 32767}, {12345, -321}, {0, 5}, {1, 0}, {-3, -1}};
+    for (auto [scale, base] : cases) {
+        HeightGrid g;
+        g.allocateElevations(256, 256, scale, base);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                g.elevationRow(y)[x] = static_cast<std::int16_t>(y * 256 + x - 32768);
+        g.holdRows(256);
+        const double perUnit = scale / 65536.0;
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        std::size_t wrong = 0;
+        std::vector<double> row(256);
+        std::vector<float> rowFloat(256);
+        for (int y = 0; y < 256; ++y) {
+            g.readRow(y, 0, 256, row.data());
+            g.readRow(y, 0, 256, rowFloat.data());
+            for (int x = 0; x < 256; ++x) {
+                const std::int16_t e = g.elevationRow(y)[x];
+                const double stored = e * perUnit + base;
+                const auto exact = static_cast<double>(static_cast<long double>(scale) * e / 65536 + base);
+                const double h = g.at(x, y);
+                wrong += std::memcmp(&h, &stored, sizeof h) != 0;
+                wrong += h != exact;
+                wrong += std::memcmp(&row[static_cast<std::size_t>(x)], &h, sizeof h) != 0;
+                wrong += rowFloat[static_cast<std::size_t>(x)] != static_cast<float>(h);
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << scale << " " << base;
+        EXPECT_EQ(g.range(), std::pair(lo, hi)) << scale << " " << base;
+        EXPECT_EQ(g.bytes(), 2u * 256 * 256);
+
+        // A write turns the grid into doubles that keep every other height.
+        HeightGrid written = g;
+        written.ref(5, 6) = 0.25;
+        EXPECT_FALSE(written.elevations());
+        EXPECT_EQ(written.at(5, 6), 0.25);
+        written.ref(5, 6) = g.at(5, 6);
+        EXPECT_TRUE(written == g) << scale << " " << base;
+    }
+}
+
+// Rows read as the points one by one, also where they leave the grid, for
+// a grid of elevations with rows not held (a stopped import) and one of doubles.
+TEST(HeightGrid, RowsReadLikeSinglePoints) {
+    HeightGrid elevations;
+    elevations.allocateElevations(7, 5, -300, 12);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            elevations.elevationRow(y)[x] = static_cast<std::int16_t>(x * 9000 - y * 7777);
+    elevations.holdRows(3);
+    HeightGrid doubles;
+    doubles.resize(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            doubles.ref(x, y) = x * 1.5 - y / 3.0;
+    struct Span {
+        int y, x, count;
+    } spans[] = {{0, 0, 7}, {2, -3, 12}, {1, 4, 6}, {3, 0, 7}, {4, -1, 3}, {-1, 0, 7}, {5, 2, 2}, {0, 7, 2}, {1, -9, 4}};
+    for (const HeightGrid* g : {&elevations, &doubles})
+        for (const Span& s : spans) {
+            std::vector<double> row(static_cast<std::size_t>(s.count), -1);
+            std::vector<float> rowFloat(row.size(), -1);
+            g->readRow(s.y, s.x, s.count, row.data());
+            g->readRow(s.y, s.x, s.count, rowFloat.data());
+            for (int k = 0; k < s.count; ++k) {
+                EXPECT_EQ(row[static_cast<std::size_t>(k)], g->at(s.x + k, s.y)) << s.y << " " << s.x + k;
+                EXPECT_EQ(rowFloat[static_cast<std::size_t>(k)], static_cast<float>(g->at(s.x + k, s.y)));
+            }
+        }
+    // The rows not held read 0, and count in the range as 0.
+    EXPECT_EQ(elevations.at(3, 3), 0.0);
+    EXPECT_NE(elevations.at(3, 2), 0.0);
+    double lo = 0, hi = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            lo = std::min(lo, elevations.at(x, y));
+            hi = std::max(hi, elevations.at(x, y));
+        }
+    EXPECT_EQ(elevations.range(), std::pair(lo, hi));
+    HeightGrid none;
+    none.allocateElevations(4, 4, 100, 50);
+    EXPECT_EQ(none.range(), std::pair(0.0, 0.0)); // no row held: all read 0
+}
+
+TEST(TerrainImport, HoldsTheFileElevationsInTwoBytesAPoint) {
+    std::vector<std::int16_t> e(701u * 99u);
+    for (std::size_t i = 0; i < e.size(); ++i)
+        e[i] = static_cast<std::int16_t>((i * 2654435761u) >> 16);
+    TerrainBuilder b;
+    b.xpts(701).ypts(99).altw(-300, 77, e).eof();
+    suitetest::TempDir dir;
+    ASSERT_TRUE(suitetest::writeBytes(dir.file("t.ter"), b.bytes()));
+    Project pr;
+    ASSERT_TRUE(ImportTerrainFile(pr, dir.file("t.ter"), {}).ok);
+    EXPECT_TRUE(pr.Heights.elevations());
+    EXPECT_EQ(pr.Heights.bytes(), 2 * e.size());
+    EXPECT_EQ(pr.Heights.heightScale(), -300);
+    EXPECT_EQ(pr.Heights.baseHeight(), 77);
+    EXPECT_EQ(pr.Heights.at(700, 98), e.back() * (-300 / 65536.0) + 77);
 }
 
 TEST(MapRender, FlatGridDrawsLikeAGridOfZeros) {

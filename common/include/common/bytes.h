@@ -1,6 +1,7 @@
 // Little-endian byte buffers with bounds checks. Binary formats are read and
 // written field by field through these, never by dumping structs.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -179,6 +180,28 @@ inline void storeLE16(std::uint8_t* p, std::uint16_t v) {
 inline void storeLE32(std::uint8_t* p, std::uint32_t v) {
     storeLE16(p, static_cast<std::uint16_t>(v));
     storeLE16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// n signed little-endian 16-bit values from `p` into `out`: a plain copy on a
+// little-endian machine.
+inline void loadLE16s(const std::uint8_t* p, std::size_t n, std::int16_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n != 0) std::memcpy(out, p, 2 * n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::int16_t>(loadLE16(p + 2 * i));
+    }
+}
+// Values whose little-endian bytes were read straight into `v` turned into
+// numbers in place; nothing to do on a little-endian machine.
+inline void fromLE16s(std::int16_t* v, std::size_t n) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t b[2];
+            std::memcpy(b, v + i, 2);
+            v[i] = static_cast<std::int16_t>(loadLE16(b));
+        }
+    }
 }
 
 } // namespace common

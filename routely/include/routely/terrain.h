@@ -15,6 +15,9 @@ inline constexpr float kNoWater = -1000.0f;
 
 // Terrain point (x, y) lives at column x, row MapMaxY - y: row 0 is the
 // northern edge, so the grid can be painted top-down.
+//
+// Only the file's elevations are held, two bytes a point; a height is worked
+// out from its elevation when it is read (toHeight).
 struct Terrain {
     int mapMaxX = -1;
     int mapMaxY = -1;
@@ -22,10 +25,9 @@ struct Terrain {
     std::int16_t baseHeight = 0;
     std::int16_t rawHighest = 0; // the greatest height, also for a negative scale
     std::int16_t rawLowest = 0;
-    common::BigArray<float> heights;    // row-major, (mapMaxY + 1) rows
-    common::BigArray<std::int16_t> raw; // the file's elevations, same layout
+    common::BigArray<std::int16_t> raw; // the file's elevations, row-major, (mapMaxY + 1) rows
 
-    bool empty() const { return heights.empty(); }
+    bool empty() const { return raw.empty(); }
     int width() const { return mapMaxX + 1; }
     int length() const { return mapMaxY + 1; }
     // Height at a column and picture row; positions outside the grid are
@@ -37,8 +39,16 @@ struct Terrain {
     float heightAt(int x, int y) const { return atRow(x, mapMaxY - std::clamp(y, 0, mapMaxY)); }
     // Height under a real position, rounded to the nearest grid point.
     float heightAtRounded(double x, double y) const;
+    // The heights of `count` points of a picture row from a column on, into
+    // `out`; positions outside the grid are brought to the nearest edge, as
+    // by atRow.
+    void readRow(int row, int col, int count, float* out) const;
     // Height of an elevation of this file and the elevation of a height.
-    float toHeight(int elevation) const;
+    // elevation x scale / 65536 is exact in doubles (at most 31 bits), so
+    // elevation x (scale / 65536) gives the same height to the bit.
+    float toHeight(int elevation) const {
+        return static_cast<float>(static_cast<double>(elevation) * heightScale / 65536.0 + baseHeight);
+    }
     int toRaw(double height) const;
     float highest() const { return toHeight(rawHighest); }
     float lowest() const { return toHeight(rawLowest); }

@@ -65,4 +65,29 @@ inline double absoluteHeight(std::int16_t baseHeight, std::int16_t heightScale, 
     return baseHeight + static_cast<double>(elevation) * heightScale / 65536.0;
 }
 
+// The lowest and highest of n elevations (32767 and -32768 for none).
+struct ElevationRange {
+    std::int16_t lowest = 32767, highest = -32768;
+};
+inline ElevationRange elevationRange(const std::int16_t* e, std::size_t n) {
+    // Blocks of a fixed length, which the compiler turns into vector code.
+    constexpr std::size_t kBlock = 64;
+    ElevationRange r;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        std::int16_t lo = r.lowest, hi = r.highest;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            lo = e[i + k] < lo ? e[i + k] : lo;
+            hi = e[i + k] > hi ? e[i + k] : hi;
+        }
+        r.lowest = lo;
+        r.highest = hi;
+    }
+    for (; i < n; ++i) {
+        r.lowest = e[i] < r.lowest ? e[i] : r.lowest;
+        r.highest = e[i] > r.highest ? e[i] : r.highest;
+    }
+    return r;
+}
+
 } // namespace terrain
