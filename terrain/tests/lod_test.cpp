@@ -192,11 +192,11 @@ TEST(TerrainLod, NoCracksBetweenBlocksOfDifferentLevels) {
         int w, h;
         double eye[3];
         double pixels;
-    } cases[] = {{129, 129, {3, 3, 30}, 400},    {129, 129, {64, 64, 45}, 2000}, {100, 70, {95, 2, 30}, 800},
-                 {257, 193, {10, 180, 40}, 3000}, {74, 131, {40, 60, 500}, 50},   {66, 66, {1, 64, 50}, 900}};
+    } cases[] = {{129, 129, {3, 3, 45}, 100},    {129, 129, {64, 64, 45}, 300}, {100, 70, {95, 2, 30}, 800},
+                 {257, 193, {10, 180, 40}, 400}, {74, 131, {40, 60, 60}, 400}, {66, 66, {1, 64, 50}, 900}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-        const LodTerrain t = build(c.w, c.h);
+        const LodTerrain t = build(c.w, c.h, 8, 0.05);
         LodView v;
         for (int k = 0; k < 3; ++k)
             v.eye[k] = c.eye[k];
