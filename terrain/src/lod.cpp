@@ -48,7 +48,7 @@ LodPlanes lodPlanesFromClip(const double m[16]) {
 
 void LodTerrain::clear() {
     w_ = h_ = depth_ = 0;
-    q_ = {};
+    q_.clear();
     nodes_ = {};
 }
 
@@ -114,7 +114,7 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
     if (!ranged) return false;
     const float low = lo.load(), high = hi.load();
     const double scale = high > low ? (static_cast<double>(high) - low) / 65535.0 : 0.0;
-    std::vector<std::uint16_t> q(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    common::BigArray<std::uint16_t> q(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const bool filled = overRows(25, 60, [&](int y, float* buf) {
         rows(y, buf);
         std::uint16_t* out = &q[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
@@ -122,10 +122,11 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
             std::fill_n(out, width, std::uint16_t{0});
             return;
         }
+        // Nearest of the 65536 levels (the heights lie within the range).
         const double inv = 1.0 / scale;
         for (int x = 0; x < width; ++x) {
-            const double v = std::nearbyint((static_cast<double>(buf[x]) - low) * inv);
-            out[x] = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+            const double v = (static_cast<double>(buf[x]) - low) * inv + 0.5;
+            out[x] = static_cast<std::uint16_t>(v <= 0 ? 0.0 : v >= 65535 ? 65535.0 : v);
         }
     });
     if (!filled) return false;
@@ -512,7 +513,7 @@ std::vector<std::uint16_t> LodTerrain::blockIndices(int cols, int rows, std::uin
 }
 
 std::size_t LodTerrain::bytes() const {
-    return q_.capacity() * sizeof(std::uint16_t) + nodes_.capacity() * sizeof(LodNode);
+    return q_.size() * sizeof(std::uint16_t) + nodes_.capacity() * sizeof(LodNode);
 }
 
 const std::vector<std::uint16_t>& LodShapes::indices(int cols, int rows, std::uint8_t stitch) {

@@ -10,6 +10,7 @@
 // Plain C++: the heights come through a row callback, so the program keeps
 // its heights as it likes. Drawing is the caller's (see lodgl.h).
 #pragma once
+#include "common/bigarray.h"
 #include "common/progress.h"
 
 #include <cstddef>
@@ -151,7 +152,7 @@ class LodTerrain {
     int w_ = 0, h_ = 0, b_ = 32, depth_ = 0;
     double spacing_ = 1;
     float base_ = 0, scale_ = 1;
-    std::vector<std::uint16_t> q_;
+    common::BigArray<std::uint16_t> q_; // in large pages: no page fault every few kilobytes
     std::vector<LodNode> nodes_;
 };
 
