@@ -10,19 +10,19 @@ namespace terrain {
 
 namespace {
 
-// Runs f(begin, end) over [0, n) split into `threads` parts, the last part
-// on the calling thread.
+// Runs f(begin, end, part) over [0, n) split into `threads` parts, the
+// last part on the calling thread.
 template <class F>
 void runParallel(int n, int threads, F f) {
     threads = std::max(1, std::min(threads, n));
     if (threads == 1) {
-        f(0, n);
+        f(0, n, 0);
         return;
     }
     std::vector<std::thread> pool;
     for (int t = 0; t + 1 < threads; ++t)
-        pool.emplace_back([&, t] { f(n * t / threads, n * (t + 1) / threads); });
-    f(n * (threads - 1) / threads, n);
+        pool.emplace_back([&, t] { f(n * t / threads, n * (t + 1) / threads, t); });
+    f(n * (threads - 1) / threads, n, threads - 1);
     for (auto& th : pool)
         th.join();
 }
@@ -85,10 +85,10 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
         const int bands = ceilDiv(height, band);
         for (int k = 0; k < bands; ++k) {
             const int y0 = k * band, y1 = std::min(height, y0 + band);
-            runParallel(y1 - y0, threads, [&](int a, int e) {
+            runParallel(y1 - y0, threads, [&](int a, int e, int part) {
                 std::vector<float> buf(static_cast<std::size_t>(width));
                 for (int y = y0 + a; y < y0 + e; ++y)
-                    perRow(y, buf.data());
+                    perRow(y, buf.data(), part);
             });
             progress(from + (to - from) * (k + 1) / bands);
             if (progress.stopRequested()) return false;
@@ -96,46 +96,91 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
         return true;
     };
 
-    // The range of the heights, then the heights in 16 bits over it.
-    std::atomic<float> lo{std::numeric_limits<float>::infinity()}, hi{-std::numeric_limits<float>::infinity()};
-    progress(0);
-    const bool ranged = overRows(0, 25, [&](int y, float* buf) {
-        rows(y, buf);
-        float a = buf[0], c = buf[0];
-        for (int x = 1; x < width; ++x) {
-            a = std::min(a, buf[x]);
-            c = std::max(c, buf[x]);
-        }
+    // The range of the heights, then the heights in 16 bits over it. A
+    // range given is checked while the heights are read: when one lies
+    // outside, the reading starts over with the range found.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::atomic<float> lo{inf}, hi{-inf};
+    auto widen = [&](float a, float c) {
         for (float cur = lo.load(); a < cur && !lo.compare_exchange_weak(cur, a);) {
         }
         for (float cur = hi.load(); c > cur && !hi.compare_exchange_weak(cur, c);) {
         }
-    });
-    if (!ranged) return false;
-    const float low = lo.load(), high = hi.load();
-    const double scale = high > low ? (static_cast<double>(high) - low) / 65535.0 : 0.0;
+    };
+    progress(0);
+    float low = options.low, high = options.high;
+    if (!options.rangeKnown || !(low <= high)) {
+        const bool ranged = overRows(0, 25, [&](int y, float* buf, int) {
+            rows(y, buf);
+            float a = buf[0], c = buf[0];
+            for (int x = 1; x < width; ++x) {
+                a = std::min(a, buf[x]);
+                c = std::max(c, buf[x]);
+            }
+            widen(a, c);
+        });
+        if (!ranged) return false;
+        low = lo.load();
+        high = hi.load();
+    }
     common::BigArray<std::uint16_t> q(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const bool filled = overRows(25, 60, [&](int y, float* buf) {
-        rows(y, buf);
-        std::uint16_t* out = &q[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        if (scale == 0) {
-            std::fill_n(out, width, std::uint16_t{0});
-            return;
+    // The finest blocks' range of heights, gathered on the way, one set for
+    // each thread.
+    const int leaves = 1 << depth;
+    std::vector<std::vector<std::uint16_t>> leafLo(static_cast<std::size_t>(threads)), leafHi(leafLo.size());
+    double scale = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        scale = high > low ? (static_cast<double>(high) - low) / 65535.0 : 0.0;
+        lo = inf;
+        hi = -inf;
+        for (int t = 0; t < threads; ++t) {
+            leafLo[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(leaves) * leaves, 65535);
+            leafHi[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(leaves) * leaves, 0);
         }
-        // Nearest of the 65536 levels (the heights lie within the range).
-        const double inv = 1.0 / scale;
-        for (int x = 0; x < width; ++x) {
-            const double v = (static_cast<double>(buf[x]) - low) * inv + 0.5;
-            out[x] = static_cast<std::uint16_t>(v <= 0 ? 0.0 : v >= 65535 ? 65535.0 : v);
-        }
-    });
-    if (!filled) return false;
+        const bool filled = overRows(25, 60, [&](int y, float* buf, int part) {
+            rows(y, buf);
+            std::uint16_t* out = &q[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+            // Nearest of the 65536 levels.
+            const double inv = scale > 0 ? 1.0 / scale : 0.0;
+            float a = buf[0], c = buf[0];
+            for (int x = 0; x < width; ++x) {
+                a = std::min(a, buf[x]);
+                c = std::max(c, buf[x]);
+                const double v = (static_cast<double>(buf[x]) - low) * inv + 0.5;
+                out[x] = static_cast<std::uint16_t>(v <= 0 ? 0.0 : v >= 65535 ? 65535.0 : v);
+            }
+            widen(a, c);
+            // A row on the border of two bands of blocks belongs to both.
+            std::uint16_t* blo = leafLo[static_cast<std::size_t>(part)].data();
+            std::uint16_t* bhi = leafHi[static_cast<std::size_t>(part)].data();
+            for (int i = 0; i < leaves && i * b < width - 1; ++i) {
+                const int x0 = i * b, x1 = std::min(x0 + b, width - 1);
+                std::uint16_t m = out[x0], n = out[x0];
+                for (int x = x0 + 1; x <= x1; ++x) {
+                    m = std::min(m, out[x]);
+                    n = std::max(n, out[x]);
+                }
+                for (int j : {y / b, y % b == 0 ? y / b - 1 : -1}) {
+                    if (j < 0 || j >= leaves) continue;
+                    const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(leaves) +
+                                          static_cast<std::size_t>(i);
+                    blo[k] = std::min(blo[k], m);
+                    bhi[k] = std::max(bhi[k], n);
+                }
+            }
+        });
+        if (!filled) return false;
+        if (lo.load() >= low && hi.load() <= high) break;
+        low = lo.load();
+        high = hi.load();
+    }
 
     w_ = width;
     h_ = height;
     depth_ = depth;
     base_ = low;
     scale_ = static_cast<float>(scale);
+    (void)inf;
     q_ = std::move(q);
 
     // The blocks of every depth.
@@ -161,27 +206,20 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
         return q_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
     };
     // The finest blocks: their range of heights.
-    {
-        const int n = 1 << depth;
-        runParallel(n, threads, [&](int j0, int j1) {
-            for (int j = j0; j < j1; ++j)
-                for (int i = 0; i < n; ++i) {
-                    LodNode& nd = nodes_[nodeIndex(depth, i, j)];
-                    if (nd.cols == 0) continue;
-                    int a = 65535, c = 0;
-                    for (int r = 0; r < nd.rows; ++r) {
-                        const int y = vertexY(nd, r);
-                        for (int x = nd.x0, x1 = vertexX(nd, nd.cols - 1); x <= x1; ++x) {
-                            const int v = at(x, y);
-                            a = std::min(a, v);
-                            c = std::max(c, v);
-                        }
-                    }
-                    nd.zmin = base_ + static_cast<float>(a) * scale_;
-                    nd.zmax = base_ + static_cast<float>(c) * scale_;
-                }
-        });
-    }
+    for (int j = 0; j < leaves; ++j)
+        for (int i = 0; i < leaves; ++i) {
+            LodNode& nd = nodes_[nodeIndex(depth, i, j)];
+            if (nd.cols == 0) continue;
+            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(leaves) +
+                                  static_cast<std::size_t>(i);
+            int a = 65535, c = 0;
+            for (int t = 0; t < threads; ++t) {
+                a = std::min<int>(a, leafLo[static_cast<std::size_t>(t)][k]);
+                c = std::max<int>(c, leafHi[static_cast<std::size_t>(t)][k]);
+            }
+            nd.zmin = base_ + static_cast<float>(a) * scale_;
+            nd.zmax = base_ + static_cast<float>(c) * scale_;
+        }
     progress(70);
     if (progress.stopRequested()) {
         clear();
@@ -220,7 +258,7 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
     // against the full grid directly.
     for (int d = depth - 1; d >= 0; --d) {
         const int n = 1 << d;
-        runParallel(n, threads, [&](int j0, int j1) {
+        runParallel(n, threads, [&](int j0, int j1, int) {
             for (int j = j0; j < j1; ++j)
                 for (int i = 0; i < n; ++i) {
                     LodNode& nd = nodes_[nodeIndex(d, i, j)];

@@ -327,6 +327,44 @@ TEST(TerrainLod, TriangleBudgetRaisesTheErrorItReports) {
     expectWatertight(t, capped);
 }
 
+TEST(TerrainLod, HeightsKeptWhateverRangeTheCallerGives) {
+    // No range, the right one, one too narrow (heights outside it would be
+    // cut off) and one too wide: every height held within half a level of
+    // the range really used.
+    struct Case {
+        bool known;
+        float low, high;
+    } cases[] = {{false, 0, 0}, {true, -60, 60}, {true, -5, 5}, {true, -1000, 1000}, {true, 3, -3}};
+    for (const Case& c : cases) {
+        LodTerrain t;
+        LodTerrain::Options o;
+        o.rangeKnown = c.known;
+        o.low = c.low;
+        o.high = c.high;
+        int calls = 0;
+        ASSERT_TRUE(t.build(
+            100, 80,
+            [&](int y, float* row) {
+                ++calls;
+                for (int x = 0; x < 100; ++x)
+                    row[x] = hill(x, y);
+            },
+            {}, o));
+        float lo = 1e9f, hi = -1e9f;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                lo = std::min(lo, hill(x, y)), hi = std::max(hi, hill(x, y));
+        const double span = c.known && c.low <= lo && c.high >= hi ? c.high - c.low : hi - lo;
+        double worst = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                worst = std::max(worst, std::abs(static_cast<double>(t.heightAt(x, y)) - hill(x, y)));
+        EXPECT_LE(worst, span / 65535 * 0.5 + 1e-4) << c.low << " .. " << c.high;
+        // A right range reads the grid once.
+        if (c.known && c.low <= lo && c.high >= hi) EXPECT_EQ(calls, 80);
+    }
+}
+
 TEST(TerrainLod, StoppedBuildLeavesNothing) {
     std::atomic<bool> stop{false};
     common::Progress p;

@@ -93,6 +93,11 @@ class LodTerrain {
         int blockQuads = 32;  // quads along a block's side, a power of two
         int threads = 2;      // threads the build runs on
         double spacing = 1;   // distance between grid points
+        // The range of the heights when the caller knows it: spares a pass
+        // over the grid. Heights found outside it are not lost: the grid
+        // is then read again with the range found.
+        bool rangeKnown = false;
+        float low = 0, high = 0;
     };
 
     // Builds the blocks of a width x height grid. Reports progress 0..100;
