@@ -75,3 +75,7 @@ PY
   "${run[@]}" "$build/bin/routely_gl_bench" movie "$tmp/hills.ter" "$root/samples/routely/flight.cpf" "$tmp/frames" 2>/dev/null
   "${run[@]}" "$build/bin/routely_gl_bench" preview "$tmp/big1025.ter" 200 2>/dev/null
 fi
+
+# Adaptive detail against the uniform model over big terrains.
+echo "3-D view near the ground, adaptive detail against uniform step 1:"
+"$(cd "$(dirname "$0")/../.." && pwd)/bench/detail.sh" "$build" routely

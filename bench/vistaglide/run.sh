@@ -39,3 +39,7 @@ else
   echo "3-D preview under a new Xvfb (5 s of playback each):"
   xvfb-run -a -s "-screen 0 1280x1024x24" "$preview" "$root/samples/vistaglide/demo.tap" "$tmp/hills.ter" 5
 fi
+
+# Adaptive detail against the uniform model over big terrains.
+echo "3-D preview near the ground, adaptive detail against uniform step 1:"
+"$root/bench/detail.sh" "$build" vistaglide

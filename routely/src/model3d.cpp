@@ -93,6 +93,33 @@ std::string modelStepLabel(int step) {
     return std::to_string(step) + ": " + name;
 }
 
+bool buildTerrainLevels(const Terrain& t, terrain::LodTerrain& out, const common::Progress& progress) {
+    if (t.empty()) {
+        out.clear();
+        return true;
+    }
+    terrain::LodTerrain::Options o;
+    o.rangeKnown = true;
+    o.low = t.lowest();
+    o.high = t.highest();
+    return out.build(
+        t.width(), t.length(),
+        [&t](int row, float* heights) {
+            for (int c = 0; c <= t.mapMaxX; ++c)
+                heights[c] = t.atRow(c, row);
+        },
+        progress, o);
+}
+
+std::string levelsMemoryLabel(const Terrain& t) {
+    if (t.empty()) return "0.0 Mb";
+    // Two bytes a grid point and the blocks' records (a third more blocks
+    // than the finest ones, of 32 x 32 cells each).
+    const double points = static_cast<double>(t.width()) * t.length();
+    const double bytes = points * 2 + points / (32.0 * 32.0) * 4 / 3 * sizeof(terrain::LodNode);
+    return format4(bytes / 1048576) + " Mb";
+}
+
 std::string modelMemoryLabel(const Terrain& t, int step, std::int64_t maxVertices) {
     if (step < 1 || t.empty()) return "0.0 Mb";
     step = modelStepUsed(t.mapMaxX, t.mapMaxY, step, maxVertices);

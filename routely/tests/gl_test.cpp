@@ -135,6 +135,67 @@ TEST(GL, FramesOfAFlightShowSkyLitTerrainAndWater) {
     EXPECT_TRUE(w.view()->canHold(640, 480));
 }
 
+TEST(GL, AdaptiveFrameNearTheGroundMatchesTheFullModel) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    Flight f;
+    const Terrain& t = f.r.terrain;
+    OGLWindow w;
+    w.setDrawingSize(320, 240);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.view()->ready());
+    // Two units over the ground, looking along it across the terrain.
+    GLFrame g;
+    g.camera = {20, static_cast<double>(t.mapMaxY - 30), t.heightAt(20, 30) + 2.0};
+    g.target = {110, 100, t.heightAt(110, 100) + 60.0};
+    g.aspect = 320.0 / 240;
+    auto draw = [&] {
+        w.view()->drawFrame(g);
+        std::vector<std::uint8_t> rgb;
+        EXPECT_TRUE(w.view()->readFrame(rgb));
+        return rgb;
+    };
+    w.rebuildModel(t, 1, kNoWater, true);
+    ASSERT_NE(w.view()->levels(), nullptr);
+    EXPECT_EQ(w.view()->triangleCount(), 0u);
+    const auto adaptive = draw();
+    if (std::getenv("RT_DUMP"))
+        QImage(adaptive.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save("/tmp/rt_adaptive.png");
+    const terrain::LodTerrain& lod = *w.view()->levels();
+    const terrain::LodSelection& sel = w.view()->lodSelection();
+    ASSERT_FALSE(sel.draws.empty());
+    EXPECT_LE(sel.screenError, 1.0);
+    EXPECT_EQ(w.view()->lastDrawn(), sel.triangles);
+    // Full detail under the camera (its row: y is a picture row here).
+    int under = -1;
+    for (const terrain::LodDraw& d : sel.draws) {
+        const terrain::LodNode& n = lod.node(d.node);
+        if (g.camera.x >= n.x0 && g.camera.x <= lod.vertexX(n, n.cols - 1) && g.camera.y >= n.y0 &&
+            g.camera.y <= lod.vertexY(n, n.rows - 1))
+            under = n.depth;
+    }
+    EXPECT_EQ(under, lod.leafDepth());
+    const Colours c = classify(adaptive);
+    EXPECT_GT(c.ground, 320 * 40);
+    EXPECT_GT(c.sky, 320 * 10);
+
+    // The full model at step 1 from the same place has the same outline:
+    // the sky shows in the same pixels.
+    w.rebuildModel(t, 1, kNoWater, false);
+    ASSERT_EQ(w.view()->levels(), nullptr);
+    const auto uniform = draw();
+    if (std::getenv("RT_DUMP"))
+        QImage(uniform.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save("/tmp/rt_uniform.png");
+    ASSERT_EQ(uniform.size(), adaptive.size());
+    auto sky = [](const std::vector<std::uint8_t>& rgb, std::size_t i) {
+        return std::abs(rgb[i] - 128) <= 1 && std::abs(rgb[i + 1] - 204) <= 1 && rgb[i + 2] == 255;
+    };
+    int differ = 0;
+    for (std::size_t i = 0; i + 2 < uniform.size(); i += 3)
+        differ += sky(uniform, i) != sky(adaptive, i);
+    EXPECT_LT(differ, 320 * 240 / 100);
+}
+
 // A flight with the orientation window and the 3-D view of a movie run.
 struct MovieRun : Flight {
     QWidget main;

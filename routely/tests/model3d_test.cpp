@@ -122,3 +122,28 @@ TEST(Model3d, FrameBitmapHeaderAndPadding) {
     EXPECT_EQ(img.width, 5);
     EXPECT_EQ(common::redOf(img.at(4, 1)), 200);
 }
+
+TEST(Model3d, DetailLevelsHoldTheGridByPictureRows) {
+    // Heights of a file with a negative scale (its highest point has the
+    // lowest elevation) and one with a positive one: the levels hold every
+    // point where the uniform model puts it, at its picture row.
+    for (std::int16_t scale : {std::int16_t{-300}, std::int16_t{700}}) {
+        suitetest::TempDir dir;
+        suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(70, 45, scale, 12, [](int x, int y) {
+                                  return static_cast<int>(9000 * std::sin(x / 7.0) + 150 * y);
+                              }));
+        common::ScriptedPrompter prompter;
+        Routely r(prompter);
+        ASSERT_TRUE(r.loadTerrain(dir.file("t.ter")));
+        terrain::LodTerrain levels;
+        ASSERT_TRUE(buildTerrainLevels(r.terrain, levels));
+        ASSERT_EQ(levels.width(), 70);
+        ASSERT_EQ(levels.height(), 45);
+        const double quantum = (r.terrain.highest() - r.terrain.lowest()) / 65535.0;
+        double worst = 0;
+        for (int row = 0; row < 45; ++row)
+            for (int c = 0; c < 70; ++c)
+                worst = std::max(worst, std::abs(static_cast<double>(levels.heightAt(c, row)) - r.terrain.atRow(c, row)));
+        EXPECT_LE(worst, quantum * 0.5 + 1e-4) << scale;
+    }
+}

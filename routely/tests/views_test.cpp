@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -310,6 +311,21 @@ TEST(VisualizationOptions, AspectBoxRefusesAndClamps) {
     f.onViewSize = [&](int w, int h) { size = {w, h}; };
     f.show();
     EXPECT_EQ(get<QLabel>(f, "Label7")->text(), "3: Medium");
+    // Detail: adaptive unless the uniform model is picked; the memory shown
+    // is that of the model "Rebuild Terrain Model" makes. The error allowed
+    // is typed in pixels.
+    auto* uniform = get<QRadioButton>(f, "DetailUniform");
+    auto* error = get<QDoubleSpinBox>(f, "DetailError");
+    EXPECT_EQ(uniform->text(), "Uniform (step 3)");
+    EXPECT_TRUE(get<QRadioButton>(f, "DetailAdaptive")->isChecked());
+    EXPECT_TRUE(e.r.vis.adaptive);
+    EXPECT_EQ(get<QLabel>(f, "Label8")->text(), "0.1286 Mb");
+    error->selectAll();
+    QTest::keyClicks(error, "2.5");
+    EXPECT_EQ(e.r.vis.maxError, 2.5);
+    click(uniform);
+    EXPECT_FALSE(e.r.vis.adaptive);
+    EXPECT_FALSE(error->isEnabled());
     EXPECT_EQ(get<QLabel>(f, "Label8")->text(), "1.4332 Mb");
     EXPECT_EQ(get<QLabel>(f, "Label10")->text(), "250x188");
     auto* aspect = get<QLineEdit>(f, "Text1");

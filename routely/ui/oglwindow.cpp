@@ -1,6 +1,7 @@
 #include "ui/oglwindow.h"
 
 #include "routely/dialogs.h"
+#include "terrain/lodgl.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
+#include <cmath>
 #include <GL/glu.h>
 
 namespace routely {
@@ -88,7 +90,15 @@ bool PreOpenGLInit(GLProbe probe, common::Prompter& prompter) {
 
 // ---- GLView
 
-GLView::GLView(QWidget* parent) : QOpenGLWidget(parent) {
+// A software renderer draws a few hundred thousand triangles in a thirtieth
+// of a second: past them the adaptive model's error is raised for the frame.
+constexpr std::size_t kFrameTriangleBudget = 300000;
+
+struct GLView::LevelDrawer {
+    terrain::LodGLDrawer<QOpenGLFunctions> drawer;
+};
+
+GLView::GLView(QWidget* parent) : QOpenGLWidget(parent), lod_(std::make_unique<LevelDrawer>()) {
     setFormat(viewFormat());
     // Frames are drawn when the frame loop asks; a repaint shows the last
     // one without drawing it again.
@@ -96,10 +106,28 @@ GLView::GLView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 GLView::~GLView() {
+    // The context goes after this part of the object: its going must not
+    // call back into it.
+    if (context()) disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     if (quadric_ && current()) {
         gluDeleteQuadric(static_cast<GLUquadric*>(quadric_));
+        lod_->drawer.release();
         doneCurrent();
     }
+}
+
+void GLView::setLevels(std::shared_ptr<const terrain::LodTerrain> levels) {
+    levels_ = std::move(levels);
+    lodFresh_ = true;
+    if (current()) {
+        lod_->drawer.reset(nullptr, nullptr);
+        doneCurrent();
+    }
+}
+
+std::size_t GLView::heldBytes() const {
+    return model_.capacity() * sizeof(Triangle) + (corners_.capacity() + stream_.capacity()) * sizeof(float) +
+           (levels_ ? levels_->bytes() : 0) + lod_->drawer.heldBytes();
 }
 
 void GLView::setTerrain(const Terrain* terrain, float waterLevel) {
@@ -150,6 +178,10 @@ void GLView::initializeGL() {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
     glShadeModel(GL_FLAT);
     glClearColor(0.5f, 0.8f, 1.0f, 0.0f);
+    lod_->drawer.abandon();
+    lodFresh_ = true;
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { lod_->drawer.abandon(); },
+            Qt::DirectConnection);
     auto* q = gluNewQuadric();
     gluQuadricDrawStyle(q, GLU_FILL);
     gluQuadricOrientation(q, GLU_OUTSIDE);
@@ -218,9 +250,13 @@ void GLView::render() {
         glEnable(GL_LIGHTING);
     }
 
+    glColor3f(0.75f, 0.73f, 0.7f);
+    if (levels_) {
+        drawLevels(v);
+        return;
+    }
     // Triangles whose back faces the camera are left out here, so the
     // library never sees them; so are those wholly outside the view.
-    glColor3f(0.75f, 0.73f, 0.7f);
     const Frustum frustum = viewFrustum(v);
     stream_.clear();
     for (std::size_t i = 0; i < model_.size(); ++i) {
@@ -234,6 +270,46 @@ void GLView::render() {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(drawn_ * 3));
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The adaptive model: the blocks this camera needs, no height off by more
+// than the error allowed on screen. Its blocks have their own vertex
+// normals; faces turned away are left to the library, whose picture rows
+// the negative aspect mirrors.
+void GLView::drawLevels(const FrameView& v) {
+    if (lodFresh_) {
+        const QSurfaceFormat fmt = context()->format();
+        const bool buffers =
+            fmt.version() >= qMakePair(1, 5) || context()->hasExtension("GL_ARB_vertex_buffer_object");
+        lod_->drawer.reset(levels_.get(), buffers ? context()->functions() : nullptr);
+        lodFresh_ = false;
+    }
+    GLdouble proj[16], view[16], clip[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += proj[k * 4 + r] * view[c * 4 + k];
+            clip[c * 4 + r] = sum;
+        }
+    terrain::LodView lv;
+    lv.eye[0] = v.eye.x;
+    lv.eye[1] = v.eye.y;
+    lv.eye[2] = v.eye.z;
+    lv.planes = terrain::lodPlanesFromClip(clip);
+    const double pixelsHigh = height() * devicePixelRatioF();
+    lv.pixelsPerUnit = pixelsHigh / (2 * std::tan(v.fovy * kDegToRad / 2));
+    lv.maxError = maxError ? maxError() : 1.0;
+    lv.triangleBudget = kFrameTriangleBudget;
+    levels_->select(lv, lodSel_);
+    drawn_ = lodSel_.triangles;
+    glEnable(GL_CULL_FACE);
+    glFrontFace(v.aspect < 0 ? GL_CW : GL_CCW);
+    lod_->drawer.draw(lodSel_);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
 }
 
 bool GLView::readFrame(std::vector<std::uint8_t>& rgb) {
@@ -279,11 +355,18 @@ void OGLWindow::closeEvent(QCloseEvent* e) {
     if (isVisible()) hide();
 }
 
-void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel) {
+void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel, bool adaptive) {
     view_->setTerrain(&t, waterLevel);
     // The old model goes before the new one is built, not after.
     view_->setModel({});
-    view_->setModel(buildTerrainModel(t, step));
+    view_->setLevels(nullptr);
+    if (!adaptive) {
+        view_->setModel(buildTerrainModel(t, step));
+        return;
+    }
+    auto levels = std::make_shared<terrain::LodTerrain>();
+    buildTerrainLevels(t, *levels);
+    view_->setLevels(std::move(levels));
 }
 
 void OGLWindow::setDrawingSize(int width, int height) {

@@ -5,12 +5,16 @@
 #include "common/prompter.h"
 #include "routely/model3d.h"
 #include "routely/terrain.h"
+#include "terrain/lod.h"
 
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,19 +56,25 @@ class GLView : public QOpenGLWidget {
     void setWaterLevel(float level) { water_ = level; }
     void setModel(std::vector<Triangle> model);
     std::size_t triangleCount() const { return model_.size(); }
+    // The adaptive model instead of the triangle list (null: none).
+    void setLevels(std::shared_ptr<const terrain::LodTerrain> levels);
+    const terrain::LodTerrain* levels() const { return levels_.get(); }
+    // The error allowed on screen for the adaptive model, in pixels.
+    std::function<double()> maxError = [] { return 1.0; };
+    // The adaptive model's choice for the last frame.
+    const terrain::LodSelection& lodSelection() const { return lodSel_; }
     // Draws a frame now; it stays in the view until the next one.
     void drawFrame(const GLFrame& f);
     // The frame last drawn: width x height RGB pixels, rows bottom-up.
     bool readFrame(std::vector<std::uint8_t>& rgb);
     // Whether a frame of this size fits the graphics library's limits.
     bool canHold(int width, int height);
-    // Triangles drawn in the last frame (those facing the camera in the view).
+    // Triangles drawn in the last frame (those facing the camera in the view;
+    // of the adaptive model: those of its blocks in view).
     std::size_t lastDrawn() const { return drawn_; }
     bool ready() const { return ready_; }
     // The memory the model and its drawing arrays hold, in bytes.
-    std::size_t heldBytes() const {
-        return model_.capacity() * sizeof(Triangle) + (corners_.capacity() + stream_.capacity()) * sizeof(float);
-    }
+    std::size_t heldBytes() const;
 
   protected:
     void initializeGL() override;
@@ -72,6 +82,7 @@ class GLView : public QOpenGLWidget {
 
   private:
     void render();
+    void drawLevels(const FrameView& v);
     bool current(); // makes the context current with the widget's framebuffer
     const Terrain* terrain_ = nullptr;
     float water_ = kNoWater;
@@ -82,6 +93,11 @@ class GLView : public QOpenGLWidget {
     bool haveFrame_ = false, fresh_ = false, ready_ = false;
     std::size_t drawn_ = 0;
     void* quadric_ = nullptr;
+    std::shared_ptr<const terrain::LodTerrain> levels_;
+    terrain::LodSelection lodSel_;
+    struct LevelDrawer;
+    std::unique_ptr<LevelDrawer> lod_;
+    bool lodFresh_ = false; // the drawer must start over with the levels
 };
 
 class OGLWindow : public QWidget {
@@ -90,8 +106,9 @@ class OGLWindow : public QWidget {
     explicit OGLWindow(QWidget* parent = nullptr);
 
     GLView* view() const { return view_; }
-    // "Rebuild Terrain Model": the model with the given step.
-    void rebuildModel(const Terrain& t, int step, float waterLevel);
+    // "Rebuild Terrain Model": the model with the given step, or the
+    // adaptive one.
+    void rebuildModel(const Terrain& t, int step, float waterLevel, bool adaptive = false);
     // The drawing is width x height pixels.
     void setDrawingSize(int width, int height);
     // Movie: writes the frame last drawn as a 24-bit bitmap.

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -363,17 +364,36 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
     vl->addWidget(stepLabel_, 1, 2);
     vl->addWidget(new QLabel("Approximate memory:", view), 2, 0);
     vl->addWidget(memoryLabel_, 2, 1, 1, 2);
-    vl->addWidget(rebuild_, 3, 0, 1, 3);
-    vl->addWidget(new QLabel("Size of 3-D Window", view), 4, 0, 1, 3);
-    vl->addWidget(size_, 5, 0, 1, 2);
-    vl->addWidget(sizeLabel_, 5, 2);
-    vl->addWidget(new QLabel("Aspect ratio:", view), 6, 0);
-    vl->addWidget(aspect_, 6, 1, 1, 2);
+    // Detail: the whole model at the step above, or each part of the
+    // terrain at the detail the camera needs.
+    vl->addWidget(new QLabel("Detail:", view), 3, 0, 1, 3);
+    uniform_ = new QRadioButton(view);
+    uniform_->setObjectName("DetailUniform");
+    uniform_->setToolTip("The whole terrain at the resolution above");
+    adaptive_ = new QRadioButton(QString::fromUtf8("Adaptive, error \u2264"), view);
+    adaptive_->setObjectName("DetailAdaptive");
+    adaptive_->setToolTip("Full detail near the camera, less far away, no height off by more than this on screen");
+    error_ = new QDoubleSpinBox(view);
+    error_->setObjectName("DetailError");
+    error_->setRange(0.25, 16);
+    error_->setSingleStep(0.25);
+    error_->setDecimals(2);
+    error_->setSuffix(" px");
+    error_->setToolTip("Largest height error on screen of the adaptive model, in pixels");
+    vl->addWidget(uniform_, 4, 0, 1, 3);
+    vl->addWidget(adaptive_, 5, 0, 1, 2);
+    vl->addWidget(error_, 5, 2);
+    vl->addWidget(rebuild_, 6, 0, 1, 3);
+    vl->addWidget(new QLabel("Size of 3-D Window", view), 7, 0, 1, 3);
+    vl->addWidget(size_, 8, 0, 1, 2);
+    vl->addWidget(sizeLabel_, 8, 2);
+    vl->addWidget(new QLabel("Aspect ratio:", view), 9, 0);
+    vl->addWidget(aspect_, 9, 1, 1, 2);
     auto* presets = new QHBoxLayout;
     presets->addWidget(a11);
     presets->addWidget(a43);
     presets->addWidget(a169);
-    vl->addLayout(presets, 7, 0, 1, 3);
+    vl->addLayout(presets, 10, 0, 1, 3);
     stepLabel_->setMinimumWidth(120);
     sizeLabel_->setMinimumWidth(70);
     view->setEnabled(openGL);
@@ -402,6 +422,16 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
         if (loading_) return;
         r_.vis.modelStep = v;
         refresh();
+    });
+    // The detail takes effect with the next model; the error at once.
+    connect(adaptive_, &QRadioButton::toggled, this, [this](bool on) {
+        if (loading_) return;
+        r_.vis.adaptive = on;
+        refresh();
+    });
+    connect(error_, &QDoubleSpinBox::valueChanged, this, [this](double e) {
+        if (loading_) return;
+        r_.vis.maxError = e;
     });
     connect(size_, &QScrollBar::valueChanged, this, [this](int v) {
         if (loading_) return;
@@ -435,7 +465,11 @@ void prevform::refresh() {
     size_->setValue(v.windowSize);
     aspect_->setText(q(v.aspect));
     stepLabel_->setText(q(modelStepLabel(v.modelStep)));
-    memoryLabel_->setText(q(modelMemoryLabel(r_.terrain, v.modelStep)));
+    memoryLabel_->setText(q(v.adaptive ? levelsMemoryLabel(r_.terrain) : modelMemoryLabel(r_.terrain, v.modelStep)));
+    uniform_->setText(q("Uniform (step " + std::to_string(v.modelStep) + ")"));
+    (v.adaptive ? adaptive_ : uniform_)->setChecked(true);
+    error_->setValue(v.maxError);
+    error_->setEnabled(v.adaptive);
     sizeLabel_->setText(q(viewSizeLabel(v.windowSize, boxNumber(v.aspect))));
     loading_ = false;
 }

@@ -13,7 +13,9 @@
 #include <utility>
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -86,6 +88,8 @@ class prevform : public QDialog {
     Routely& r_;
     QScrollBar *icon_, *fov_, *cone_, *width_, *step_, *size_;
     QCheckBox *fovLines_, *target_;
+    QRadioButton *uniform_, *adaptive_;
+    QDoubleSpinBox* error_;
     QLabel *stepLabel_, *memoryLabel_, *sizeLabel_;
     QLineEdit* aspect_;
     QPushButton* rebuild_;

@@ -34,6 +34,7 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
     m_.setOpenGLStatus(openGL);
     if (openGL) {
         ogl_ = std::make_unique<OGLWindow>();
+        ogl_->view()->maxError = [this] { return r_.vis.maxError; };
         r_.vis.windowSize = 250;
         setViewSize(250, viewHeight(250, boxNumber(r_.vis.aspect)));
     }
@@ -179,9 +180,13 @@ void MainFormViews::RebuildTerrainModel() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const int step = r_.vis.modelStep;
-    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel);
+    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel, r_.vis.adaptive);
     QApplication::restoreOverrideCursor();
     (void)before;
+    if (r_.vis.adaptive) {
+        m_.setStatus("Done.");
+        return;
+    }
     // A grid too big for the step set is built coarser (the setting is kept);
     // the user is told so once for each terrain size and step.
     const int used = modelStepUsed(r_.terrain.mapMaxX, r_.terrain.mapMaxY, step);

@@ -262,6 +262,22 @@ bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, c
     return true;
 }
 
+bool ComputeTerrainLod(const Project& pr, terrain::LodTerrain& out, const common::Progress& progress) {
+    const int w = pr.MapWidth, h = pr.MapHeight;
+    terrain::LodTerrain::Options o;
+    // The map's range of heights spares a pass (it is checked all the same).
+    o.rangeKnown = pr.MaxHeight > pr.MinHeight;
+    o.low = static_cast<float>(pr.MinHeight);
+    o.high = static_cast<float>(pr.MaxHeight);
+    return out.build(
+        w, h,
+        [&pr, w](int y, float* row) {
+            for (int x = 0; x < w; ++x)
+                row[x] = static_cast<float>(pr.HeightAt(x, y));
+        },
+        progress, o);
+}
+
 FrustumPlanes PlanesFromClipMatrix(const double m[16]) {
     // Row r of the matrix is m[r], m[4 + r], m[8 + r], m[12 + r].
     auto row = [&](int r, int c) { return m[c * 4 + r]; };

@@ -4,9 +4,11 @@
 #pragma once
 #include "common/progress.h"
 #include "model/project.h"
+#include "terrain/lod.h"
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,9 +121,20 @@ FrustumPlanes PlanesFromClipMatrix(const double clip[16]);
 // False only when the box lies wholly outside one of the planes.
 bool BoxInFrustum(const FrustumPlanes& planes, const float min[3], const float max[3]);
 
+// How the terrain model is built: one grid step for the whole terrain
+// (PolySize), or blocks whose detail each frame chooses so that no height
+// is off by more than `maxError` pixels on screen.
+enum class DetailMode { Uniform, Adaptive };
+inline constexpr double kDefaultDetailError = 1.0;
+
+// The detail levels of the whole height grid, for the adaptive model.
+// Progress 0..100; false (and nothing built) when stopped.
+bool ComputeTerrainLod(const Project& pr, terrain::LodTerrain& out, const common::Progress& progress);
+
 // Everything one model build produces.
 struct PreviewModel {
-    TerrainBlocks terrain;
+    TerrainBlocks terrain;             // the uniform model
+    std::shared_ptr<terrain::LodTerrain> lod; // the adaptive one, instead
     double waterWidth = 0;  // the water rectangle runs from (0, 0) to
     double waterHeight = 0; // (waterWidth, waterHeight) at z = 0
     SkyCap sky;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -111,6 +113,12 @@ TEST_F(PreviewGL, DemoFrameShowsSkyTerrainAndWater) {
 }
 
 TEST_F(PreviewGL, PositionsBankAndPolySizeChangeTheFrame) {
+    // PolySize is the uniform model's.
+    EXPECT_FALSE(preview->PolySizeEdit->isEnabled());
+    QTest::keyClick(preview->DetailCombo, Qt::Key_Up); // Adaptive -> Uniform
+    ASSERT_EQ(preview->detail(), DetailMode::Uniform);
+    EXPECT_TRUE(preview->PolySizeEdit->isEnabled());
+    EXPECT_FALSE(preview->ErrorEdit->isEnabled());
     QTest::keyClick(preview->PolySizeEdit, Qt::Key_Down); // 4 -> 3
     QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
     ASSERT_TRUE(preview->hasModel());
@@ -183,6 +191,81 @@ TEST_F(PreviewGL, PlaybackFollowsThePathSpeedInRealTime) {
     // At least ten frames were drawn: the rate was shown.
     EXPECT_GT(preview->lastFps(), 0.0);
     EXPECT_EQ(preview->windowTitle(), "Preview Window");
+}
+
+TEST_F(PreviewGL, AdaptiveFrameNearTheGroundKeepsFullDetailClose) {
+    // The camera two units over the ground looking along it: the adaptive
+    // model (the default) draws full detail where the camera is and the
+    // picture matches the full-detail uniform model's within the error.
+    pr.WaterLevel = -1000;
+    pr.Paths[0].Points.clear();
+    vgtest::cameraPath(pr, {{40, 60}, {200, 160}}, 0, 20);
+    for (auto& p : pr.Paths[0].Points) {
+        p.Values.resize(static_cast<std::size_t>(pr.ColumnCount(0)), 1.414);
+        p.Values[kColZ] = pr.HeightAt(static_cast<long long>(p.Values[kColX]), static_cast<long long>(p.Values[kColY])) + 2;
+    }
+    pr.Paths[kTargetPath].Points.clear();
+    vgtest::addPoint(pr, kTargetPath, {120, 100, pr.HeightAt(120, 100)});
+    vgtest::addPoint(pr, kTargetPath, {250, 200, pr.HeightAt(250, 200)});
+    BuildCurves(pr);
+    ASSERT_EQ(preview->detail(), DetailMode::Adaptive);
+    QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
+    ASSERT_TRUE(preview->hasModel());
+    ASSERT_NE(preview->model()->lod, nullptr);
+    preview->SetPosition(0.2);
+    const QImage adaptive = frame();
+    if (std::getenv("VG_DUMP")) adaptive.save("/tmp/vg_adaptive.png");
+    const terrain::LodTerrain& lod = *preview->model()->lod;
+    const terrain::LodSelection* sel = preview->lodSelection();
+    ASSERT_NE(sel, nullptr);
+    ASSERT_FALSE(sel->draws.empty());
+    EXPECT_LE(sel->screenError, 1.0);
+    // The block under the camera is at full detail, others are coarser.
+    const PreviewView& v = preview->lastView();
+    int under = -1, coarsest = lod.leafDepth();
+    for (const terrain::LodDraw& d : sel->draws) {
+        const terrain::LodNode& n = lod.node(d.node);
+        coarsest = std::min<int>(coarsest, n.depth);
+        if (v.eye.x >= n.x0 && v.eye.x <= lod.vertexX(n, n.cols - 1) && v.eye.y >= n.y0 &&
+            v.eye.y <= lod.vertexY(n, n.rows - 1))
+            under = n.depth;
+    }
+    EXPECT_EQ(under, lod.leafDepth());
+    EXPECT_LT(coarsest, lod.leafDepth());
+    const ColourCounts c = classify(adaptive);
+    EXPECT_GT(c.terrain, 0.1);
+    EXPECT_GT(c.sky, 0.05);
+
+    // The uniform model at full detail from the same place.
+    QTest::keyClick(preview->DetailCombo, Qt::Key_Up);
+    preview->PolySizeEdit->setValue(1);
+    QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
+    ASSERT_EQ(preview->model()->lod, nullptr);
+    const QImage uniform = frame();
+    if (std::getenv("VG_DUMP")) uniform.save("/tmp/vg_uniform.png");
+    const QImage a = adaptive.convertToFormat(QImage::Format_RGB32), u = uniform.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), u.size());
+    long long off = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = u.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48) ++off;
+        }
+    EXPECT_LT(static_cast<double>(off) / (a.width() * a.height()), 0.02);
+
+    // A larger error allowed takes effect at once.
+    QTest::keyClick(preview->DetailCombo, Qt::Key_Down);
+    QTest::mouseClick(preview->CreateModelButton, Qt::LeftButton);
+    frame();
+    const std::size_t fine = preview->lodSelection()->triangles;
+    preview->ErrorEdit->selectAll();
+    QTest::keyClicks(preview->ErrorEdit, "8");
+    QTest::keyClick(preview->ErrorEdit, Qt::Key_Enter);
+    EXPECT_DOUBLE_EQ(preview->detailError(), 8.0);
+    frame();
+    EXPECT_EQ(preview->lodSelection()->threshold, 8.0);
+    EXPECT_LE(preview->lodSelection()->triangles, fine);
+    EXPECT_LE(preview->lodSelection()->screenError, 8.0);
 }
 
 // Last: the X headers define names (None, Bool) that the others use.

@@ -309,6 +309,12 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     EXPECT_EQ(v.prompter.texts().back(), "3D terrain model has not yet been created\n"
                                          "(Hint: Use button in the bottom right corner of the preview window)");
 
+    // Detail: Adaptive unless the user picks Uniform, whose polygon size the
+    // spin box sets.
+    EXPECT_EQ(preview.detail(), DetailMode::Adaptive);
+    EXPECT_FALSE(preview.PolySizeEdit->isEnabled());
+    QTest::keyClick(preview.DetailCombo, Qt::Key_Up);
+    EXPECT_EQ(preview.detail(), DetailMode::Uniform);
     // The spin box changes PolySize for the next model, by its arrows only.
     EXPECT_EQ(preview.PolySizeEdit->value(), 4);
     QTest::keyClick(preview.PolySizeEdit, Qt::Key_Down);
@@ -332,6 +338,21 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     v.pr.PolySize = 1;
     preview.BuildModel();
     EXPECT_EQ(preview.model(), built);
+    // So does a stopped adaptive one; a finished one holds the detail levels
+    // of the whole grid, made behind the progress label.
+    QTest::keyClick(preview.DetailCombo, Qt::Key_Down);
+    preview.BuildModel();
+    EXPECT_EQ(preview.model(), built);
+    std::vector<std::string> labels;
+    v.links.runWorker = [&](std::unique_ptr<Worker> w, std::function<void(Worker&)> done) {
+        w->label = [&](const std::string& s) { labels.push_back(s); };
+        w->run({});
+        done(*w);
+    };
+    preview.BuildModel();
+    ASSERT_NE(preview.model()->lod, nullptr);
+    EXPECT_EQ(preview.model()->lod->width(), v.pr.MapWidth);
+    EXPECT_EQ(labels.back(), "Calculating Detail Levels...");
 
     // Buttons and the track bar.
     QTest::mouseClick(preview.ForwardButton, Qt::LeftButton);
@@ -396,6 +417,7 @@ TEST(PreviewWindow, ATerrainTooBigForPolySizeIsBuiltCoarserAndTheUserToldOnce) {
         const auto t = v.prompter.texts();
         return std::count(t.begin(), t.end(), notice);
     };
+    QTest::keyClick(preview.DetailCombo, Qt::Key_Up); // the uniform model
     for (int k = 0; k < 3; ++k)
         QTest::keyClick(preview.PolySizeEdit, Qt::Key_Down);
     ASSERT_EQ(v.pr.PolySize, 1);

@@ -3,8 +3,11 @@
 #include "common/qt/qtprompter.h"
 #include "ui/paramform.h"
 #include "workers/workers.h"
+#include "terrain/lodgl.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +79,13 @@ struct PreviewFrame {
     bool smooth = false;
     double skyX = 0, skyY = 0, skyAlt = 0;
     double waterLevel = 0;
+    double maxError = kDefaultDetailError; // adaptive model: pixels
 };
+
+// Triangles an adaptive frame is held to: past them the error allowed is
+// raised for that frame (a software renderer draws a few hundred thousand
+// triangles in a thirtieth of a second).
+constexpr std::size_t kFrameTriangleBudget = 300000;
 
 // The OpenGL view. The terrain is drawn block by block, only the blocks in
 // view: from buffer objects where the context has them (one upload of the
@@ -113,6 +122,9 @@ class PreviewGLView : public QOpenGLWidget {
     void setFrame(const PreviewFrame& f) { frame_ = f; }
     // Terrain blocks drawn by the last frame.
     int blocksDrawn() const { return blocksDrawn_; }
+    // The adaptive model's choice for the last frame.
+    const terrain::LodSelection& lodSelection() const { return lodSel_; }
+    std::size_t lodHeldBytes() const { return lod_.heldBytes(); }
 
   protected:
     void initializeGL() override {
@@ -124,6 +136,7 @@ class PreviewGLView : public QOpenGLWidget {
                     makeCurrent();
                     freeLists();
                     doneCurrent();
+                    lod_.abandon();
                 },
                 Qt::DirectConnection);
         const QSurfaceFormat fmt = context()->format();
@@ -183,6 +196,10 @@ class PreviewGLView : public QOpenGLWidget {
     void drawTerrain() {
         const TerrainBlocks& tb = model_->terrain;
         GLdouble proj[16], view[16], clip[16];
+        if (model_->lod) {
+            drawAdaptive();
+            return;
+        }
         glGetDoublev(GL_PROJECTION_MATRIX, proj);
         glGetDoublev(GL_MODELVIEW_MATRIX, view);
         for (int c = 0; c < 4; ++c)
@@ -220,7 +237,38 @@ class PreviewGLView : public QOpenGLWidget {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
 
+    // The adaptive model: the blocks this camera needs, no height off by
+    // more than the error allowed on screen.
+    void drawAdaptive() {
+        GLdouble proj[16], view[16], clip[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, proj);
+        glGetDoublev(GL_MODELVIEW_MATRIX, view);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += proj[k * 4 + r] * view[c * 4 + k];
+                clip[c * 4 + r] = sum;
+            }
+        const PreviewFrame& f = frame_;
+        terrain::LodView v;
+        v.eye[0] = f.view.eye.x;
+        v.eye[1] = f.view.eye.y;
+        v.eye[2] = f.view.eye.z;
+        v.planes = terrain::lodPlanesFromClip(clip);
+        // The frustum's top is 0.1 / (zoom x aspect) at the near plane 0.1.
+        const double pixelsHigh = height() * devicePixelRatioF();
+        v.pixelsPerUnit = pixelsHigh * f.zoom * f.aspect / 2;
+        v.maxError = f.maxError;
+        v.triangleBudget = kFrameTriangleBudget;
+        model_->lod->select(v, lodSel_);
+        blocksDrawn_ = static_cast<int>(lodSel_.draws.size());
+        material(1, 1, 1, 1);
+        lod_.draw(lodSel_);
+    }
+
     void freeLists() {
+        lod_.release();
         if (base_ != 0) glDeleteLists(base_, 2);
         base_ = 0;
         if (blockBase_ != 0) glDeleteLists(blockBase_, blockCount_);
@@ -274,7 +322,12 @@ class PreviewGLView : public QOpenGLWidget {
     void compile() {
         freeLists();
         if (!model_) return;
-        compileTerrain();
+        if (model_->lod) {
+            lod_.reset(model_->lod.get(), canBuffer_ ? context()->functions() : nullptr);
+        } else {
+            lod_.reset(nullptr, nullptr);
+            compileTerrain();
+        }
         const GLuint base = glGenLists(2);
         if (base == 0) return;
         const double w = model_->waterWidth, h = model_->waterHeight;
@@ -319,6 +372,8 @@ class PreviewGLView : public QOpenGLWidget {
     std::vector<std::size_t> shapeOffset_;
     bool canBuffer_ = false;
     int blocksDrawn_ = 0;
+    terrain::LodGLDrawer<QOpenGLFunctions> lod_;
+    terrain::LodSelection lodSel_;
 
   public:
     static inline bool allowBuffers = true;
@@ -405,14 +460,35 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     PreviewTrack->setRange(0, 1000);
     PreviewTrack->setToolTip("Path position track bar");
     row->addWidget(PreviewTrack, 1);
+    auto* detailLabel = new QLabel("&Detail:", bar);
+    row->addWidget(detailLabel);
+    DetailCombo = new QComboBox(bar);
+    DetailCombo->setObjectName("DetailCombo");
+    DetailCombo->addItems({"Uniform", "Adaptive"});
+    DetailCombo->setCurrentIndex(1);
+    DetailCombo->setToolTip("Detail of the next terrain model: one polygon size everywhere (Uniform), or full "
+                            "detail near the camera and less far away (Adaptive)");
+    detailLabel->setBuddy(DetailCombo);
+    row->addWidget(DetailCombo);
     PolySizeEdit = new QSpinBox(bar);
     PolySizeEdit->setObjectName("PolySizeEdit");
+    PolySizeEdit->setPrefix("step ");
     PolySizeEdit->setRange(kMinPolySize, kMaxPolySize);
     PolySizeEdit->setValue(EffectivePolySize(links_.pr.PolySize));
     PolySizeEdit->setToolTip("Sets the polygon size for creating the terrain model");
     // Changed by its arrows only, never typed into.
     if (auto* edit = PolySizeEdit->findChild<QLineEdit*>()) edit->setReadOnly(true);
     row->addWidget(PolySizeEdit);
+    ErrorEdit = new QDoubleSpinBox(bar);
+    ErrorEdit->setObjectName("ErrorEdit");
+    ErrorEdit->setRange(0.25, 16);
+    ErrorEdit->setSingleStep(0.25);
+    ErrorEdit->setDecimals(2);
+    ErrorEdit->setValue(kDefaultDetailError);
+    ErrorEdit->setPrefix(QString::fromUtf8("error \u2264 "));
+    ErrorEdit->setSuffix(" px");
+    ErrorEdit->setToolTip("Adaptive detail: the largest height error on screen, in pixels");
+    row->addWidget(ErrorEdit);
     CreateModelButton = new QToolButton(bar);
     CreateModelButton->setObjectName("CreateModelButton");
     CreateModelButton->setText("Create Model");
@@ -435,12 +511,29 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     connect(PolySizeEdit, &QSpinBox::valueChanged, this, [this](int v) {
         if (!settingPolySize_) links_.pr.PolySize = v;
     });
+    connect(DetailCombo, &QComboBox::currentIndexChanged, this, [this] { syncDetail(); });
+    connect(ErrorEdit, &QDoubleSpinBox::valueChanged, this, [this] { Refresh(false); });
     connect(PreviewTimer, &QTimer::timeout, this, &TPreviewForm::PreviewTimerTimer);
-    resize(480, 400);
+    syncDetail();
+    resize(560, 420);
 }
 
 TPreviewForm::~TPreviewForm() {
     if (links_.preview == this) links_.preview = nullptr;
+}
+
+DetailMode TPreviewForm::detail() const {
+    return DetailCombo->currentIndex() == 1 ? DetailMode::Adaptive : DetailMode::Uniform;
+}
+
+double TPreviewForm::detailError() const {
+    return ErrorEdit->value();
+}
+
+// The step belongs to the uniform model, the error to the adaptive one.
+void TPreviewForm::syncDetail() {
+    PolySizeEdit->setEnabled(detail() == DetailMode::Uniform);
+    ErrorEdit->setEnabled(detail() == DetailMode::Adaptive);
 }
 
 bool TPreviewForm::playing() const {
@@ -477,6 +570,7 @@ void TPreviewForm::Refresh(bool updateControls) {
         f.skyY = pr.MapHeight / 2.0;
         f.skyAlt = pr.SkyAlt;
         f.waterLevel = pr.WaterLevel;
+        f.maxError = detailError();
         view_->setFrame(f);
         // Playback draws each frame before the next tick; otherwise the
         // frame is drawn with the next paint.
@@ -645,8 +739,10 @@ void TPreviewForm::BuildModel() {
     if (playing()) stopPlaying(true);
     QPointer<TPreviewForm> self(this);
     // A terrain too big for PolySize is built coarser; the setting stays.
-    const std::string notice = ModelPolySizeNotice(links_.pr, maxModelVertices);
-    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr, maxModelVertices), [self, notice](Worker& w) {
+    const DetailMode mode = detail();
+    const std::string notice =
+        mode == DetailMode::Uniform ? ModelPolySizeNotice(links_.pr, maxModelVertices) : std::string();
+    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr, maxModelVertices, mode), [self, notice](Worker& w) {
         if (!self) return;
         std::unique_ptr<PreviewModel> m = static_cast<TCreateModel&>(w).takeModel();
         const bool built = m != nullptr;
@@ -669,6 +765,14 @@ void TPreviewForm::AllowBufferObjects(bool allow) {
 
 int TPreviewForm::blocksDrawn() const {
     return view_ ? view_->blocksDrawn() : 0;
+}
+
+const terrain::LodSelection* TPreviewForm::lodSelection() const {
+    return view_ && model_ && model_->lod ? &view_->lodSelection() : nullptr;
+}
+
+std::size_t TPreviewForm::lodHeldBytes() const {
+    return view_ ? view_->lodHeldBytes() : 0;
 }
 
 QImage TPreviewForm::grabFrame() {

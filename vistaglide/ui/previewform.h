@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QSlider;
 class QSpinBox;
@@ -66,6 +68,14 @@ class TPreviewForm : public QWidget {
     double lastFps() const { return lastFps_; }
     // Terrain blocks that the last frame drew (the others were out of view).
     int blocksDrawn() const;
+    // The adaptive model's choice of blocks for the last frame (null for a
+    // uniform model), and the bytes of block vertices the view holds.
+    const terrain::LodSelection* lodSelection() const;
+    std::size_t lodHeldBytes() const;
+    // "Detail": how the next model is built, and the error allowed on
+    // screen for the adaptive one (pixels).
+    DetailMode detail() const;
+    double detailError() const;
     // Frames drawn since playback last started.
     int framesPlayed() const { return framesPlayed_; }
     // The most vertices a model is built from; a coarser step than
@@ -84,7 +94,9 @@ class TPreviewForm : public QWidget {
     QToolButton* StopButton = nullptr;
     QToolButton* ForwardButton = nullptr;
     QSlider* PreviewTrack = nullptr;
+    QComboBox* DetailCombo = nullptr;
     QSpinBox* PolySizeEdit = nullptr;
+    QDoubleSpinBox* ErrorEdit = nullptr;
     QToolButton* CreateModelButton = nullptr;
     QTimer* PreviewTimer = nullptr;
 
@@ -106,6 +118,7 @@ class TPreviewForm : public QWidget {
     void stopPlaying(bool captionToo);
     void showPlayImage(bool play);
     void syncPolySize();
+    void syncDetail();
     double aspect() const;
 
     ViewLinks& links_;

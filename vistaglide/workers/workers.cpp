@@ -206,6 +206,17 @@ void TCreateModel::run(const common::Progress& progress) {
         stopped_ = true;
         return;
     }
+    if (detail_ == DetailMode::Adaptive) {
+        setLabel("Calculating Detail Levels...");
+        auto lod = std::make_shared<terrain::LodTerrain>();
+        if (!ComputeTerrainLod(pr_, *lod, progress)) {
+            stopped_ = true;
+            return;
+        }
+        model->lod = std::move(lod);
+        model_ = std::move(model);
+        return;
+    }
     setLabel("Calculating Normals...");
     if (!ComputeTerrainBlocks(pr_, pr_.PolySize, model->terrain, progress, maxVertices_)) {
         stopped_ = true;

@@ -149,12 +149,14 @@ class TScaleBitmap : public Worker {
 
 // Computes the preview's model (water, sky, terrain vertices and normals)
 // from the height grid; the preview window turns a complete result into its
-// display lists. A stopped build has no result. The terrain is built from
-// at most `maxVertices` vertices (a coarser step than PolySize when needed).
+// display lists. A stopped build has no result. The uniform terrain is built
+// from at most `maxVertices` vertices (a coarser step than PolySize when
+// needed); the adaptive one holds the detail levels of the whole grid.
 class TCreateModel : public Worker {
   public:
-    explicit TCreateModel(const Project& pr, std::int64_t maxVertices = kMaxModelVertices)
-        : pr_(pr), maxVertices_(maxVertices) {}
+    explicit TCreateModel(const Project& pr, std::int64_t maxVertices = kMaxModelVertices,
+                          DetailMode detail = DetailMode::Uniform)
+        : pr_(pr), maxVertices_(maxVertices), detail_(detail) {}
     WorkerKind kind() const override { return WorkerKind::CreateModel; }
     void run(const common::Progress& progress) override;
     bool stopped() const { return stopped_; }
@@ -164,6 +166,7 @@ class TCreateModel : public Worker {
   private:
     const Project& pr_;
     std::int64_t maxVertices_;
+    DetailMode detail_;
     bool stopped_ = false;
     std::unique_ptr<PreviewModel> model_;
 };

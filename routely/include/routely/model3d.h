@@ -4,6 +4,7 @@
 #include "common/bytes.h"
 #include "routely/curves.h"
 #include "routely/terrain.h"
+#include "terrain/lod.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,11 @@ std::vector<Triangle> buildTerrainModel(const Terrain& t, int step,
 // "3: Medium" and "1.4332 Mb". The memory is that of the model really built,
 // at the step modelStepUsed gives.
 std::string modelStepLabel(int step);
+// The adaptive model: the detail levels of the whole grid, vertices at
+// grid columns and picture rows as in the uniform one.
+bool buildTerrainLevels(const Terrain& t, terrain::LodTerrain& out, const common::Progress& progress = {});
+// "12.3456 Mb": what the detail levels of the terrain hold.
+std::string levelsMemoryLabel(const Terrain& t);
 std::string modelMemoryLabel(const Terrain& t, int step, std::int64_t maxVertices = kMaxModelVertices);
 // True when the triangle's front faces a viewer at `eye`.
 inline bool facesViewer(const Triangle& tr, const Vec3& eye) {
