@@ -13,7 +13,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace common::jobs;
@@ -177,6 +179,48 @@ TEST(JobsTest, CancellingLocalTasksEndsTheirProcesses) {
     EXPECT_TRUE(r.cancelled);
     for (const auto& t : r.tasks)
         EXPECT_EQ(t.state, TaskState::Waiting);
+}
+
+// A file this process holds open without close-on-exec (as a library or an
+// older part of a program may) is none of a started program's business: a
+// renderer that kept it would hold our files, pipes and sockets open.
+TEST(JobsTest, StartedProgramsInheritNoStrayDescriptors) {
+    suitetest::TempDir dir("jobs");
+    const std::string held = dir.file("held.txt");
+    suitetest::writeText(held, "ours\n");
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    const std::string probe = "/proc/self/fd/" + std::to_string(fd);
+    // `test -e` in the started program: 0 when it has the descriptor.
+    const std::vector<std::string> check = {"test", "-e", probe};
+
+    struct Case {
+        const char* how;
+        std::function<int()> exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"runCapture", [&] { return common::runCapture(check, 30).exitCode; }},
+        {"spawnLogged",
+         [&] {
+             std::string err;
+             const pid_t pid = common::spawnLogged(check, dir.str(), dir.file("spawn.log"), &err);
+             int status = 0;
+             if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+             return WEXITSTATUS(status);
+         }},
+        {"a local task",
+         [&] {
+             Task t;
+             t.args = check;
+             const RunResult r = runTasks(*parseFarm("local:1"), {t}, quickOptions(dir.file("work")));
+             return r.tasks.empty() ? -1 : r.tasks[0].exitCode;
+         }},
+    };
+    // The check itself sees a descriptor that is there.
+    EXPECT_EQ(common::runCapture({"test", "-e", "/proc/self/fd/1"}, 30).exitCode, 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.exitCode(), 1) << c.how << " passed descriptor " << fd << " on";
+    ::close(fd);
 }
 
 // ---------------------------------------------------------------- Slurm
