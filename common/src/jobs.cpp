@@ -321,7 +321,12 @@ RunResult Runner::runLocal(int atOnce) {
             pids[i] = -1;
             --running;
             any = true;
-            finish(i, r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            if (r > 0 && WIFSIGNALED(status))
+                // As a shell (and so a Slurm task) reports it.
+                finish(i, 128 + WTERMSIG(status),
+                       "killed by signal " + formatInt(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+            else
+                finish(i, r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }
         if (!any) sleepSeconds(0.01);
     }
