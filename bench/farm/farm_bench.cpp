@@ -96,8 +96,11 @@ int main(int argc, char** argv) {
     };
     std::vector<Row> rows = {{"local:1", "local:1", 1, {}}, {"local:2", "local:2", 1, {}}};
     if (slurm) {
+        // The default: as many array tasks as processors, each taking the
+        // next frame not yet taken; then one array task a frame, for the
+        // cluster's cost per task.
+        rows.push_back({"slurm", "slurm:" + cluster.partition(), 0, {}});
         rows.push_back({"slurm, 1 frame a task", "slurm:" + cluster.partition(), 1, {}});
-        rows.push_back({"slurm, 4 frames a task", "slurm:" + cluster.partition(), 4, {}});
     }
     int n = 0;
     for (auto& row : rows) {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <functional>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,6 +259,57 @@ TEST(JobsSlurmTest, TasksThroughSlurmGiveWhatTheyGiveLocally) {
     }
     EXPECT_FALSE(fs::exists(base + "/slurm/pwned"));
     EXPECT_FALSE(fs::exists(base + "/work slurm/farm/pwned"));
+    EXPECT_EQ(c.jobsInQueue(), 0);
+}
+
+// How many array tasks carry the tasks: by default one per processor that
+// can run at once, each taking the next task not taken, so the cluster's
+// cost of starting an array task is not paid per task; fixed shares when
+// asked for.
+TEST(JobsSlurmTest, TheArrayHasATaskPerProcessorThatTakesTheNextTaskNotTaken) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/shares";
+    fs::create_directories(base);
+    // sbatch as it is, noting the array it was asked for.
+    const std::string arrays = base + "/arrays.txt";
+    const std::string sbatch = base + "/sbatch";
+    suitetest::writeText(sbatch, "#!/bin/sh\n"
+                                 "for a in \"$@\"; do case $a in --array=*) echo \"$a\" >>'" + arrays + "';; esac; done\n"
+                                 "exec sbatch \"$@\"\n");
+    ::chmod(sbatch.c_str(), 0755);
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    struct Case {
+        int atOnce, perArrayTask;
+        std::string array;
+    } cases[] = {
+        {0, 0, "--array=0-" + std::to_string(std::min(8u, cpus) - 1)},
+        {1, 0, "--array=0-0%1"},
+        {0, 3, "--array=0-2"},
+    };
+    for (const auto& k : cases) {
+        fs::remove(arrays);
+        std::vector<Task> tasks(8);
+        for (auto& t : tasks)
+            t.args = {"sleep", "0.4"};
+        auto o = quickOptions(base + "/work");
+        o.sbatch = sbatch;
+        o.tasksPerArrayTask = k.perArrayTask;
+        Farm f = slurmFarm(c);
+        f.atOnce = k.atOnce;
+        const auto r = runTasks(f, tasks, o);
+        ASSERT_TRUE(r.allDone()) << k.array << ": " << r.error;
+        // The check of the work folder is one job, the tasks one array.
+        EXPECT_EQ(suitetest::readText(arrays), k.array + "\n");
+        // Every array task of the default kind kept taking tasks: none
+        // stopped at a task another had taken.
+        std::set<std::string> runners;
+        for (int i = 0; i < 8; ++i)
+            runners.insert(suitetest::readText(base + "/work/farm/status/" + std::to_string(i) + ".started"));
+        if (k.perArrayTask == 0 && k.atOnce == 0) {
+            EXPECT_EQ(runners.size(), std::min(8u, cpus)) << k.array;
+        }
+    }
     EXPECT_EQ(c.jobsInQueue(), 0);
 }
 
