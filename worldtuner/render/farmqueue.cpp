@@ -100,6 +100,7 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
     // Each frame is prepared as the local queue prepares it, with files of
     // its own so that frames rendering at once share none.
     PlanEnvironment plan(env_);
+    std::vector<std::string> lines;
     try {
         for (const QueueFile& q : worlds) {
             auto* world = dynamic_cast<tWorldTree*>(q.Root);
@@ -142,7 +143,7 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
             } else {
                 added.Picture = r.OutputFile;
             }
-            add("Rendering " + f.Path + " with terrain: " + r.TerrainFile);
+            lines.push_back("Rendering " + f.Path + " with terrain: " + r.TerrainFile);
         }
     } catch (...) {
         for (FarmFrame& f : frames_) {
@@ -179,6 +180,8 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
     };
     add("Rendering " + common::formatInt(static_cast<std::int64_t>(frames_.size())) + " frames on " +
         common::jobs::farmText(Farm) + ".");
+    for (const std::string& l : lines)
+        add(l);
     const common::jobs::Farm farm = Farm;
     worker_ = std::thread([this, farm, tasks = std::move(tasks), o] {
         common::jobs::RunResult r = common::jobs::runTasks(farm, tasks, o);
@@ -222,7 +225,7 @@ void FarmQueue::drain() {
             // The frame can be rendered again; its log stays for the reason.
             removeGenerated(f, true);
             setState(f, "Waiting");
-            add("* Render of " + f.Path + " failed (" + e.Status.message + "); its log: " + e.Status.log);
+            add("* Render of " + f.Path + " failed: " + e.Status.message + "; its log: " + e.Status.log);
         }
         if (OnFrame) OnFrame(e.Frame, f);
     }
