@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace wt {
 
@@ -101,6 +102,7 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
     // its own so that frames rendering at once share none.
     PlanEnvironment plan(env_);
     std::vector<std::string> lines;
+    std::set<std::string> bases;
     try {
         for (const QueueFile& q : worlds) {
             auto* world = dynamic_cast<tWorldTree*>(q.Root);
@@ -115,7 +117,10 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
             r.TerrainFile = TerrainFor(world, Settings.SelectedTerrainPath);
             r.WorldFile.clear();
             r.Folder = GeneratedFilesFolder(f.Path, UserFolder);
+            // Two worlds of one name (a.tgw, a.TGW) still get files of their own.
             r.BaseName = "_wt_" + fs::path(f.Path).stem().string();
+            for (int k = 2; !bases.insert(common::joinPath(r.Folder, r.BaseName)).second; ++k)
+                r.BaseName = "_wt_" + fs::path(f.Path).stem().string() + "_" + common::formatInt(k);
             if (world->FrameNumber() >= 0) r.FrameNum = world->FrameNumber();
             SetupRenderer(&r, world, kRenderImage, Settings, options_);
             r.UniqueNames = false;

@@ -213,6 +213,23 @@ TEST(FarmCommandLine, CtrlCCancelsTheFramesNotDoneAndLeavesNothingOfThem) {
     EXPECT_EQ(started(), 2);
 }
 
+// Worlds whose names differ only in case render from copies of their own.
+TEST(FarmCommandLine, WorldsOfOneNameRenderFromTheirOwnCopies) {
+    suitetest::TempDir d("wt-farm");
+    World a, b;
+    b.levl = 77;
+    suitetest::writeText(d.file("same.tgw"), worldFile(a));
+    suitetest::writeText(d.file("same.TGW"), worldFile(b));
+    Cli cli{d.str(), {}};
+    const auto r = cli.run({d.file("same.tgw"), d.file("same.TGW")}, "local:2");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const auto first = suitetest::readBytes(d.file("same.bmp"));
+    const auto second = suitetest::readBytes(d.file("same.TGW.bmp"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+}
+
 // ---------------------------------------------------------------- Slurm
 
 TEST(FarmSlurmTest, FiveWorldsEndDoneOnTheClusterWithTheImagesOfALocalRun) {

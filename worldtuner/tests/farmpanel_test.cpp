@@ -186,3 +186,37 @@ TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) 
     EXPECT_FALSE(fs::exists(dir.file("frame2.bmp")));
     EXPECT_TRUE(panel->OneRendererRadio->isEnabled());
 }
+
+// Frames closed while the farm renders them: the run lets go of the freed
+// worlds, and a world opened meanwhile is not marked by the late results.
+TEST_F(FarmWindow, ClosingFramesWhileTheFarmRendersThem) {
+    setenv("FAKE_TERRAGEN_DELAY_MS", "600", 1);
+    openFrames(2);
+    click(panel->LocalFarmRadio);
+    QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+    ASSERT_TRUE(panel->FarmTimer->isActive());
+    const tTagTree* first = tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(0))->Root.get();
+    tune->CloseAllAction->trigger();
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+    // Worlds made now often take the freed worlds' memory: a late mark
+    // would land on them.
+    std::vector<std::unique_ptr<tWorldTree>> probes;
+    for (int i = 0; i < 2; ++i)
+        probes.push_back(std::make_unique<tWorldTree>("(World file)"));
+    const bool sameMemory = probes[0].get() == first || probes[1].get() == first;
+    World w;
+    tTagFile other = loadImage(worldFile(w), dir.file("other.tgw"));
+    other.Save();
+    prompter.files.push_back(other.FileName + "\n");
+    tune->OpenAction->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->FarmTimer->isActive(); }, 15000));
+    auto* world = dynamic_cast<tWorldTree*>(tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(0))->Root.get());
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->RenderPath(), "");
+    for (const auto& p : probes)
+        EXPECT_EQ(p->RenderPath(), "") << "a probe in a closed world's memory: " << sameMemory;
+    // The frames' pictures are still kept beside their worlds.
+    EXPECT_TRUE(fs::exists(dir.file("frame1.bmp")));
+    EXPECT_TRUE(fs::exists(dir.file("frame2.bmp")));
+    EXPECT_EQ(panel->FarmFrameList->topLevelItem(0)->text(1).toStdString(), "Done");
+}
