@@ -430,13 +430,19 @@ TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) 
     };
     bool cancelled = false;
     o.onChange = [&](std::size_t i, const TaskStatus& s) {
-        // The cluster (here: an administrator's scancel) ends the first task.
+        // The cluster (here: an administrator's scancel) ends the array task
+        // that runs the first task; the task's start names it.
         if (i == 0 && s.state == TaskState::Running && !cancelled) {
             cancelled = true;
-            common::runCapture({"scancel", jobId + "_0"}, 30);
+            std::string owner = suitetest::readText(base + "/work/farm/status/0.started");
+            while (!owner.empty() && owner.back() == '\n') owner.pop_back();
+            common::runCapture({"scancel", jobId + "_" + owner}, 30);
         }
     };
-    const auto r = runTasks(slurmFarm(c), tasks, o);
+    // Two array tasks, so that the other one takes the second task.
+    Farm f = slurmFarm(c);
+    f.atOnce = 2;
+    const auto r = runTasks(f, tasks, o);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.failed(), (std::vector<std::size_t>{0}));
