@@ -230,6 +230,64 @@ TEST(FarmCommandLine, WorldsOfOneNameRenderFromTheirOwnCopies) {
     EXPECT_NE(first, second);
 }
 
+// A frame on a farm starts Terragen exactly as the local queue does: the
+// same switches in the same order, through Wine for a Windows program, with
+// only its own file names in place of the shared "_wt" ones.
+TEST(FarmQueueTest, AFramesTaskIsTheLocalRendersCallWithFilesOfItsOwn) {
+    suitetest::TempDir d("wt-farm");
+    const auto paths = writeWorlds(d.str(), 1);
+    struct Env : RenderEnvironment {
+        std::string wine;
+        std::string FindProgram(const std::string& name) override {
+            return name == "wine" ? wine : RenderEnvironment::FindProgram(name);
+        }
+        bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
+    };
+    for (const std::string wine : {"", "/opt/wine/bin/wine"}) {
+        SCOPED_TRACE("wine: " + wine);
+        Env env;
+        env.wine = wine;
+        WtOptions options;
+        options.TerragenPath = d.file("tg/terragen.exe");
+        auto local = loadWaiting(paths);
+        FrameQueue q(env, options);
+        q.Files = [&] { return queueOf(local); };
+        q.Start();
+        const ProgramCall here = q.FrameRenderer1.LastCall;
+        q.Abort();
+
+        auto farmed = loadWaiting(paths);
+        FarmQueue f(env, options);
+        f.Farm = *common::jobs::parseFarm("local:1");
+        f.WorkDir = d.file("work");
+        f.Start(queueOf(farmed));
+        ASSERT_EQ(f.Frames().size(), 1u);
+        const ProgramCall there = f.Frames()[0].Call;
+        const std::string script = suitetest::readText(f.Frames()[0].ScriptFile);
+        f.Abort();
+        f.Wait();
+
+        EXPECT_EQ(there.ThroughWine, !wine.empty());
+        EXPECT_EQ(there.Program, wine.empty() ? options.TerragenPath : wine);
+        std::vector<std::string> expected = here.Args;
+        for (std::string& a : expected)
+            for (const char* sep : {"/", "\\"})
+                for (const char* ext : {".tgw", ".tgs"}) {
+                    const std::string from = std::string(sep) + "_wt" + ext;
+                    if (const auto at = a.find(from); at != std::string::npos)
+                        a.replace(at, from.size(), std::string(sep) + "_wt_frame1" + ext);
+                }
+        EXPECT_EQ(there.Args, expected);
+        ASSERT_FALSE(there.Args.empty());
+        if (!wine.empty()) {
+            EXPECT_EQ(there.Args[0], options.TerragenPath);
+            // Terragen under Wine writes where the script's Windows path says.
+            EXPECT_NE(script.find("initanim \"" + WinePath(d.file("_wt_frame1")) + "\", 1"), std::string::npos)
+                << script;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- Slurm
 
 TEST(FarmSlurmTest, FiveWorldsEndDoneOnTheClusterWithTheImagesOfALocalRun) {
