@@ -7,6 +7,7 @@
 #include "common/fileio.h"
 #include "common/prompter.h"
 #include "common/suite_version.h"
+#include "render/framescli.h"
 #include "tagfile/tagfile.h"
 #include "wtversion.h"
 #include <cstring>
@@ -27,10 +28,10 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: worldtuner [file [script [output]]]\n"
+const std::string kUsage =
+    std::string("Usage: worldtuner [file [script [output]]]\n"
     "       worldtuner --dump file\n"
-    "       worldtuner --compare file other\n"
+    "       worldtuner --compare file other\n") + wt::kRenderFramesUsage + std::string(
     "\n"
     "Opens Terragen world (.tgw), surface map (.srf, .smr), atmosphere (.atm) and\n"
     "terrain (.ter) files.\n"
@@ -42,8 +43,8 @@ const char* const kUsage =
     "           file's header and the program ends without opening a window;\n"
     "           without one the editor window opens with the file loaded\n"
     "  --dump     writes the file's tags as indented text to standard output\n"
-    "  --compare  lists the values of the first file that differ in the other\n"
-    "  --help     shows this text\n";
+    "  --compare  lists the values of the first file that differ in the other\n") +
+    wt::kRenderFramesHelp + "  --help     shows this text\n";
 
 // Messages and questions of a run without a window go to standard error.
 class ConsolePrompter : public common::Prompter {
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (!args.empty() && args[0] == "--render-frames")
+        return wt::RenderFramesCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     ConsolePrompter prompter;
     try {
         if (!args.empty() && args[0] == "--dump") {

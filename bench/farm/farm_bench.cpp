@@ -96,8 +96,11 @@ int main(int argc, char** argv) {
     };
     std::vector<Row> rows = {{"local:1", "local:1", 1, {}}, {"local:2", "local:2", 1, {}}};
     if (slurm) {
+        // The default: as many array tasks as processors, each taking the
+        // next frame not yet taken; then one array task a frame, for the
+        // cluster's cost per task.
+        rows.push_back({"slurm", "slurm:" + cluster.partition(), 0, {}});
         rows.push_back({"slurm, 1 frame a task", "slurm:" + cluster.partition(), 1, {}});
-        rows.push_back({"slurm, 4 frames a task", "slurm:" + cluster.partition(), 4, {}});
     }
     int n = 0;
     for (auto& row : rows) {
@@ -118,7 +121,8 @@ int main(int argc, char** argv) {
         const double speedup = one / rows[i].t.seconds;
         std::string verdict;
         if (i == 1) verdict = speedup >= 1.7 ? "1.7x met" : "1.7x NOT met";
-        if (i >= 2)
+        if (i == 3) verdict = "(the cluster's cost per task, for comparison)";
+        if (i == 2)
             verdict = std::string(speedup >= 1.7 ? "1.7x met" : "1.7x NOT met") + ", " +
                       (overhead(rows[i].t.seconds) <= 0.5 ? "0.5 s met" : "0.5 s NOT met");
         std::printf("  %-24s %10s %8sx %18s  %s\n", rows[i].name, secs(rows[i].t.seconds).c_str(),

@@ -97,22 +97,25 @@ namespace {
 constexpr const char* kTaskScript = R"sh(#!/bin/sh
 # One task of a frame array. $1 is the job folder (the "farm" folder of the
 # work folder), $2 the number of frame tasks each array task runs one after
-# the other, $3 the number of frame tasks in all. Frame task n's lines are
-# read from args/<n>.txt: the folder to run in, then the program and its
-# arguments, one a line, used as they are. Its output goes to logs/<n>.log,
-# its exit status to status/<n>; status/<n>.started marks its start.
+# the other, $3 the number of frame tasks in all. With $2 = 0 each array task
+# takes, one after the other, every frame task that no other has taken yet
+# (a task is taken by creating claims/<n>, which only one can: the shell's
+# noclobber creates a file only where none is).
+# Frame task n's lines are read from args/<n>.txt: the folder to run in, then
+# the program and its arguments, one a line, used as they are. Its output goes
+# to logs/<n>.log, its exit status to status/<n> (whole once its line ends);
+# status/<n>.started marks its start and names the array task running it.
+# Only the frame's own program is started: everything else is the shell's own.
 job=$1
 per=$2
 total=$3
 cd -- "$job" || exit 2
-k=0
-while [ "$k" -lt "$per" ]; do
-  n=$((SLURM_ARRAY_TASK_ID * per + k))
-  k=$((k + 1))
-  [ "$n" -lt "$total" ] || break
-  : >"status/$n.started"
+set -C
+run() {
+  echo "$SLURM_ARRAY_TASK_ID" >|"status/$1.started"
   (
-    exec >"logs/$n.log" 2>&1 </dev/null
+    n=$1
+    exec >|"logs/$n.log" 2>&1 </dev/null
     dir=
     first=1
     set --
@@ -120,10 +123,25 @@ while [ "$k" -lt "$per" ]; do
       if [ "$first" = 1 ]; then dir=$line; first=0; else set -- "$@" "$line"; fi
     done <"args/$n.txt"
     cd -- "$dir" || exit 2
-    "$@"
+    exec "$@"
   )
-  rc=$?
-  echo "$rc" >"status/$n.tmp" && mv -f -- "status/$n.tmp" "status/$n"
+  echo "$?" >|"status/$1"
+}
+if [ "$per" = 0 ]; then
+  m=0
+  while [ "$m" -lt "$total" ]; do
+    # (true, not the special ":", whose failed redirection would end the shell)
+    if true 2>/dev/null >"claims/$m"; then run "$m"; fi
+    m=$((m + 1))
+  done
+  exit 0
+fi
+k=0
+while [ "$k" -lt "$per" ]; do
+  m=$((SLURM_ARRAY_TASK_ID * per + k))
+  k=$((k + 1))
+  [ "$m" -lt "$total" ] || break
+  run "$m"
 done
 )sh";
 
@@ -132,8 +150,12 @@ done
 constexpr const char* kProbeScript = R"sh(#!/bin/sh
 # Checks from a node that the job folder ($1) is the one the submitting
 # computer wrote the token ($2) into, and answers through the same folder.
+# It fails when the token is not there, so that a folder the node cannot see
+# is told at once by the job's state.
 if [ "$(cat -- "$1/probe-token" 2>/dev/null)" = "$2" ]; then
   echo "$2" >"$1/probe-reply"
+else
+  exit 3
 fi
 )sh";
 
@@ -207,6 +229,14 @@ class Runner {
     }
     std::string logPath(std::size_t i) const { return joinPath(jobDir_, "logs/" + formatInt(i) + ".log"); }
     std::string statusPath(std::size_t i) const { return joinPath(jobDir_, "status/" + formatInt(i)); }
+    // A task's exit status once written whole (its line ended).
+    std::optional<int> exitStatus(std::size_t i) const {
+        std::string code;
+        if (!readTextFile(statusPath(i), code) || code.empty() || code.back() != '\n') return std::nullopt;
+        const auto c = parseStrictInt(trim(code));
+        if (!c) return std::nullopt;
+        return static_cast<int>(*c);
+    }
 
     // Slurm pieces.
     bool probe(const Farm& farm);
@@ -215,7 +245,14 @@ class Runner {
     // nullopt when squeue could not be asked.
     std::optional<std::map<std::size_t, std::string>> queued(const std::string& jobId, std::string* error);
     std::string finalState(const std::string& jobId, std::size_t i);
+    // The state of a job (or array task) that left the queue, from the
+    // accounting or the controller; empty when neither knows it.
+    std::string stateOf(const std::string& jobSpec);
     void cancelJob(const std::string& jobId);
+    // The processors of the partition the tasks go to.
+    std::size_t processors(const Farm& farm);
+    // How many array tasks to submit when the partition's size is unknown.
+    static constexpr std::size_t kArrayTasksUnknown = 64;
 
     const std::vector<Task>& tasks_;
     const RunOptions& o_;
@@ -243,7 +280,7 @@ bool Runner::prepare() {
         return false;
     }
     jobDir_ = joinPath(workDir_, "farm");
-    for (const char* sub : {"args", "logs", "status"}) {
+    for (const char* sub : {"args", "logs", "status", "claims"}) {
         const fs::path p = fs::path(jobDir_) / sub;
         fs::create_directories(p, ec);
         if (!directoryExists(p.string())) {
@@ -321,7 +358,12 @@ RunResult Runner::runLocal(int atOnce) {
             pids[i] = -1;
             --running;
             any = true;
-            finish(i, r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            if (r > 0 && WIFSIGNALED(status))
+                // As a shell (and so a Slurm task) reports it.
+                finish(i, 128 + WTERMSIG(status),
+                       "killed by signal " + formatInt(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+            else
+                finish(i, r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }
         if (!any) sleepSeconds(0.01);
     }
@@ -359,7 +401,10 @@ std::optional<std::map<std::size_t, std::string>> Runner::queued(const std::stri
 }
 
 std::string Runner::finalState(const std::string& jobId, std::size_t i) {
-    const std::string id = jobId + "_" + formatInt(i);
+    return stateOf(jobId + "_" + formatInt(i));
+}
+
+std::string Runner::stateOf(const std::string& id) {
     auto r = runCapture({o_.sacct, "--noheader", "--parsable2", "--allocations", "--jobs=" + id, "--format=State"}, 30);
     if (r.started && r.exitCode == 0 && !trim(r.out).empty()) return trim(r.out.substr(0, r.out.find('\n')));
     r = runCapture({o_.scontrol, "--oneliner", "show", "job", id}, 30);
@@ -412,17 +457,30 @@ bool Runner::probe(const Farm& farm) {
     }
     const std::string id = trim(r.out.substr(0, r.out.find(';')));
     const auto t0 = Clock::now();
-    while (true) {
+    double lastQueue = -1e9;
+    bool gone = false;
+    // The reply is looked for often, the queue at most four times a second.
+    while (!fileExists(replyFile)) {
         if (stopped()) {
             cancelJob(id);
             result_.cancelled = true;
             return false;
         }
-        const auto q = queued(id, &err);
-        if (q && q->empty()) break;
-        if (!q && since(t0) > 60) {
-            result_.error = err;
-            return false;
+        if (since(t0) - lastQueue >= std::min(o_.pollSeconds, 0.25)) {
+            lastQueue = since(t0);
+            // A job of one task has no array task number: its own line counts.
+            const auto q = runCapture({o_.squeue, "--noheader", "--jobs=" + id, "--format=%T"}, 60);
+            const bool asked = q.started && !q.timedOut &&
+                               (q.exitCode == 0 || q.err.find("Invalid job id") != std::string::npos);
+            if (asked && trim(q.out).empty()) {
+                gone = true;
+                break;
+            }
+            if (!asked) err = commandError("squeue", q);
+            if (!asked && since(t0) > 60) {
+                result_.error = err;
+                return false;
+            }
         }
         if (since(t0) > o_.probeSeconds) {
             cancelJob(id);
@@ -431,10 +489,14 @@ bool Runner::probe(const Farm& farm) {
                             " seconds (job " + id + "); is the partition busy or down?";
             return false;
         }
-        sleepSeconds(std::min(o_.pollSeconds, 0.25));
+        sleepSeconds(0.02);
     }
-    const auto t1 = Clock::now();
-    while (!fileExists(replyFile) && since(t1) < o_.resultGraceSeconds) sleepSeconds(0.1);
+    // A check that ended well may take a moment to show its reply here
+    // (a shared file system shows new files late); one that failed will not.
+    if (gone && stateOf(id).rfind("COMPLETED", 0) == 0) {
+        const auto t1 = Clock::now();
+        while (!fileExists(replyFile) && since(t1) < o_.resultGraceSeconds) sleepSeconds(0.1);
+    }
     std::string reply;
     readTextFile(replyFile, reply);
     fs::remove(replyFile, ec);
@@ -473,16 +535,26 @@ RunResult Runner::runSlurm(const Farm& farm) {
             return result_;
         }
     }
+    // Array tasks that each take the next frame task not yet taken pay the
+    // cluster's start-up cost once, not once a frame, and keep every
+    // processor busy to the end; fixed shares are the caller's choice.
+    const bool pull = o_.tasksPerArrayTask < 1;
+    const std::size_t per = pull ? 0 : static_cast<std::size_t>(o_.tasksPerArrayTask);
+    std::size_t arrayTasks = 0;
+    if (pull) {
+        const std::size_t slots = farm.atOnce > 0 ? static_cast<std::size_t>(farm.atOnce) : processors(farm);
+        arrayTasks = std::min(tasks_.size(), std::max<std::size_t>(1, slots));
+    } else {
+        arrayTasks = (tasks_.size() + per - 1) / per;
+    }
     auto args = sbatchArgs(farm, o_.jobName);
-    const std::size_t per = static_cast<std::size_t>(std::max(1, o_.tasksPerArrayTask));
-    const std::size_t arrayTasks = (tasks_.size() + per - 1) / per;
     std::string array = "--array=0-" + formatInt(static_cast<std::int64_t>(arrayTasks) - 1);
     if (farm.atOnce > 0) array += "%" + formatInt(farm.atOnce);
     args.push_back(array);
     args.push_back("--chdir=" + jobDir_);
     args.push_back(script);
     args.push_back(jobDir_);
-    args.push_back(formatInt(per));
+    args.push_back(formatInt(static_cast<std::int64_t>(per)));
     args.push_back(formatInt(static_cast<std::int64_t>(tasks_.size())));
     const auto r = runCapture(args, 120);
     if (!r.started || r.exitCode != 0) {
@@ -499,6 +571,14 @@ RunResult Runner::runSlurm(const Farm& farm) {
     std::vector<double> goneAt(tasks_.size(), -1);
     const auto t0 = Clock::now();
     double queueFailingSince = -1;
+    // A task's start and end show in its files, which are looked at often
+    // (a look costs next to nothing). The queue, whose every question costs
+    // the controller and this computer's processors (busy rendering), only
+    // tells of tasks that ended without a word: it is asked at the poll
+    // interval at first, then less and less often.
+    double lastQueue = -1e9, queueEvery = o_.pollSeconds;
+    std::map<std::size_t, std::string> q;
+    bool fresh = false;
     while (finished_ < tasks_.size()) {
         if (stopped()) {
             // What ended before the cancel counts as it ended; after it, only
@@ -509,8 +589,7 @@ RunResult Runner::runSlurm(const Farm& farm) {
                 for (std::size_t i = 0; i < tasks_.size(); ++i) {
                     const TaskState s = result_.tasks[i].state;
                     if (s == TaskState::Done || s == TaskState::Failed) continue;
-                    std::string code;
-                    const auto c = readTextFile(statusPath(i), code) ? parseStrictInt(trim(code)) : std::nullopt;
+                    const auto c = exitStatus(i);
                     if (c && (pass == 0 || *c == 0))
                         finish(i, static_cast<int>(*c));
                     else if (pass == 1)
@@ -520,61 +599,111 @@ RunResult Runner::runSlurm(const Farm& farm) {
             result_.cancelled = true;
             return result_;
         }
-        const auto q = queued(id, &err);
-        if (!q) {
-            if (queueFailingSince < 0) queueFailingSince = since(t0);
-            if (since(t0) - queueFailingSince > 120) {
-                result_.error = "Lost track of job " + id + ": " + err;
-                cancelJob(id);
-                return result_;
+        fresh = false;
+        if (since(t0) - lastQueue >= queueEvery) {
+            lastQueue = since(t0);
+            queueEvery = std::min(queueEvery * 2, o_.pollSeconds * 8);
+            const auto got = queued(id, &err);
+            if (!got) {
+                if (queueFailingSince < 0) queueFailingSince = since(t0);
+                if (since(t0) - queueFailingSince > 120) {
+                    result_.error = "Lost track of job " + id + ": " + err;
+                    cancelJob(id);
+                    return result_;
+                }
+            } else {
+                queueFailingSince = -1;
+                q = *got;
+                fresh = true;
             }
-            sleepSeconds(o_.pollSeconds);
-            continue;
         }
-        queueFailingSince = -1;
         for (std::size_t i = 0; i < tasks_.size(); ++i) {
             const TaskState s = result_.tasks[i].state;
             if (s == TaskState::Done || s == TaskState::Failed) continue;
-            std::string code;
-            if (readTextFile(statusPath(i), code)) {
-                if (const auto c = parseStrictInt(trim(code))) {
-                    finish(i, static_cast<int>(*c));
-                    continue;
-                }
-            }
-            const auto it = q->find(i / per);
-            if (it != q->end()) {
-                goneAt[i] = -1;
-                const std::string& st = it->second;
-                const bool active = st == "RUNNING" || st == "COMPLETING" || st == "CONFIGURING";
-                if (active && (per == 1 || fileExists(statusPath(i) + ".started")))
-                    set(i, TaskState::Running);
-                else
-                    set(i, TaskState::Queued);
+            if (const auto c = exitStatus(i)) {
+                finish(i, *c);
                 continue;
             }
+            std::string startedBy;
+            const bool started = readTextFile(statusPath(i) + ".started", startedBy);
+            // The array task that runs (or is to run) it, when known.
+            std::optional<std::size_t> owner;
+            if (!pull) {
+                owner = i / per;
+            } else if (started) {
+                if (const auto t = parseStrictInt(trim(startedBy)); t && *t >= 0)
+                    owner = static_cast<std::size_t>(*t);
+            }
+            const auto it = owner ? q.find(*owner) : q.end();
+            // Not taken yet (or just taken): it waits while any of the array does.
+            const bool inQueue = owner ? it != q.end() : !q.empty();
+            if (inQueue) {
+                goneAt[i] = -1;
+                set(i, started ? TaskState::Running : TaskState::Queued);
+                continue;
+            }
+            if (!fresh) continue;
             // Left the queue without an exit status (yet).
             if (goneAt[i] < 0) goneAt[i] = since(t0);
             if (since(t0) - goneAt[i] > o_.resultGraceSeconds) {
-                const std::string st = finalState(id, i / per);
+                const std::string st = finalState(id, owner ? *owner : 0);
                 result_.tasks[i].exitCode = -1;
+                const std::string as = st.empty() ? std::string() : " as " + st;
                 set(i, TaskState::Failed,
-                    "ended" + (st.empty() ? std::string() : " as " + st) + " without an exit status");
+                    started || !pull ? "ended" + as + " without an exit status"
+                                     : "was never started: its job array ended" + as);
                 ++finished_;
                 report();
             }
         }
-        if (finished_ < tasks_.size()) sleepSeconds(o_.pollSeconds);
+        // Many tasks on a shared file system: their files are looked at a
+        // little less often.
+        if (finished_ < tasks_.size())
+            sleepSeconds(std::min(o_.pollSeconds, 0.05 + 0.0005 * static_cast<double>(tasks_.size() - finished_)));
     }
     // The tasks write their status as their last step: wait for the array to
     // leave the queue, so nothing of the run is left behind when it returns.
     const auto t1 = Clock::now();
     while (since(t1) < 30) {
-        const auto q = queued(id, nullptr);
-        if (!q || q->empty()) break;
-        sleepSeconds(0.1);
+        const auto left = queued(id, nullptr);
+        if (!left || left->empty()) break;
+        sleepSeconds(0.05);
     }
     return result_;
+}
+
+std::size_t Runner::processors(const Farm& farm) {
+    // "ALLOCATED/IDLE/OTHER/TOTAL" processors; those of nodes that are down
+    // or drained count as other.
+    std::vector<std::string> a{o_.sinfo, "--noheader", "--format=%P %C"};
+    if (!farm.partition.empty()) a.push_back("--partition=" + farm.partition);
+    const auto r = runCapture(a, 30);
+    if (!r.started || r.exitCode != 0) return kArrayTasksUnknown;
+    std::size_t at = 0, chosen = 0;
+    bool found = false;
+    while (at < r.out.size()) {
+        std::size_t end = r.out.find('\n', at);
+        if (end == std::string::npos) end = r.out.size();
+        const std::string line = trim(r.out.substr(at, end - at));
+        at = end + 1;
+        const std::size_t sp = line.find(' ');
+        if (sp == std::string::npos) continue;
+        const bool isDefault = line[sp - 1] == '*';
+        // Without a partition, the cluster's default one.
+        if (farm.partition.empty() && !isDefault) continue;
+        std::vector<std::int64_t> n;
+        std::size_t from = sp + 1;
+        while (from <= line.size()) {
+            std::size_t slash = line.find('/', from);
+            if (slash == std::string::npos) slash = line.size();
+            if (const auto v = parseStrictInt(line.substr(from, slash - from))) n.push_back(*v);
+            from = slash + 1;
+        }
+        if (n.size() != 4) continue;
+        chosen += static_cast<std::size_t>(std::max<std::int64_t>(0, n[3] - n[2]));
+        found = true;
+    }
+    return found && chosen > 0 ? chosen : kArrayTasksUnknown;
 }
 
 } // namespace

@@ -30,6 +30,30 @@ std::string cannotStart(const std::string& program, int err) {
     return "Cannot start \"" + program + "\": " + std::strerror(err);
 }
 
+} // namespace
+
+// Nothing of ours beyond the three standard streams goes to a started
+// program: a descriptor opened elsewhere in this process without
+// close-on-exec (by a library, by a thread starting something at the same
+// moment) would otherwise stay open in it, and in everything it starts, for
+// as long as it runs.
+void closeStrayDescriptors(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(actions, 3);
+#else
+    (void)actions;
+    // Without a way to close them in the child, they are marked here so that
+    // the new program does not get them.
+    const int top = static_cast<int>(::sysconf(_SC_OPEN_MAX));
+    for (int fd = 3; fd < (top > 0 ? top : 1024); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+#endif
+}
+
+namespace {
+
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -65,6 +89,7 @@ CaptureResult runCapture(const std::vector<std::string>& argv, double timeoutSec
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    closeStrayDescriptors(&actions);
     auto args = argvOf(argv);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
@@ -138,6 +163,7 @@ pid_t spawnLogged(const std::vector<std::string>& argv, const std::string& dir, 
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, log, 1);
     posix_spawn_file_actions_adddup2(&actions, log, 2);
+    closeStrayDescriptors(&actions);
     if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -13,7 +13,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fcntl.h>
+#include <functional>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace common::jobs;
@@ -179,6 +183,48 @@ TEST(JobsTest, CancellingLocalTasksEndsTheirProcesses) {
         EXPECT_EQ(t.state, TaskState::Waiting);
 }
 
+// A file this process holds open without close-on-exec (as a library or an
+// older part of a program may) is none of a started program's business: a
+// renderer that kept it would hold our files, pipes and sockets open.
+TEST(JobsTest, StartedProgramsInheritNoStrayDescriptors) {
+    suitetest::TempDir dir("jobs");
+    const std::string held = dir.file("held.txt");
+    suitetest::writeText(held, "ours\n");
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    const std::string probe = "/proc/self/fd/" + std::to_string(fd);
+    // `test -e` in the started program: 0 when it has the descriptor.
+    const std::vector<std::string> check = {"test", "-e", probe};
+
+    struct Case {
+        const char* how;
+        std::function<int()> exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"runCapture", [&] { return common::runCapture(check, 30).exitCode; }},
+        {"spawnLogged",
+         [&] {
+             std::string err;
+             const pid_t pid = common::spawnLogged(check, dir.str(), dir.file("spawn.log"), &err);
+             int status = 0;
+             if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+             return WEXITSTATUS(status);
+         }},
+        {"a local task",
+         [&] {
+             Task t;
+             t.args = check;
+             const RunResult r = runTasks(*parseFarm("local:1"), {t}, quickOptions(dir.file("work")));
+             return r.tasks.empty() ? -1 : r.tasks[0].exitCode;
+         }},
+    };
+    // The check itself sees a descriptor that is there.
+    EXPECT_EQ(common::runCapture({"test", "-e", "/proc/self/fd/1"}, 30).exitCode, 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.exitCode(), 1) << c.how << " passed descriptor " << fd << " on";
+    ::close(fd);
+}
+
 // ---------------------------------------------------------------- Slurm
 
 TEST(JobsSlurmTest, TasksThroughSlurmGiveWhatTheyGiveLocally) {
@@ -213,6 +259,57 @@ TEST(JobsSlurmTest, TasksThroughSlurmGiveWhatTheyGiveLocally) {
     }
     EXPECT_FALSE(fs::exists(base + "/slurm/pwned"));
     EXPECT_FALSE(fs::exists(base + "/work slurm/farm/pwned"));
+    EXPECT_EQ(c.jobsInQueue(), 0);
+}
+
+// How many array tasks carry the tasks: by default one per processor that
+// can run at once, each taking the next task not taken, so the cluster's
+// cost of starting an array task is not paid per task; fixed shares when
+// asked for.
+TEST(JobsSlurmTest, TheArrayHasATaskPerProcessorThatTakesTheNextTaskNotTaken) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/shares";
+    fs::create_directories(base);
+    // sbatch as it is, noting the array it was asked for.
+    const std::string arrays = base + "/arrays.txt";
+    const std::string sbatch = base + "/sbatch";
+    suitetest::writeText(sbatch, "#!/bin/sh\n"
+                                 "for a in \"$@\"; do case $a in --array=*) echo \"$a\" >>'" + arrays + "';; esac; done\n"
+                                 "exec sbatch \"$@\"\n");
+    ::chmod(sbatch.c_str(), 0755);
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    struct Case {
+        int atOnce, perArrayTask;
+        std::string array;
+    } cases[] = {
+        {0, 0, "--array=0-" + std::to_string(std::min(8u, cpus) - 1)},
+        {1, 0, "--array=0-0%1"},
+        {0, 3, "--array=0-2"},
+    };
+    for (const auto& k : cases) {
+        fs::remove(arrays);
+        std::vector<Task> tasks(8);
+        for (auto& t : tasks)
+            t.args = {"sleep", "0.4"};
+        auto o = quickOptions(base + "/work");
+        o.sbatch = sbatch;
+        o.tasksPerArrayTask = k.perArrayTask;
+        Farm f = slurmFarm(c);
+        f.atOnce = k.atOnce;
+        const auto r = runTasks(f, tasks, o);
+        ASSERT_TRUE(r.allDone()) << k.array << ": " << r.error;
+        // The check of the work folder is one job, the tasks one array.
+        EXPECT_EQ(suitetest::readText(arrays), k.array + "\n");
+        // Every array task of the default kind kept taking tasks: none
+        // stopped at a task another had taken.
+        std::set<std::string> runners;
+        for (int i = 0; i < 8; ++i)
+            runners.insert(suitetest::readText(base + "/work/farm/status/" + std::to_string(i) + ".started"));
+        if (k.perArrayTask == 0 && k.atOnce == 0) {
+            EXPECT_EQ(runners.size(), std::min(8u, cpus)) << k.array;
+        }
+    }
     EXPECT_EQ(c.jobsInQueue(), 0);
 }
 
@@ -333,13 +430,19 @@ TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) 
     };
     bool cancelled = false;
     o.onChange = [&](std::size_t i, const TaskStatus& s) {
-        // The cluster (here: an administrator's scancel) ends the first task.
+        // The cluster (here: an administrator's scancel) ends the array task
+        // that runs the first task; the task's start names it.
         if (i == 0 && s.state == TaskState::Running && !cancelled) {
             cancelled = true;
-            common::runCapture({"scancel", jobId + "_0"}, 30);
+            std::string owner = suitetest::readText(base + "/work/farm/status/0.started");
+            while (!owner.empty() && owner.back() == '\n') owner.pop_back();
+            common::runCapture({"scancel", jobId + "_" + owner}, 30);
         }
     };
-    const auto r = runTasks(slurmFarm(c), tasks, o);
+    // Two array tasks, so that the other one takes the second task.
+    Farm f = slurmFarm(c);
+    f.atOnce = 2;
+    const auto r = runTasks(f, tasks, o);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.failed(), (std::vector<std::size_t>{0}));

@@ -43,7 +43,9 @@ const char* kHelp =
     "  --frames N     the frame count of a path with a single camera point; with\n"
     "                 --pov-animation the frames to write and render, A-B or A\n"
     "  --size WxH     the picture size of the animation (320x240)\n"
-    "  --chunk N      on Slurm, N frames one after the other in each array task (1)\n"
+    "  --chunk N      on Slurm, N frames one after the other in each array task\n"
+    "                 (default: one array task per processor, each taking the next\n"
+    "                 frame not yet taken)\n"
     "  --smooth       smooth the exported height field\n"
     "  --help         this text\n"
     "Settings are read from routely.cfg beside the program, else from the user's config folder.\n";
@@ -271,7 +273,7 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         err << "routely: --farm and --chunk go with --render\n";
         return 2;
     }
-    int chunk = 1;
+    int chunk = 0;
     if (!chunkText.empty()) {
         const auto n = common::parseStrictInt(chunkText);
         if (!n || *n < 1 || *n > 10000) {

@@ -1,4 +1,6 @@
+#include "render/farmqueue.h"
 #include "render/terragen.h"
+#include "common/numtext.h"
 
 namespace wt {
 
@@ -10,9 +12,75 @@ FrameQueue::FrameQueue(RenderEnvironment& env, const WtOptions& options, common:
         r->Interval = 1000;
         r->OnRendered = [this](TTerragen& t, const std::string& bitmap) { Rendered(t, bitmap); };
     }
+    Farmed = std::make_unique<FarmQueue>(env, options);
+    Farmed->OnLog = [this](const std::string& line) { Log.push_back(line); };
+    Farmed->Repaint = [this] {
+        if (Repaint) Repaint();
+    };
+    Farmed->OnFinished = [this] { FarmFinished(); };
+}
+
+FrameQueue::~FrameQueue() {
+    // A farm run still going is abandoned; nothing of the window is told.
+    Farmed->OnLog = nullptr;
+    Farmed->Repaint = nullptr;
+    Farmed->OnFinished = nullptr;
+    Farmed.reset();
+}
+
+bool FrameQueue::Busy() const {
+    for (const TTerragen* r : {&FrameRenderer1, &FrameRenderer2})
+        if (r->Enabled || r->RenamePending) return true;
+    return Farmed->Running();
+}
+
+void FrameQueue::FarmFinished() {
+    RenderingFrames = false;
+    if (!prompter_ || Farmed->Cancelled()) return;
+    if (!Farmed->Error().empty()) {
+        prompter_->message("Worldtuner", Farmed->Error(), common::Icon::Warning);
+        return;
+    }
+    const auto failed = Farmed->FailedFrames();
+    if (failed.empty()) {
+        prompter_->message("Worldtuner", "No more frames to render.", common::Icon::Information);
+        return;
+    }
+    std::string text = common::formatInt(static_cast<std::int64_t>(failed.size())) + " of " +
+                       common::formatInt(static_cast<std::int64_t>(Farmed->Frames().size())) +
+                       " frames failed and wait to be rendered again:";
+    for (std::size_t i : failed)
+        text += "\n" + Farmed->Frames()[i].Path;
+    text += "\nTheir logs are listed on the \"Animation\" page.";
+    prompter_->message("Worldtuner", text, common::Icon::Warning);
 }
 
 void FrameQueue::Start() {
+    if (Farm) {
+        if (Farmed->Running()) throw Error("The frames started before are still rendering.");
+        const auto worlds = WaitingWorlds(Files ? Files() : std::vector<QueueFile>());
+        if (worlds.empty()) {
+            if (Repaint) Repaint();
+            if (prompter_)
+                prompter_->message("Worldtuner", "No more frames to render.", common::Icon::Information);
+            return;
+        }
+        Farmed->Farm = *Farm;
+        Farmed->Settings = Settings;
+        Farmed->DashSwitches = DashSwitches;
+        Farmed->ScriptFilePath = ScriptFilePath;
+        Farmed->UserFolder = UserFolder;
+        RenderingFrames = true;
+        try {
+            Farmed->Start(worlds);
+        } catch (...) {
+            RenderingFrames = false;
+            if (Repaint) Repaint();
+            throw;
+        }
+        if (Repaint) Repaint();
+        return;
+    }
     RenderingFrames = true;
     for (TTerragen* r : {&FrameRenderer1, &FrameRenderer2}) {
         r->DashSwitches = DashSwitches;
@@ -91,17 +159,20 @@ void FrameQueue::Abort() {
         if (auto* world = dynamic_cast<tWorldTree*>(Current(*r).Root)) world->SetRenderPath("Waiting");
         Current(*r) = {};
     }
+    Farmed->Abort();
     RenderingFrames = false;
 }
 
 void FrameQueue::Forget(const tTagTree* root) {
     for (QueueFile* f : {&current1_, &current2_})
         if (root && f->Root == root) f->Root = nullptr;
+    Farmed->Forget(root);
 }
 
 void FrameQueue::Tick() {
     for (TTerragen* r : {&FrameRenderer1, &FrameRenderer2})
         r->Poll();
+    Farmed->Tick();
 }
 
 } // namespace wt

@@ -1,6 +1,7 @@
 #include "render/terragen.h"
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/process.h"
 #include "layers/layerops.h"
 #include "tagfile/tagfile.h"
 #include <algorithm>
@@ -73,6 +74,7 @@ bool RenderEnvironment::StartProgram(const std::string& program, const std::vect
     posix_spawn_file_actions_init(&actions);
     std::string dir = CurrentDir();
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    common::closeStrayDescriptors(&actions);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

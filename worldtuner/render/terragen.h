@@ -2,12 +2,14 @@
 // Terragen with switches that load them, and polls the disk until the
 // expected bitmap appears.
 #pragma once
+#include "common/jobs.h"
 #include "common/lcg.h"
 #include "common/prompter.h"
 #include "render/options.h"
 #include "tagtree/tagtree.h"
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -211,10 +213,14 @@ struct QueueFile {
     tTagTree* Root = nullptr;
 };
 
-// Renders every world whose render state is "Waiting" on one or two renderers.
+class FarmQueue;
+
+// Renders every world whose render state is "Waiting" on one or two
+// renderers, or all at once on a render farm.
 class FrameQueue {
   public:
     FrameQueue(RenderEnvironment& env, const WtOptions& options, common::Prompter* prompter = nullptr);
+    ~FrameQueue();
 
     TTerragen FrameRenderer1;
     TTerragen FrameRenderer2;
@@ -231,10 +237,20 @@ class FrameQueue {
     // Shows the render states and the log again.
     std::function<void()> Repaint;
 
+    // When set, Start sends the waiting worlds to this farm (this computer's
+    // processors or a Slurm cluster) instead of the two renderers.
+    std::optional<common::jobs::Farm> Farm;
+    // The frames sent to a farm, their states and logs.
+    std::unique_ptr<FarmQueue> Farmed;
+    // Something is rendering or being cancelled: a renderer polls, or a farm
+    // run has not ended.
+    bool Busy() const;
+
     void Start();
     // Starts the next waiting world on the renderer; false when none is left.
     bool NextFrame(TTerragen& renderer);
-    // "Stop Rendering": stops the polling of both renderers.
+    // "Stop Rendering": stops the polling of both renderers and cancels the
+    // frames on a farm (their end is seen by a later Tick).
     void Abort();
     // One timer tick of both renderers.
     void Tick();
@@ -244,6 +260,7 @@ class FrameQueue {
 
   private:
     void Rendered(TTerragen& renderer, const std::string& bitmap);
+    void FarmFinished();
     QueueFile& Current(TTerragen& r) { return &r == &FrameRenderer1 ? current1_ : current2_; }
 
     RenderEnvironment& env_;

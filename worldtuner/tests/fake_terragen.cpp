@@ -2,9 +2,14 @@
 // switches Worldtuner passes ("/w world /t terrain /s script frame", with "-"
 // in place of "/" as well), appends them to fake_terragen.log in its working
 // folder, reads the script's initanim line and, after a short delay, writes
-// the bitmap base + frame (4 digits) + ".bmp".
+// the bitmap base + frame (4 digits) + ".bmp", coloured after the bytes of
+// the world it loaded, so that each world's picture is its own.
+// FAKE_TERRAGEN_ABORT: when the world's path holds this text, the stand-in
+// says so on its error output and aborts, as a crashing renderer would.
 #include "common/bmp.h"
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,6 +36,11 @@ int main(int argc, char** argv) {
     }
     log << "\n";
     log.close();
+    if (const char* crash = std::getenv("FAKE_TERRAGEN_ABORT"); crash && *crash && world.find(crash) != std::string::npos) {
+        std::fprintf(stderr, "fake terragen: cannot render %s\n", world.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
     if (script.empty()) return 0;
     std::ifstream in(script);
     std::string line, base;
@@ -54,6 +64,11 @@ int main(int argc, char** argv) {
     name << ".bmp";
     const char* delay = std::getenv("FAKE_TERRAGEN_DELAY_MS");
     std::this_thread::sleep_for(std::chrono::milliseconds(delay ? std::atoi(delay) : 300));
-    common::Image32 img(2, 2, common::makeRgb(10, 200, 30));
+    std::uint32_t hash = 2166136261u;
+    std::ifstream w(world, std::ios::binary);
+    for (char c; w.get(c);)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    common::Image32 img(2, 2, common::makeRgb(static_cast<int>(hash & 0xff), static_cast<int>((hash >> 8) & 0xff),
+                                              static_cast<int>((hash >> 16) & 0xff)));
     return common::writeBmp24(name.str(), img) ? 0 : 2;
 }

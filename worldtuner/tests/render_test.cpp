@@ -10,6 +10,9 @@
 #include <thread>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fx;
 using namespace wt;
@@ -471,6 +474,23 @@ TEST_F(FakeTerragen, AnAbandonedRenderEndsTerragenAndLeavesNothingBehind) {
     EXPECT_TRUE(processGone(p1) && processGone(p2));
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     EXPECT_EQ(generatedFiles(dir), std::vector<std::string>{});
+}
+
+// Terragen keeps none of our open files: one opened without close-on-exec
+// (by a library, say) would stay held for as long as Terragen runs.
+TEST(RenderDriver, TerragenGetsNoneOfTheProgramsOpenFiles) {
+    suitetest::TempDir dir;
+    suitetest::writeText(dir.file("held"), "x");
+    const int fd = ::open(dir.file("held").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    RenderEnvironment env;
+    env.WorkDir = dir.str();
+    ASSERT_TRUE(env.StartProgram("test", {"-e", "/proc/self/fd/" + std::to_string(fd)}));
+    int status = 0;
+    ASSERT_EQ(::waitpid(env.LastChild, &status, 0), env.LastChild);
+    ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the started program had descriptor " << fd;
 }
 
 TEST_F(FakeTerragen, AFinishedTerragenIsCollected) {

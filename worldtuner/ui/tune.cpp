@@ -12,6 +12,7 @@
 #include "terrain/terramap.h"
 #include "ui/anim.h"
 #include "ui/dialogs.h"
+#include "ui/farmpanel.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/renderview.h"
@@ -206,7 +207,9 @@ TTune::TTune(Setup setup)
     Frames->Repaint = [this] {
         TerraFiles1->ApplyFileColours();
         ShowAnimLog();
+        FarmPanel->ShowFrames();
     };
+    FarmPanel->Bind(Frames.get(), SingleProcessorAction, DualProcessorAction);
     TerraFiles1->OnClosing = [this](tTagFile* f) {
         Frames->Forget(f->Root.get());
         auto it = stacks_.find(f);
@@ -680,6 +683,8 @@ void TTune::buildAnimationPage() {
     row->addWidget(ScriptPathBox, 1);
     row->addWidget(ScriptBrowseButton);
     v->addLayout(row);
+    FarmPanel = new TFarmPanel(prompter_, AnimationSheet);
+    v->addWidget(FarmPanel, 1);
     auto* buttons = new QHBoxLayout;
     StartFramesButton = makeButton("Start rendering frames", "StartFramesButton", AnimationSheet);
     AbortFramesButton = makeButton("Abort rendering", "AbortFramesButton", AnimationSheet);
@@ -2062,6 +2067,7 @@ void TTune::StartFramesClick() {
     Frames->DashSwitches = DashSwitchesAction->isChecked();
     Frames->Settings = CurrentRenderSettings();
     Frames->ScriptFilePath = ss(ScriptPathBox->text());
+    Frames->Farm = FarmPanel->ChosenFarm();
     Frames->UserFolder = lastFolder_;
     try {
         Frames->Start();

@@ -45,6 +45,7 @@ class tTagTreeView;
 class TAnim;
 class TBlend;
 class TComplicate;
+class TFarmPanel;
 class TOptionsDlg;
 class TPreviewWindow;
 class TRenderView;
@@ -131,6 +132,7 @@ class TTune : public QMainWindow {
     QPushButton* ScriptBrowseButton;
     QPushButton* StartFramesButton;
     QPushButton* AbortFramesButton;
+    TFarmPanel* FarmPanel = nullptr; // one or two renderers, or a farm
     // Rendering
     QRadioButton* UseTerrainSize;
     QRadioButton* UseLandscapeSize;

@@ -55,9 +55,13 @@ struct RunOptions {
     std::function<void(std::size_t task, const TaskStatus&)> onChange;
     // Short lines about the run as a whole ("Submitted job 12 ...").
     std::function<void(const std::string&)> note;
-    // Slurm: how many tasks each array task runs one after the other. More
-    // than one saves the cluster's start-up cost per task on short frames.
-    int tasksPerArrayTask = 1;
+    // Slurm: how many tasks each array task runs one after the other. 0:
+    // the array has as many tasks as can run at once (the farm's limit, else
+    // the partition's processors), and each takes the next task that none
+    // has taken yet, so the cluster's start-up cost is paid once per
+    // processor rather than once per task, and no processor idles while
+    // tasks wait. More than 0: fixed shares, in order.
+    int tasksPerArrayTask = 0;
     double pollSeconds = 0.5;
     // How long the check of the work folder may wait for its test task
     // (pending in a busy queue included).
@@ -67,7 +71,7 @@ struct RunOptions {
     double resultGraceSeconds = 20;
     // The Slurm commands (names on PATH or paths).
     std::string sbatch = "sbatch", squeue = "squeue", sacct = "sacct", scontrol = "scontrol",
-                scancel = "scancel";
+                scancel = "scancel", sinfo = "sinfo";
 };
 
 struct RunResult {

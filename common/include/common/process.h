@@ -1,6 +1,7 @@
 // Starting other programs: always an argument list, never a shell command
 // line, so no text given to a program is ever read by a shell.
 #pragma once
+#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +27,11 @@ CaptureResult runCapture(const std::vector<std::string>& argv, double timeoutSec
 // *error set to a text naming the program and the cause.
 pid_t spawnLogged(const std::vector<std::string>& argv, const std::string& dir, const std::string& logPath,
                   std::string* error);
+
+// Adds to a spawn's file actions the closing of every descriptor above the
+// three standard streams (after the actions added before it), so a started
+// program gets none of this process's other open files.
+void closeStrayDescriptors(posix_spawn_file_actions_t* actions);
 
 // The first executable called `name` on PATH (or `name` itself when it holds a
 // '/' and can be run); empty when there is none.
