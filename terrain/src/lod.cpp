@@ -443,7 +443,9 @@ double LodTerrain::uniformScreenError(const LodView& view, int step) const {
     for (std::uint32_t k = first; k < first + count; ++k) {
         const LodNode& n = nodes_[k];
         if (n.cols == 0 || !inView(n, view.planes)) continue;
-        worst = std::max(worst, projectedError(n, view.eye, view.pixelsPerUnit));
+        const double d = std::max(boxDistance(n, view.eye), view.nearDistance);
+        if (n.error > 0 && d > 0) worst = std::max(worst, n.error * view.pixelsPerUnit / d);
+        if (n.error > 0 && d <= 0) worst = std::numeric_limits<double>::infinity();
     }
     return worst;
 }
