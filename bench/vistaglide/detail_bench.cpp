@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -138,6 +139,12 @@ int main(int argc, char** argv) {
     terrain::LodTerrain levels;
     if (!adaptive) ComputeTerrainLod(pr, levels, {});
 
+    // A picture of the view part way along the flight, when asked for.
+    if (const char* picture = std::getenv("DETAIL_PICTURE")) {
+        preview.SetPosition(2.5);
+        wait(300);
+        preview.grabFrame().save(picture);
+    }
     preview.SetPosition(0.0);
     wait(200);
     std::vector<double> errors, triangles;
