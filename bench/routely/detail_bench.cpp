@@ -16,12 +16,14 @@
 #include "ui/oglwindow.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -99,6 +101,12 @@ int main(int argc, char** argv) {
     };
     w.view()->drawFrame(frameAt(0)); // warm-up
     QApplication::processEvents();
+    // A picture of the first frame, when asked for.
+    if (const char* picture = std::getenv("DETAIL_PICTURE")) {
+        std::vector<std::uint8_t> rgb;
+        if (w.view()->readFrame(rgb))
+            QImage(rgb.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save(picture);
+    }
     std::vector<double> errors, triangles;
     const auto t0 = Clock::now();
     const double c0 = processSeconds();
