@@ -485,7 +485,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     ErrorEdit->setSingleStep(0.25);
     ErrorEdit->setDecimals(2);
     ErrorEdit->setValue(kDefaultDetailError);
-    ErrorEdit->setPrefix(QString::fromUtf8("error \u2264 "));
+    ErrorEdit->setPrefix(QString::fromUtf8("\u2264 "));
     ErrorEdit->setSuffix(" px");
     ErrorEdit->setToolTip("Adaptive detail: the largest height error on screen, in pixels");
     row->addWidget(ErrorEdit);
@@ -515,7 +515,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     connect(ErrorEdit, &QDoubleSpinBox::valueChanged, this, [this] { Refresh(false); });
     connect(PreviewTimer, &QTimer::timeout, this, &TPreviewForm::PreviewTimerTimer);
     syncDetail();
-    resize(560, 420);
+    resize(480, 400);
 }
 
 TPreviewForm::~TPreviewForm() {
