@@ -439,9 +439,13 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     // The tool bar along the bottom.
     auto* bar = new QWidget(this);
     bar->setObjectName("ToolBar1");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    // Two rows: playing and the track bar; the model's detail and its build.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
+    rows->addLayout(row);
     auto button = [&](const char* name, QStyle::StandardPixmap icon, const char* hint) {
         auto* b = new QToolButton(bar);
         b->setObjectName(name);
@@ -460,6 +464,9 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     PreviewTrack->setRange(0, 1000);
     PreviewTrack->setToolTip("Path position track bar");
     row->addWidget(PreviewTrack, 1);
+    row = new QHBoxLayout;
+    row->setSpacing(2);
+    rows->addLayout(row);
     auto* detailLabel = new QLabel("&Detail:", bar);
     row->addWidget(detailLabel);
     DetailCombo = new QComboBox(bar);
@@ -485,10 +492,11 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     ErrorEdit->setSingleStep(0.25);
     ErrorEdit->setDecimals(2);
     ErrorEdit->setValue(kDefaultDetailError);
-    ErrorEdit->setPrefix(QString::fromUtf8("\u2264 "));
+    ErrorEdit->setPrefix(QString::fromUtf8("error \u2264 "));
     ErrorEdit->setSuffix(" px");
     ErrorEdit->setToolTip("Adaptive detail: the largest height error on screen, in pixels");
     row->addWidget(ErrorEdit);
+    row->addStretch(1);
     CreateModelButton = new QToolButton(bar);
     CreateModelButton->setObjectName("CreateModelButton");
     CreateModelButton->setText("Create Model");
