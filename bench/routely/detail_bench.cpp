@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
     };
     w.view()->drawFrame(frameAt(0)); // warm-up
     QApplication::processEvents();
-    // A picture of the first frame, when asked for.
+    // A picture of a frame (DETAIL_FRAME, the first by default), when asked for.
     if (const char* picture = std::getenv("DETAIL_PICTURE")) {
+        const char* at = std::getenv("DETAIL_FRAME");
+        w.view()->drawFrame(frameAt(at ? std::atoi(at) : 0));
         std::vector<std::uint8_t> rgb;
         if (w.view()->readFrame(rgb))
             QImage(rgb.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save(picture);
