@@ -26,8 +26,8 @@ for n in $sizes; do
   for mode in adaptive uniform; do
     : > "$tmp/lines"
     for _ in $(seq "$runs"); do
-      # vistaglide plays 6 s; routely draws 300 frames.
-      if [ "$prog" = vistaglide ]; then arg=6; else arg=300; fi
+      # vistaglide plays 6 s; routely draws 300 frames (40 of the slow uniform model).
+      if [ "$prog" = vistaglide ]; then arg=6; elif [ "$mode" = adaptive ]; then arg=300; else arg=40; fi
       "${run[@]}" "$exe" "$tmp/T$n.ter" "$mode" "$arg" 2>/dev/null | head -1 >> "$tmp/lines" || true
     done
     # The median of each figure over the runs.

@@ -16,12 +16,14 @@
 #include "ui/oglwindow.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -75,10 +77,11 @@ int main(int argc, char** argv) {
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return 1;
 
-    const double before = residentMiB();
+    const double before = residentMiB(), buildCpu0 = processSeconds();
     const auto b0 = Clock::now();
     w.rebuildModel(t, 1, r.waterLevel, adaptive);
     const double build = std::chrono::duration<double>(Clock::now() - b0).count();
+    const double buildCpu = processSeconds() - buildCpu0;
     const int step = adaptive ? 0 : modelStepUsed(t.mapMaxX, t.mapMaxY, 1);
     terrain::LodTerrain levels;
     if (!adaptive) buildTerrainLevels(t, levels);
@@ -98,6 +101,14 @@ int main(int argc, char** argv) {
     };
     w.view()->drawFrame(frameAt(0)); // warm-up
     QApplication::processEvents();
+    // A picture of a frame (DETAIL_FRAME, the first by default), when asked for.
+    if (const char* picture = std::getenv("DETAIL_PICTURE")) {
+        const char* at = std::getenv("DETAIL_FRAME");
+        w.view()->drawFrame(frameAt(at ? std::atoi(at) : 0));
+        std::vector<std::uint8_t> rgb;
+        if (w.view()->readFrame(rgb))
+            QImage(rgb.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save(picture);
+    }
     std::vector<double> errors, triangles;
     const auto t0 = Clock::now();
     const double c0 = processSeconds();
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
             lv.eye[0] = g.camera.x, lv.eye[1] = g.camera.y, lv.eye[2] = g.camera.z;
             for (auto& p : lv.planes.p)
                 p[0] = p[1] = p[2] = 0, p[3] = 1;
+            lv.nearDistance = 0.4; // the near plane
             lv.pixelsPerUnit = 240 / (2 * std::tan(std::atan(1 / g.zoom)));
             if (i % 10 == 0) errors.push_back(levels.uniformScreenError(lv, step));
         }
@@ -125,7 +137,8 @@ int main(int argc, char** argv) {
     const std::string mode = adaptive ? "adaptive" : "uniform step " + std::to_string(step);
     std::printf("%d x %d terrain, %s: playback %.1f fps, screen error %.2f px, model build %.2f s, memory %.0f MiB\n",
                 t.width(), t.length(), mode.c_str(), frames / elapsed, worst, build, memory);
-    std::printf("    %.0f triangles a frame (median), %.1f ms processor time a frame, %d frames\n",
-                triangles[triangles.size() / 2], cpu * 1000 / frames, frames);
+    std::printf("    %.0f triangles a frame (median), %.1f ms processor time a frame, %d frames; "
+                "model build %.2f s processor time\n",
+                triangles[triangles.size() / 2], cpu * 1000 / frames, frames, buildCpu);
     return 0;
 }

@@ -10,6 +10,7 @@
 // before the model build to the end of the playback (the model, OpenGL's
 // copies and the blocks made while flying).
 #include "io/terrainimport.h"
+#include "model/maprender.h"
 #include "model/splines.h"
 #include "model/terrainmodel.h"
 #include "ui/previewform.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot import %s\n", argv[1]);
         return 1;
     }
+    ScaleBitmap(pr, {}); // as the import does: the map and its range of heights
     lowFlight(pr);
     common::ScriptedPrompter prompter;
     ViewLinks links(pr, prompter);
@@ -121,10 +124,11 @@ int main(int argc, char** argv) {
     preview.PolySizeEdit->setValue(1);
     preview.ErrorEdit->setValue(maxError);
 
-    const double before = residentMiB();
+    const double before = residentMiB(), buildCpu0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     preview.BuildModel(); // on the spot: no progress dialog here
     const double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double buildCpu = processSeconds() - buildCpu0;
     if (!preview.hasModel()) {
         std::fprintf(stderr, "no model\n");
         return 1;
@@ -135,6 +139,12 @@ int main(int argc, char** argv) {
     terrain::LodTerrain levels;
     if (!adaptive) ComputeTerrainLod(pr, levels, {});
 
+    // A picture of the view part way along the flight, when asked for.
+    if (const char* picture = std::getenv("DETAIL_PICTURE")) {
+        preview.SetPosition(2.5);
+        wait(300);
+        preview.grabFrame().save(picture);
+    }
     preview.SetPosition(0.0);
     wait(200);
     std::vector<double> errors, triangles;
@@ -152,6 +162,7 @@ int main(int argc, char** argv) {
         lv.eye[0] = v.eye.x, lv.eye[1] = v.eye.y, lv.eye[2] = v.eye.z;
         for (auto& p : lv.planes.p)
             p[0] = p[1] = p[2] = 0, p[3] = 1;
+        lv.nearDistance = 0.1; // the near plane
         const QWidget* view = preview.findChild<QWidget*>("PreviewView");
         lv.pixelsPerUnit = view->height() * v.zoom * (view->width() / double(view->height())) / 2;
         errors.push_back(levels.uniformScreenError(lv, step));
@@ -174,8 +185,9 @@ int main(int argc, char** argv) {
     const std::string mode = adaptive ? "adaptive" : "uniform step " + std::to_string(step);
     std::printf("%d x %d terrain, %s: playback %.1f fps, screen error %.2f px, model build %.2f s, memory %.0f MiB\n",
                 pr.MapWidth, pr.MapHeight, mode.c_str(), frames / elapsed, worst, build, memory);
-    std::printf("    %.0f triangles a frame (median), %.1f ms processor time a frame, %d frames\n",
+    std::printf("    %.0f triangles a frame (median), %.1f ms processor time a frame, %d frames; "
+                "model build %.2f s processor time\n",
                 triangles.empty() ? 0.0 : triangles[triangles.size() / 2], frames > 0 ? cpu * 1000 / frames : 0.0,
-                frames);
+                frames, buildCpu);
     return 0;
 }

@@ -567,6 +567,14 @@ TEST(OGLWindowModel, ABigModelIsLetGoForASmallOne) {
     EXPECT_GT(w.view()->heldBytes(), 10'000'000u);
     w.rebuildModel(small.r.terrain, 1, kNoWater);
     EXPECT_LT(w.view()->heldBytes(), 100'000u);
+    // The adaptive model holds two bytes a point, and lets go of the old
+    // terrain's levels as well.
+    w.rebuildModel(big.r.terrain, 1, kNoWater, true);
+    EXPECT_EQ(w.view()->triangleCount(), 0u);
+    EXPECT_GT(w.view()->heldBytes(), 257u * 257 * 2);
+    EXPECT_LT(w.view()->heldBytes(), 257u * 257 * 3);
+    w.rebuildModel(small.r.terrain, 1, kNoWater, true);
+    EXPECT_LT(w.view()->heldBytes(), 10'000u);
 }
 
 TEST(SmallWindows, MovieResolutionHelpAboutAndGameQuestion) {

@@ -141,13 +141,17 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
             rows(y, buf);
             std::uint16_t* out = &q[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
             // Nearest of the 65536 levels.
-            const double inv = scale > 0 ? 1.0 / scale : 0.0;
-            float a = buf[0], c = buf[0];
+            const double lowd = low, inv = scale > 0 ? 1.0 / scale : 0.0;
             for (int x = 0; x < width; ++x) {
-                a = std::min(a, buf[x]);
-                c = std::max(c, buf[x]);
-                const double v = (static_cast<double>(buf[x]) - low) * inv + 0.5;
-                out[x] = static_cast<std::uint16_t>(v <= 0 ? 0.0 : v >= 65535 ? 65535.0 : v);
+                double v = (buf[x] - lowd) * inv + 0.5;
+                v = v < 0.0 ? 0.0 : v;
+                v = v > 65535.0 ? 65535.0 : v;
+                out[x] = static_cast<std::uint16_t>(static_cast<int>(v));
+            }
+            float a = buf[0], c = buf[0];
+            for (int x = 1; x < width; ++x) {
+                a = buf[x] < a ? buf[x] : a;
+                c = buf[x] > c ? buf[x] : c;
             }
             widen(a, c);
             // A row on the border of two bands of blocks belongs to both.
@@ -277,24 +281,42 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
                     const bool trapezoid = nd.cols >= 3 && nd.rows >= 3;
                     int regular2 = 0; // twice the largest difference at the finer vertices
                     double direct = 0;
+                    const int cells = nd.cols - 1;
+                    // Cells of full width: all but a last one cut short by the edge.
+                    const int fullCols = nd.x0 + cells * s <= w_ - 1 ? cells : cells - 1;
+                    const std::size_t W = static_cast<std::size_t>(w_);
                     for (int r = 0; r + 1 < nd.rows; ++r) {
                         const int Y = vertexY(nd, r), Y1 = vertexY(nd, r + 1);
-                        for (int c = 0; c + 1 < nd.cols; ++c) {
+                        // The two corner cells split the other way, and the cells
+                        // cut short, are measured directly.
+                        const bool antiEast = trapezoid && r == 0, antiWest = trapezoid && r == nd.rows - 2;
+                        int c0 = antiWest ? 1 : 0, c1 = antiEast ? std::min(fullCols, cells - 1) : fullCols;
+                        if (Y1 - Y != s) c0 = c1 = 0;
+                        for (int c = 0; c < cells; ++c) {
+                            if (c >= c0 && c < c1) continue;
                             const int X = vertexX(nd, c), X1 = vertexX(nd, c + 1);
-                            const bool anti =
-                                trapezoid && ((c == nd.cols - 2 && r == 0) || (c == 0 && r == nd.rows - 2));
-                            if (X1 - X != s || Y1 - Y != s || anti) {
-                                direct = std::max(direct, directCell(X, X1, Y, Y1, anti));
-                                continue;
-                            }
-                            const int q00 = at(X, Y), q10 = at(X1, Y), q01 = at(X, Y1), q11 = at(X1, Y1);
-                            int m = std::max({std::abs(2 * at(X + hs, Y) - q00 - q10),
-                                              std::abs(2 * at(X, Y + hs) - q00 - q01),
-                                              std::abs(2 * at(X + hs, Y + hs) - q00 - q11)});
-                            if (r + 2 == nd.rows) m = std::max(m, std::abs(2 * at(X + hs, Y1) - q01 - q11));
-                            if (c + 2 == nd.cols) m = std::max(m, std::abs(2 * at(X1, Y + hs) - q10 - q11));
-                            regular2 = std::max(regular2, m);
+                            const bool anti = (antiEast && c == cells - 1) || (antiWest && c == 0);
+                            direct = std::max(direct, directCell(X, X1, Y, Y1, anti));
                         }
+                        const std::uint16_t* p0 = &q_[static_cast<std::size_t>(Y) * W];
+                        const std::uint16_t* pm = p0 + static_cast<std::size_t>(hs) * W;
+                        const std::uint16_t* p1 = p0 + static_cast<std::size_t>(s) * W;
+                        const bool top = r + 2 == nd.rows;
+                        int m = 0;
+                        for (int c = c0; c < c1; ++c) {
+                            const int X = nd.x0 + c * s;
+                            const int q00 = p0[X], q10 = p0[X + s], q01 = p1[X], q11 = p1[X + s];
+                            m = std::max(m, std::abs(2 * p0[X + hs] - q00 - q10));
+                            m = std::max(m, std::abs(2 * pm[X] - q00 - q01));
+                            m = std::max(m, std::abs(2 * pm[X + hs] - q00 - q11));
+                            if (top) m = std::max(m, std::abs(2 * p1[X + hs] - q01 - q11));
+                        }
+                        // The east edge of the last full cell.
+                        if (c1 > c0 && c1 == cells) {
+                            const int X1 = nd.x0 + c1 * s;
+                            m = std::max(m, std::abs(2 * pm[X1] - p0[X1] - p1[X1]));
+                        }
+                        regular2 = std::max(regular2, m);
                     }
                     const float reg = childErr + static_cast<float>(regular2 * 0.5 * scale);
                     nd.error = std::max({childErr, reg, static_cast<float>(direct * scale)});
@@ -443,7 +465,9 @@ double LodTerrain::uniformScreenError(const LodView& view, int step) const {
     for (std::uint32_t k = first; k < first + count; ++k) {
         const LodNode& n = nodes_[k];
         if (n.cols == 0 || !inView(n, view.planes)) continue;
-        worst = std::max(worst, projectedError(n, view.eye, view.pixelsPerUnit));
+        const double d = std::max(boxDistance(n, view.eye), view.nearDistance);
+        if (n.error > 0 && d > 0) worst = std::max(worst, n.error * view.pixelsPerUnit / d);
+        if (n.error > 0 && d <= 0) worst = std::numeric_limits<double>::infinity();
     }
     return worst;
 }

@@ -1197,7 +1197,9 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     ASSERT_FALSE(s.runner.running());
     EXPECT_EQ(s.runner.starts(), starts + 3);
     ASSERT_TRUE(preview->hasModel());
-    EXPECT_EQ(preview->model()->terrain.cols, 17);
+    // The adaptive model, the preview's default: the detail levels of the grid.
+    ASSERT_NE(preview->model()->lod, nullptr);
+    EXPECT_EQ(preview->model()->lod->width(), 65);
     EXPECT_TRUE(s.formsEnabled());
     EXPECT_TRUE(s.main->isEnabled() && s.map->isEnabled() && preview->isEnabled());
     for (TParamForm* f : graphs->forms())

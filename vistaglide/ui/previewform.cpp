@@ -439,9 +439,13 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     // The tool bar along the bottom.
     auto* bar = new QWidget(this);
     bar->setObjectName("ToolBar1");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    // Two rows: playing and the track bar; the model's detail and its build.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
+    rows->addLayout(row);
     auto button = [&](const char* name, QStyle::StandardPixmap icon, const char* hint) {
         auto* b = new QToolButton(bar);
         b->setObjectName(name);
@@ -460,6 +464,9 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     PreviewTrack->setRange(0, 1000);
     PreviewTrack->setToolTip("Path position track bar");
     row->addWidget(PreviewTrack, 1);
+    row = new QHBoxLayout;
+    row->setSpacing(2);
+    rows->addLayout(row);
     auto* detailLabel = new QLabel("&Detail:", bar);
     row->addWidget(detailLabel);
     DetailCombo = new QComboBox(bar);
@@ -489,6 +496,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     ErrorEdit->setSuffix(" px");
     ErrorEdit->setToolTip("Adaptive detail: the largest height error on screen, in pixels");
     row->addWidget(ErrorEdit);
+    row->addStretch(1);
     CreateModelButton = new QToolButton(bar);
     CreateModelButton->setObjectName("CreateModelButton");
     CreateModelButton->setText("Create Model");
@@ -515,7 +523,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     connect(ErrorEdit, &QDoubleSpinBox::valueChanged, this, [this] { Refresh(false); });
     connect(PreviewTimer, &QTimer::timeout, this, &TPreviewForm::PreviewTimerTimer);
     syncDetail();
-    resize(560, 420);
+    resize(480, 400);
 }
 
 TPreviewForm::~TPreviewForm() {

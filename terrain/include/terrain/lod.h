@@ -42,6 +42,9 @@ struct LodView {
     // When the blocks chosen would make more triangles than this, the
     // allowed error is raised for the frame until they fit (0: no limit).
     std::size_t triangleBudget = 0;
+    // Distances below this count as this (the near plane) when a uniform
+    // model's error is measured: a block round the camera is not at 0.
+    double nearDistance = 0;
 };
 
 // Edges of a block, as bits of a stitch mask: the edges whose neighbour is
