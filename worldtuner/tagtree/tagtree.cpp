@@ -57,7 +57,27 @@ tTagTree::tTagTree(const std::string& name) {
     tTagTree::SetName(name);
 }
 tTagTree::~tTagTree() {
-    if (PreviewCache) PreviewCache->LayerFreed();
+    for (tPreviewCacheLink* link = PreviewCache; link;) {
+        tPreviewCacheLink* next = link->NextLink;
+        link->NextLink = nullptr;
+        link->LayerFreed();
+        link = next;
+    }
+    PreviewCache = nullptr;
+}
+
+void tTagTree::AttachPreviewCache(tPreviewCacheLink* link) {
+    link->NextLink = PreviewCache;
+    PreviewCache = link;
+}
+
+void tTagTree::DetachPreviewCache(tPreviewCacheLink* link) {
+    for (tPreviewCacheLink** at = &PreviewCache; *at; at = &(*at)->NextLink)
+        if (*at == link) {
+            *at = link->NextLink;
+            link->NextLink = nullptr;
+            return;
+        }
 }
 
 tTagTree* tTagTree::Find(std::string_view path, bool quiet) {

@@ -692,6 +692,39 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
         EXPECT_NE(m.kind, "message") << m.text; // no error on the way
 }
 
+TEST_F(Window, TheSmallPreviewFollowsTheSelectionWhileBigPreviewIsOn) {
+    // Two terrains that look different: a slope rising east and one rising north.
+    std::vector<int> east(33 * 33), north(33 * 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) {
+            east[static_cast<std::size_t>(y * 33 + x)] = x * 500;
+            north[static_cast<std::size_t>(y * 33 + x)] = y * 500;
+        }
+    open({write("east.ter", terrainFile(33, 33, east, 256, 0)), write("north.ter", terrainFile(33, 33, north, 256, 0))});
+    ASSERT_EQ(tune->TerrainFiles->topLevelItemCount(), 2);
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    tTerraPreview& small = tune->TerraPreview1->Preview;
+    tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
+    auto show = [&](int i) {
+        tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(i));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && small.Ready && big.Ready; }));
+        return tune->TerraPreview1->picture();
+    };
+    std::vector<QImage> alone = {show(0), show(1)};
+    ASSERT_FALSE(alone[0].isNull());
+    ASSERT_NE(alone[0], alone[1]);
+
+    tune->BigPreview->setChecked(true);
+    for (int i : {0, 1, 0}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(show(i), alone[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(small.Terrain, big.Terrain);
+        EXPECT_FALSE(tune->PreviewWindow->TerraPreview->picture().isNull());
+    }
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+}
+
 TEST_F(Window, TheTerrainViewerShowsTheWater) {
     // A slope from 10 to 60 units along the first grid index: dry at level 0.
     std::vector<int> e(33 * 33);

@@ -131,6 +131,7 @@ void TTune::PreviewTimerTimer() {
     guard([&] {
         if (toBig) {
             PreviewWindow->setWindowTitle("Preview Window - Updating");
+            const std::int64_t before = big.DrawingNumber;
             try {
                 PreviewWindow->TerraPreview->Draw();
             } catch (...) {
@@ -138,6 +139,9 @@ void TTune::PreviewTimerTimer() {
                 throw;
             }
             PreviewWindow->setWindowTitle("Preview Window");
+            // The small preview shows the same selection, not the one before,
+            // unless a newer drawing overtook this one and drew both already.
+            if (big.DrawingNumber <= before + 1 && small.Ready) TerraPreview1->Draw();
         } else {
             TerraPreview1->Draw();
         }
