@@ -14,6 +14,7 @@
 #include "ui/dialogs.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
+#include "ui/previewwindow.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -207,20 +209,22 @@ TTune::TTune(Setup setup)
         TerraFiles1->ApplyFileColours();
         ShowAnimLog();
     };
-    TerraFiles1->OnClosing = [this](tTagFile* f) {
-        Frames->Forget(f->Root.get());
-        auto it = stacks_.find(f);
-        if (it != stacks_.end()) {
-            QUndoStack* stack = it->second;
-            stacks_.erase(it);
-            stack->disconnect(this);
-            delete stack;
-        }
-    };
+    for (tTGFileView* view : {TerraFiles1, TerrainFiles}) {
+        view->OnClosing = [this](tTagFile* f) {
+            forgetTree(f->Root.get());
+            auto it = stacks_.find(f);
+            if (it != stacks_.end()) {
+                QUndoStack* stack = it->second;
+                stacks_.erase(it);
+                stack->disconnect(this);
+                delete stack;
+            }
+        };
+        view->IsModified = [this](const tTagFile* f) { return IsModified(f); };
+    }
     TerraFiles1->RunEdit = [this](tTagFile* f, const std::string& name, const std::function<void()>& change) {
         RunEdit(f, name, change);
     };
-    TerraFiles1->IsModified = [this](const tTagFile* f) { return IsModified(f); };
     TagView1->RunEdit = [this](const std::string& name, const std::function<void()>& change) {
         RunEdit(SelectedFile(), name, change);
     };
@@ -1060,6 +1064,7 @@ bool TTune::IsModified(const tTagFile* file) const {
 
 void TTune::modifiedChanged(const tTagFile* file) {
     TerraFiles1->UpdateFileCaption(file);
+    TerrainFiles->UpdateFileCaption(file);
     UpdateTitle();
 }
 
@@ -1077,12 +1082,53 @@ void TTune::RunEdit(tTagFile* file, const std::string& name, const std::function
     const SelectionPlace place = PlaceOfSelection(file);
     std::unique_ptr<tEdit> edit;
     try {
-        edit = tEdit::Run(*file, name, change, [this](const tTagTree* t) { Frames->Forget(t); });
+        edit = tEdit::Run(*file, name, change, [this](const tTagTree* t) { forgetTree(t); });
     } catch (...) {
         ShowReplacedTree(file, place);
         throw;
     }
-    if (edit) UndoStackOf(file)->push(new EditCommand(this, std::move(edit)));
+    if (!edit) return;
+    QUndoStack* stack = UndoStackOf(file);
+    stack->push(new EditCommand(this, std::move(edit)));
+    // Undo takes back the edit just made, also when it was a terrain's.
+    UndoGroup->setActiveStack(stack);
+}
+
+void TTune::forgetTree(const tTagTree* tree) {
+    if (!tree) return;
+    Frames->Forget(tree);
+    // A terrain tree going: nothing may draw it any more.
+    if (TerraPreview1->Preview.Terrain == tree || PreviewWindow->TerraPreview->Preview.Terrain == tree)
+        ClearPreviews();
+    if (TerrainViewer->Terrain() == tree) {
+        TerrainViewer->ForgetTerrain();
+        viewerLostTerrain_ = true;
+    }
+}
+
+bool TTune::isOpenTerrain(const tTagTree* tree) const {
+    for (tTagFile* f : TerrainFiles->Files())
+        if (f->Root.get() == tree) return true;
+    return false;
+}
+
+void TTune::showReplacedTerrain(tTagFile* file) {
+    QTreeWidgetItem* node = TerrainFiles->FileNodeFor(file);
+    auto* terrain = dynamic_cast<tMapTree*>(file->Root.get());
+    const bool selected = TerrainFiles->currentItem() && TerrainFiles->FileNodeOf(TerrainFiles->currentItem()) == node;
+    {
+        const QSignalBlocker quiet(TerrainFiles);
+        TerrainFiles->RefreshFile(node, nullptr, true);
+    }
+    // The viewer and the previews showed the tree taken out: they show the
+    // file's tree now.
+    if (terrain && (viewerLostTerrain_ || (TerrainViewer->Terrain() && !isOpenTerrain(TerrainViewer->Terrain()))))
+        TerrainViewer->ReplaceTerrain(terrain);
+    viewerLostTerrain_ = false;
+    if (selected) {
+        ShowTerrainPage();
+        PreviewTerrainChanged();
+    }
 }
 
 TTune::SelectionPlace TTune::PlaceOfSelection(const tTagFile* file) const {
@@ -1103,6 +1149,10 @@ TTune::SelectionPlace TTune::PlaceOfSelection(const tTagFile* file) const {
 }
 
 void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
+    if (TerrainFiles->FileNodeFor(file)) {
+        showReplacedTerrain(file);
+        return;
+    }
     QTreeWidgetItem* fileNode = TerraFiles1->FileNodeFor(file);
     if (!fileNode) return;
     tTagTree* root = file->Root.get();
@@ -1141,6 +1191,12 @@ bool TTune::ConfirmClose(const std::vector<tTagFile*>& files) {
 }
 
 bool TTune::SaveFile(tTagFile* file) {
+    if (file->Kind == kTerrain) {
+        SaveTerrain(*file, file->FileName);
+        UndoStackOf(file)->setClean();
+        ShowTerrainPage();
+        return true;
+    }
     if (file->Kind != kWorld && file->Kind != kAtmosphere && file->Kind != kSurfaceMap)
         throw Error("I can't save this type of file.");
     // A new file ("newfile.srf") has no folder yet: it is saved under a chosen name.
@@ -1295,6 +1351,8 @@ void TTune::fillAtmosphereGroup(tTagTree* atli) {
 
 void TTune::TerrainFilesChange() {
     ShowTerrainPage();
+    // Undo and Redo act on the terrain chosen last.
+    if (tTagFile* f = SelectedTerrainFile()) UndoGroup->setActiveStack(UndoStackOf(f));
     const bool terrain = SelectedTerrain() != nullptr;
     const bool world = selectedWorldRoot() != nullptr;
     RenderTerrainButton->setEnabled(terrain && world);
@@ -1529,7 +1587,7 @@ void TTune::CompareWithClick() {
 }
 
 std::optional<std::string> TTune::askFolder(const std::string& title) {
-    auto folder = prompter_.input(title, "Folder to load the files of:", env_.CurrentDir());
+    auto folder = prompter_.chooseFolder(title, env_.CurrentDir());
     if (!folder || folder->empty()) return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::is_directory(*folder, ec)) throw Error("The folder " + *folder + " does not exist.");
@@ -1813,13 +1871,17 @@ void TTune::SaveTerrainClick() {
     if (!name) return;
     rememberFolder(*name);
     SaveTerrain(*file, common::withDefaultExt(*name, "ter"));
+    UndoStackOf(file)->setClean();
     TerrainFiles->RefreshFile(TerrainFiles->FileNodeFor(file));
+    ShowTerrainPage();
 }
 
 void TTune::FlipClick(int mode) {
+    tTagFile* file = SelectedTerrainFile();
     tMapTree* terrain = SelectedTerrain();
     if (!terrain) return;
-    Flip(GetMap(terrain), mode);
+    RunEdit(file, mode == 0 ? "Flip Terrain East-West" : "Flip Terrain North-South",
+            [&] { Flip(GetMap(terrain), mode); });
     PreviewTerrainChanged();
     if (TerrainViewer->Terrain() == terrain) TerrainViewer->DrawTerrain();
 }
@@ -1942,7 +2004,10 @@ void TTune::RenderingControlsChange() {
 }
 
 void TTune::closeEvent(QCloseEvent* e) {
-    if (!ConfirmClose(TerraFiles1->Files())) {
+    std::vector<tTagFile*> files = TerraFiles1->Files();
+    for (tTagFile* t : TerrainFiles->Files())
+        files.push_back(t);
+    if (!ConfirmClose(files)) {
         e->ignore();
         return;
     }

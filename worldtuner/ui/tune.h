@@ -343,6 +343,13 @@ class TTune : public QMainWindow {
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
     void modifiedChanged(const wt::tTagFile* file);
+    // Told of a tree about to be freed: the frame queue, the previews and the
+    // terrain viewer let go of it.
+    void forgetTree(const wt::tTagTree* tree);
+    bool isOpenTerrain(const wt::tTagTree* tree) const;
+    // A terrain shown again after its tree was replaced.
+    void showReplacedTerrain(wt::tTagFile* file);
+    bool viewerLostTerrain_ = false;
     bool saveFileAs(wt::tTagFile* file);
     // Files of the list that hold the same file as `path`.
     wt::tTagFile* openFileNamed(const std::string& path) const;
