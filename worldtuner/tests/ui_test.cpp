@@ -1259,3 +1259,23 @@ TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {
     for (std::size_t i = 0; i < loaded.size(); ++i)
         EXPECT_NEAR(written[i], loaded[i], 0.01f) << i;
 }
+
+TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    select(file(0)->Root.get());
+    tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
+    tune->BigPreview->setChecked(true);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && big.Ready && tune->PreviewWindow->isVisible());
+    // The next drawing: the window is closed after its first pass.
+    int passes = 0;
+    const auto showPass = big.ProcessMessages;
+    big.ProcessMessages = [&] {
+        if (++passes == 1) tune->close();
+        showPass();
+    };
+    tune->PreviewTimer->start();
+    QTRY_VERIFY(passes > 0 && big.Ready);
+    EXPECT_FALSE(tune->isVisible());
+    EXPECT_EQ(passes, 1); // not the eight passes left
+    big.ProcessMessages = showPass;
+}

@@ -2014,6 +2014,11 @@ void TTune::closeEvent(QCloseEvent* e) {
     OptionsDlg->SaveOptions();
     Frames->Abort();
     FrameTimer->stop();
+    // A drawing under way stops at its next point instead of finishing its
+    // passes first: the program ends at once.
+    PreviewTimer->stop();
+    ClearPreviews();
+    wt::ClearPreview(TerrainViewer->TerraPreview->Preview);
     // Renders still running are abandoned as their windows would be.
     for (TRenderView* v : std::vector<TRenderView*>(RenderViews))
         v->close();
