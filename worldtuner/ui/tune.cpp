@@ -96,6 +96,12 @@ QString fixed2(double v) {
     return qs(common::formatFixed(v, 2));
 }
 
+// A colour value (red + 256 x green + 65536 x blue) as the screen shows it.
+QColor qColour(std::uint32_t c) {
+    const ColourChannels ch = SplitColour(c);
+    return QColor(ch.Red, ch.Green, ch.Blue);
+}
+
 // Enter in the value grid runs "Set".
 class GridEnter : public QObject {
   public:
@@ -1236,69 +1242,44 @@ void TTune::TerraFiles1Change() {
         a->setEnabled(false);
 
     tTagTree* layer = nullptr;
-    int group = 0;
+    TuneGroup group = TuneGroup::None;
     if (item) {
         setFileCommandsEnabled(true);
         tTagFile* file = TerraFiles1->FileOf(item);
         CompareAction->setEnabled(file != nullptr);
         WriteTextAction->setEnabled(true);
-        const bool fileNode = TerraFiles1->IsFileNode(item);
-        const int kind = TerraFiles1->NodeKind(item);
-        if (file && dynamic_cast<tWorldTree*>(file->Root.get())) {
+        const SelectionView view = ViewOfSelection(file, tree, TerraFiles1->IsFileNode(item));
+        if (view.World) {
             RenderImageButton->setEnabled(true);
             const bool terrain = SelectedTerrain() != nullptr;
             RenderTerrainButton->setEnabled(terrain);
             RenderCloudscapeButton->setEnabled(terrain);
-            if (tSinglesLeaf* levl = file->Root->FindSingles("WATR.LEVL", true)) {
-                auto v = levl->GetSingles();
-                if (!v.empty()) {
-                    const double pos = std::clamp(-10.0 * v[0], double(WaterSlider->minimum()),
-                                                  double(WaterSlider->maximum()));
-                    WaterSlider->setValue(static_cast<int>(common::roundHalfEven(pos)));
-                    // The world's own level, also where the slider cannot reach it.
-                    SetWaterLevel(v[0]);
-                }
+            if (view.HasWaterLevel) {
+                WaterSlider->setValue(
+                    WaterSliderPosition(view.WaterLevel, WaterSlider->minimum(), WaterSlider->maximum()));
+                // The world's own level, also where the slider cannot reach it.
+                SetWaterLevel(view.WaterLevel);
             }
         }
-        if (kind == 2) {
-            layer = file->Root.get();
-        } else if (kind == 6) {
-            layer = tree;
+        layer = view.PreviewLayer;
+        if (view.SurfaceLayer) {
             ComplicateAction->setEnabled(true);
             RescaleAction->setEnabled(true);
             RescaleButton->setEnabled(true);
             WriteSurfaceInfoAction->setEnabled(true);
-            LayerCommands c = CommandsFor(tree);
-            DownButton->setEnabled(c.Down);
-            BlendNextAction->setEnabled(c.BlendNext);
-            UpButton->setEnabled(c.Up);
-            BlendChildAction->setEnabled(c.BlendChild);
-            DeleteChildrenAction->setEnabled(c.DeleteChildren);
-        } else if (tree && tree->Name == "ATLI") {
-            fillAtmosphereGroup(tree);
-        } else if (kind == 1 && file->Root) {
-            tTagTree* srfl = file->Root->Find("SRFL", true);
-            if (IsSurface(srfl)) layer = srfl;
+            DownButton->setEnabled(view.Layer.Down);
+            BlendNextAction->setEnabled(view.Layer.BlendNext);
+            UpButton->setEnabled(view.Layer.Up);
+            BlendChildAction->setEnabled(view.Layer.BlendChild);
+            DeleteChildrenAction->setEnabled(view.Layer.DeleteChildren);
         }
-        DeleteButton->setEnabled(!fileNode);
-        CloneAction->setEnabled(!fileNode);
-        if (IsSurface(tree) && !fileNode)
-            group = 1;
-        else if (tree && !fileNode && DisplayPath(tree).rfind("ATLI", 0) == 0)
-            group = 3;
-        else if (fileNode && kind == 1)
-            group = 2;
-        if (group == 3 && tree->Name != "ATLI") {
-            // A section of ATLI: the group shows the whole atmosphere.
-            tTagTree* atli = tree;
-            while (atli && atli->Name != "ATLI")
-                atli = atli->Parent;
-            if (atli) fillAtmosphereGroup(atli);
-        }
+        if (view.Atmosphere) fillAtmosphereGroup(view.Atmosphere);
+        DeleteButton->setEnabled(view.Deletable);
+        CloneAction->setEnabled(view.Deletable);
+        group = view.Group;
     } else {
         setFileCommandsEnabled(false);
     }
-    if (layer && !IsSurface(layer)) layer = nullptr;
     if (layer && !NoPreviewAction->isChecked())
         PreviewSelection(layer);
     else
@@ -1310,43 +1291,31 @@ void TTune::TerraFiles1Change() {
     MoveDownAction->setEnabled(DownButton->isEnabled());
     LoadInTerragenButton->setEnabled(item && TerraFiles1->IsFileNode(item) && selectedWorldRoot());
     LoadInTerragenAction->setEnabled(LoadInTerragenButton->isEnabled());
-    TuneGroups->setCurrentIndex(group);
+    TuneGroups->setCurrentIndex(static_cast<int>(group));
     UndoGroup->setActiveStack(UndoStackOf(SelectedFile()));
     UpdateTitle();
 }
 
 void TTune::fillAtmosphereGroup(tTagTree* atli) {
-    static const char* const colours[3] = {"GHAZ.HCOL", "GHAZ.BCOL", "GHAZ.RCOL"};
-    static const char* const heights[3] = {"GHAZ.HHH ", "GHAZ.BHH ", "GHAZ.RHH "};
-    static const char* const amounts[3] = {"GHAZ.HVAL", "GHAZ.BVAL", "GHAZ.RVAL"};
+    const AtmosphereView a = DescribeAtmosphere(atli);
     const int areaHeight = std::max(HazeArea->height(), HazeArea->minimumHeight());
     const int column = std::max(60, HazeArea->width() / 3);
     for (int i = 0; i < 3; ++i) {
+        const HazeView& haze = a.Haze[i];
         QFrame* panel = HazePanels[static_cast<std::size_t>(i)];
-        auto* rgb = dynamic_cast<tRGBLeaf*>(atli->FindLeaf(colours[i], true));
-        tSinglesLeaf* hh = atli->FindSingles(heights[i], true);
-        tSinglesLeaf* amount = atli->FindSingles(amounts[i], true);
-        const double half = hh && hh->Count() > 0 ? hh->GetSingles()[0] : 0;
-        const double value = amount && amount->Count() > 0 ? amount->GetSingles()[0] : 0;
-        HalfHeightLabels[static_cast<std::size_t>(i)]->setText(hh ? fixed2(half) : QString());
-        DensityLabels[static_cast<std::size_t>(i)]->setText(amount ? fixed2(100 * value) + "%" : QString());
+        HalfHeightLabels[static_cast<std::size_t>(i)]->setText(qs(haze.HalfHeightText));
+        DensityLabels[static_cast<std::size_t>(i)]->setText(qs(haze.DensityText));
         // The panels stand on a line 20 pixels above the names; what does not
         // fit in the area is cut off at its top.
-        const int height = std::clamp(static_cast<int>(common::roundHalfEven(half)), 0, areaHeight - 20);
-        const int width = std::clamp(static_cast<int>(common::roundHalfEven(100 * value)), 0, column - 6);
-        panel->setGeometry(i * column, areaHeight - 20 - height, width, height);
+        const PanelSize size = HazePanelSize(haze, areaHeight, column);
+        panel->setGeometry(i * column, areaHeight - 20 - size.Height, size.Width, size.Height);
         QPalette pal = panel->palette();
-        if (rgb) {
-            std::uint32_t c = rgb->GetColor();
-            pal.setColor(QPalette::Window, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-        }
+        if (haze.HasColour) pal.setColor(QPalette::Window, qColour(haze.Colour));
         panel->setPalette(pal);
-        panel->setVisible(rgb != nullptr);
+        panel->setVisible(haze.HasColour);
     }
-    tSinglesLeaf* offs = atli->FindSingles("CLDL.OFFS", true);
-    auto v = offs ? offs->GetSingles() : std::vector<float>{};
-    CloudXBox->setText(v.size() >= 1 ? fixed2(v[0]) : QString());
-    CloudYBox->setText(v.size() >= 2 ? fixed2(v[1]) : QString());
+    CloudXBox->setText(qs(a.CloudX));
+    CloudYBox->setText(qs(a.CloudY));
 }
 
 void TTune::TerrainFilesChange() {
@@ -1392,58 +1361,30 @@ void TTune::TagView1Change() {
     StatusPanels[7]->setToolTip({});
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
-    const std::string& data = leaf->GetData();
-    // The bytes the value holds now (the length read from the file is stale after an edit).
-    std::string length = common::formatInt(static_cast<std::int64_t>(leaf->DataSize())) + " bytes: ";
-    if (data.size() < 50) {
-        std::string chars, hex;
-        static const char digits[] = "0123456789ABCDEF";
-        for (unsigned char c : data) {
-            chars += c == 0 ? '_' : static_cast<char>(c);
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-            hex += ' ';
-        }
-        StatusPanels[6]->setText(tagText(chars));
-        StatusPanels[7]->setText(qs(length + hex));
-    } else {
-        StatusPanels[7]->setText(qs(length));
-    }
+    const LeafBytesView bytes = DescribeLeafBytes(*leaf);
+    StatusPanels[6]->setText(tagText(bytes.Characters));
+    StatusPanels[7]->setText(qs(bytes.Bytes));
     QPalette pal = ValueGrid->palette();
     pal.setColor(QPalette::Base, ValueGrid->style()->standardPalette().color(QPalette::Base));
     pal.setColor(QPalette::Text, ValueGrid->style()->standardPalette().color(QPalette::Text));
-    if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-        auto v = singles->GetSingles();
-        if (v.size() <= 15) {
-            ValueGrid->setRowCount(static_cast<int>(v.size()));
-            for (std::size_t i = 0; i < v.size(); ++i)
-                ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(common::formatFixed(v[i], 4))));
-            ValueGrid->setEnabled(!v.empty());
-            SetButton->setEnabled(!v.empty());
-        }
-    } else if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-        if (ints->Count() <= 15) {
-            auto v = ints->GetInts();
-            ValueGrid->setRowCount(static_cast<int>(v.size()));
-            for (std::size_t i = 0; i < v.size(); ++i)
-                ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(common::formatInt(v[i]))));
-            ValueGrid->setEnabled(true);
-            SetButton->setEnabled(true);
-            if (auto* rgb = dynamic_cast<tRGBLeaf*>(leaf)) {
-                // The grid takes the colour, with text that stays readable on it.
-                std::uint32_t c = rgb->GetColor();
-                QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-                QColor text = ReadableTextColour(c) ? QColor(Qt::white) : QColor(Qt::black);
-                pal.setColor(QPalette::Base, colour);
-                pal.setColor(QPalette::Text, text);
-                for (int row = 0; row < ValueGrid->rowCount(); ++row)
-                    if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
-                        cell->setBackground(colour);
-                        cell->setForeground(text);
-                    }
-                PickColourButton->setEnabled(true);
+    const LeafValuesView values = DescribeLeafValues(leaf);
+    ValueGrid->setRowCount(static_cast<int>(values.Rows.size()));
+    for (std::size_t i = 0; i < values.Rows.size(); ++i)
+        ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(values.Rows[i])));
+    ValueGrid->setEnabled(values.Editable);
+    SetButton->setEnabled(values.Editable);
+    if (values.IsColour) {
+        // The grid takes the colour, with text that stays readable on it.
+        const QColor colour = qColour(values.Colour);
+        const QColor text = qColour(ReadableTextColour(values.Colour));
+        pal.setColor(QPalette::Base, colour);
+        pal.setColor(QPalette::Text, text);
+        for (int row = 0; row < ValueGrid->rowCount(); ++row)
+            if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
+                cell->setBackground(colour);
+                cell->setForeground(text);
             }
-        }
+        PickColourButton->setEnabled(true);
     }
     ValueGrid->setPalette(pal);
     // A long value does not fit its panel: the whole text shows as its hint.
@@ -1466,24 +1407,13 @@ void TTune::SetClick() {
         ValueGrid->setCurrentIndex(editing);
     }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
-    std::vector<double> values;
+    std::vector<std::string> rows;
     for (int row = 0; row < ValueGrid->rowCount(); ++row) {
         QTableWidgetItem* cell = ValueGrid->item(row, 0);
-        std::string text = cell ? ss(cell->text()) : std::string();
-        auto v = common::parseStrict(text);
-        if (!v) throw Error("'" + text + "' is not a valid number.");
-        CheckElementValue(leaf, dynamic_cast<tShortsLeaf*>(leaf) ? common::roundHalfEven(*v) : *v, text);
-        values.push_back(*v);
+        rows.push_back(cell ? ss(cell->text()) : std::string());
     }
-    RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] {
-        if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
-        } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
-        }
-    });
+    const std::vector<double> values = ReadLeafValues(leaf, rows);
+    RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] { StoreLeafValues(leaf, values); });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
 }
@@ -1495,11 +1425,8 @@ void TTune::PickColourClick() {
     if (chooseColour) {
         chosen = chooseColour(rgb->GetColor());
     } else {
-        std::uint32_t c = rgb->GetColor();
-        QColor now(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-        QColor picked = QColorDialog::getColor(now, this);
-        if (picked.isValid())
-            chosen = static_cast<unsigned>(picked.red() + 256 * picked.green() + 65536 * picked.blue());
+        QColor picked = QColorDialog::getColor(qColour(rgb->GetColor()), this);
+        if (picked.isValid()) chosen = PackColour(picked.red(), picked.green(), picked.blue());
     }
     if (!chosen) return;
     RunEdit(SelectedFile(), "Pick Colour", [&] { rgb->SetColor(*chosen); });

@@ -5,6 +5,7 @@
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "preview/terrapreview.h"
+#include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -77,7 +78,7 @@ void TTune::PreviewChoiceChange() {
 }
 
 void TTune::WaterSliderChange() {
-    SetWaterLevel(-WaterSlider->value() / 10.0);
+    SetWaterLevel(wt::WaterLevelAt(WaterSlider->value()));
 }
 
 void TTune::SetWaterLevel(double level) {
@@ -148,14 +149,11 @@ void TTune::PreviewTimerTimer() {
     });
     if (drawn.MapOfTerrain && drawn.Terrain && (drawn.Mode == 3 || drawn.Mode == 4)) {
         const wt::tTerraMap& m = *drawn.MapOfTerrain;
-        PreviewDescription->setText("This terrain's altitude ranges between about " + fixed2(m.MinHeight) +
-                                    " and " + fixed2(m.MaxHeight) + " units.");
-        const double hi = m.MaxHeight, lo = m.MinHeight;
-        const auto top = static_cast<int>(common::roundHalfEven((hi + 0.1 * std::fabs(hi)) * 10));
-        const auto bottom = static_cast<int>(common::roundHalfEven((lo - 0.1 * std::fabs(lo)) * 10));
+        PreviewDescription->setText(qs(wt::TerrainRangeText(m.MinHeight, m.MaxHeight)));
+        const wt::SliderRange range = wt::WaterSliderRange(m.MinHeight, m.MaxHeight);
         // Only the slider is limited to the terrain: the level stays the user's.
         const QSignalBlocker quiet(WaterSlider);
-        WaterSlider->setRange(-top, -bottom);
+        WaterSlider->setRange(range.Minimum, range.Maximum);
     }
 }
 
