@@ -310,6 +310,26 @@ std::string TerrainRangeText(double minHeight, double maxHeight) {
            common::formatFixed(maxHeight, 2) + " units.";
 }
 
+OverrideControls ControlsOfOverride(const RenderOverride& o) {
+    OverrideControls c;
+    c.On = o.On;
+    c.Accuracy = static_cast<int>(std::clamp<std::int64_t>(common::roundHalfEven(o.AA), 0, 12));
+    c.Shading = static_cast<int>(std::clamp<std::int64_t>(common::roundHalfEven(o.CS), 0, 8));
+    c.SimpleWater = o.SimpleWater;
+    c.NoWater = o.NoWater;
+    return c;
+}
+
+RenderOverride OverrideOfControls(const OverrideControls& c) {
+    RenderOverride o;
+    o.On = c.On;
+    o.AA = static_cast<float>(c.Accuracy);
+    o.CS = static_cast<float>(c.Shading);
+    o.SimpleWater = c.SimpleWater;
+    o.NoWater = c.NoWater;
+    return o;
+}
+
 std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, const std::string& extension,
                                                      common::Prompter* prompter) {
     std::vector<std::string> names;

@@ -1,5 +1,6 @@
 // What the file list and the tag view show of a tree, apart from the widgets.
 #pragma once
+#include "render/options.h"
 #include "tagfile/tagfile.h"
 #include <cstdint>
 #include <memory>
@@ -168,6 +169,19 @@ struct SliderRange {
 SliderRange WaterSliderRange(double minHeight, double maxHeight);
 // The text of the terrain's height range under the preview.
 std::string TerrainRangeText(double minHeight, double maxHeight);
+
+// The five controls of the page "Rendering" for one kind of render: the
+// sliders stand at the stored values rounded; the values are the slider
+// positions.
+struct OverrideControls {
+    bool On = false;
+    int Accuracy = 0; // "Atmospheric Accuracy", 0 to 12
+    int Shading = 0;  // "Cloud Shading", 0 to 8
+    bool SimpleWater = false;
+    bool NoWater = false;
+};
+OverrideControls ControlsOfOverride(const RenderOverride& o);
+RenderOverride OverrideOfControls(const OverrideControls& c);
 
 // File > "Load Directory": every file of the folder with the extension (for
 // example ".tgw"), in name order; a file that fails is reported through the

@@ -264,3 +264,21 @@ TEST(ViewModel, ColoursAndSliderPositions) {
     EXPECT_EQ(r.Maximum, 220);
     EXPECT_EQ(TerrainRangeText(-20, 60), "This terrain's altitude ranges between about -20.00 and 60.00 units.");
 }
+
+TEST(ViewModel, RenderOverridesAndTheirControls) {
+    RenderOverride o;
+    o.On = true;
+    o.AA = 6.5f; // a hand-edited settings file: the slider stands at the even 6
+    o.CS = 30;   // beyond the slider: at its end
+    o.NoWater = true;
+    OverrideControls c = ControlsOfOverride(o);
+    EXPECT_TRUE(c.On && c.NoWater && !c.SimpleWater);
+    EXPECT_EQ(c.Accuracy, 6);
+    EXPECT_EQ(c.Shading, 8);
+    c.Accuracy = 11;
+    c.SimpleWater = true;
+    RenderOverride back = OverrideOfControls(c);
+    EXPECT_TRUE(back.On && back.SimpleWater && back.NoWater);
+    EXPECT_FLOAT_EQ(back.AA, 11);
+    EXPECT_FLOAT_EQ(back.CS, 8);
+}

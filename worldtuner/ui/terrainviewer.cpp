@@ -150,3 +150,19 @@ void TTerrainViewer::SaveAsClick() {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }
 }
+
+void TTerrainViewer::SetWaterLevel(float level) {
+    if (level == waterLevel_) return;
+    waterLevel_ = level;
+    if (terrain_ && isVisible()) DrawTerrain();
+}
+
+void TTerrainViewer::DrawTerrain() {
+    if (!terrain_) return;
+    TerraPreview->Preview.WaterLevel = waterLevel_;
+    try {
+        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
+    } catch (const std::exception& e) {
+        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
+    }
+}

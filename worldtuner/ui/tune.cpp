@@ -15,6 +15,7 @@
 #include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
+#include "ui/renderingpage.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
@@ -207,6 +208,7 @@ TTune::TTune(Setup setup)
     const std::string ini = setup.iniPath.empty() ? WtOptions::DefaultPath() : setup.iniPath;
     OptionsDlg = new TOptionsDlg(ini, prompter_, this);
     OptionsDlg->OnLoaded = [this] { ShowOverrideValues(); };
+    RenderingSheet->Options = &OptionsDlg->Options;
 
     Terragen1 = std::make_unique<TTerragen>(env_, OptionsDlg->Options, &prompter_);
     Frames = std::make_unique<FrameQueue>(env_, OptionsDlg->Options, &prompter_);
@@ -431,8 +433,18 @@ void TTune::buildPages() {
     TerrainSheet->setObjectName("TerrainSheet");
     AnimationSheet = new QWidget;
     AnimationSheet->setObjectName("AnimationSheet");
-    RenderingSheet = new QWidget;
-    RenderingSheet->setObjectName("RenderingSheet");
+    RenderingSheet = new TRenderingPage;
+    UseTerrainSize = RenderingSheet->UseTerrainSize;
+    UseLandscapeSize = RenderingSheet->UseLandscapeSize;
+    LandscapeSizeBox = RenderingSheet->LandscapeSizeBox;
+    RenderKindTabs = RenderingSheet->RenderKindTabs;
+    OverrideAtmos = RenderingSheet->OverrideAtmos;
+    AccuracyLabel = RenderingSheet->AccuracyLabel;
+    AccuracySlider = RenderingSheet->AccuracySlider;
+    ShadingLabel = RenderingSheet->ShadingLabel;
+    ShadingSlider = RenderingSheet->ShadingSlider;
+    SimpleWater = RenderingSheet->SimpleWater;
+    NoWater = RenderingSheet->NoWater;
     PageControl1->addTab(TuneSheet, "Tune");
     PageControl1->addTab(EditSheet, "Edit");
     PageControl1->addTab(TerrainSheet, "Terrain");
@@ -442,7 +454,6 @@ void TTune::buildPages() {
     buildEditPage();
     buildTerrainPage();
     buildAnimationPage();
-    buildRenderingPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
@@ -706,72 +717,6 @@ void TTune::buildAnimationPage() {
     });
     connect(StartFramesButton, &QPushButton::clicked, this, [this] { guard([this] { StartFramesClick(); }); });
     connect(AbortFramesButton, &QPushButton::clicked, this, [this] { guard([this] { AbortFramesClick(); }); });
-}
-
-void TTune::buildRenderingPage() {
-    auto* v = new QVBoxLayout(RenderingSheet);
-    v->addWidget(wrapped("In addition to the overridable Render Settings, you can use the following options to set "
-                         "parameters of all images rendered with Worldtuner.",
-                         RenderingSheet));
-    auto* sizeGroup = new QGroupBox("Render Terrain/Cloudscape", RenderingSheet);
-    sizeGroup->setObjectName("SizeGroup");
-    auto* sg = new QGridLayout(sizeGroup);
-    UseTerrainSize = new QRadioButton("Use size of selected terrain", sizeGroup);
-    UseTerrainSize->setObjectName("UseTerrainSize");
-    UseTerrainSize->setChecked(true);
-    UseLandscapeSize = new QRadioButton("Use landscape/cloudscape size: ", sizeGroup);
-    UseLandscapeSize->setObjectName("UseLandscapeSize");
-    LandscapeSizeBox = new QLineEdit("513", sizeGroup);
-    LandscapeSizeBox->setObjectName("LandscapeSizeBox");
-    LandscapeSizeBox->setMaximumWidth(80);
-    LandscapeSizeBox->setEnabled(false);
-    sg->addWidget(UseTerrainSize, 0, 0, 1, 2);
-    sg->addWidget(UseLandscapeSize, 1, 0);
-    sg->addWidget(LandscapeSizeBox, 1, 1);
-    sg->setColumnStretch(2, 1);
-    connect(UseLandscapeSize, &QRadioButton::toggled, LandscapeSizeBox, &QLineEdit::setEnabled);
-    v->addWidget(sizeGroup);
-
-    RenderKindTabs = new QTabBar(RenderingSheet);
-    RenderKindTabs->setObjectName("RenderKindTabs");
-    RenderKindTabs->addTab("Render Image");
-    RenderKindTabs->addTab("Render Terrain");
-    RenderKindTabs->addTab("Render Cloudscape");
-    RenderKindTabs->setExpanding(false);
-    v->addWidget(RenderKindTabs);
-    auto* tabPage = new QFrame(RenderingSheet);
-    tabPage->setFrameShape(QFrame::StyledPanel);
-    auto* t = new QGridLayout(tabPage);
-    OverrideAtmos = new QCheckBox("Override atmosphere settings", tabPage);
-    OverrideAtmos->setObjectName("OverrideAtmos");
-    AccuracyLabel = new QLabel("Atmospheric Accuracy", tabPage);
-    AccuracySlider = new QSlider(Qt::Horizontal, tabPage);
-    AccuracySlider->setObjectName("AccuracySlider");
-    AccuracySlider->setRange(0, 12);
-    ShadingLabel = new QLabel("Cloud Shading", tabPage);
-    ShadingSlider = new QSlider(Qt::Horizontal, tabPage);
-    ShadingSlider->setObjectName("ShadingSlider");
-    ShadingSlider->setRange(0, 8);
-    for (QSlider* s : {AccuracySlider, ShadingSlider})
-        s->setTickPosition(QSlider::TicksBelow);
-    SimpleWater = new QCheckBox("Simplistic water", tabPage);
-    SimpleWater->setObjectName("SimpleWater");
-    NoWater = new QCheckBox("No water", tabPage);
-    NoWater->setObjectName("NoWater");
-    t->addWidget(OverrideAtmos, 0, 0, 1, 2);
-    t->addWidget(AccuracyLabel, 1, 0);
-    t->addWidget(AccuracySlider, 1, 1);
-    t->addWidget(ShadingLabel, 2, 0);
-    t->addWidget(ShadingSlider, 2, 1);
-    t->addWidget(SimpleWater, 3, 0, 1, 2);
-    t->addWidget(NoWater, 4, 0, 1, 2);
-    v->addWidget(tabPage);
-    v->addStretch();
-    connect(RenderKindTabs, &QTabBar::currentChanged, this, &TTune::RenderingTabChange);
-    for (QCheckBox* c : {OverrideAtmos, SimpleWater, NoWater})
-        connect(c, &QCheckBox::toggled, this, &TTune::RenderingControlsChange);
-    for (QSlider* s : {AccuracySlider, ShadingSlider})
-        connect(s, &QSlider::valueChanged, this, &TTune::RenderingControlsChange);
 }
 
 void TTune::buildMenus() {
@@ -1900,34 +1845,7 @@ void TTune::PreferencesClick() {
 }
 
 void TTune::ShowOverrideValues() {
-    showingOverrides_ = true;
-    const RenderOverride& o = Options().Overrides[static_cast<std::size_t>(renderKind_)];
-    OverrideAtmos->setChecked(o.On);
-    AccuracySlider->setValue(static_cast<int>(common::roundHalfEven(o.AA)));
-    ShadingSlider->setValue(static_cast<int>(common::roundHalfEven(o.CS)));
-    SimpleWater->setChecked(o.SimpleWater);
-    NoWater->setChecked(o.NoWater);
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
-        w->setEnabled(o.On);
-    showingOverrides_ = false;
-}
-
-void TTune::RenderingTabChange(int kind) {
-    renderKind_ = std::clamp(kind, 0, 2);
-    ShowOverrideValues();
-}
-
-void TTune::RenderingControlsChange() {
-    const bool on = OverrideAtmos->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
-        w->setEnabled(on);
-    if (showingOverrides_) return;
-    RenderOverride& o = OptionsDlg->Options.Overrides[static_cast<std::size_t>(renderKind_)];
-    o.On = on;
-    o.AA = static_cast<float>(AccuracySlider->value());
-    o.CS = static_cast<float>(ShadingSlider->value());
-    o.SimpleWater = SimpleWater->isChecked();
-    o.NoWater = NoWater->isChecked();
+    RenderingSheet->ShowOverrideValues();
 }
 
 void TTune::closeEvent(QCloseEvent* e) {

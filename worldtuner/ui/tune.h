@@ -47,6 +47,7 @@ class TBlend;
 class TComplicate;
 class TOptionsDlg;
 class TPreviewWindow;
+class TRenderingPage;
 class TRenderView;
 class TRescale;
 class TTerrainViewer;
@@ -91,7 +92,8 @@ class TTune : public QMainWindow {
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet, *RenderingSheet;
+    QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet;
+    TRenderingPage* RenderingSheet;
     // Tune
     QStackedWidget* TuneGroups;
     QLabel* TuneHint; // what the page offers, when the selection has no group
@@ -275,8 +277,7 @@ class TTune : public QMainWindow {
     void ShowTerrainPage();
     // Shows the log of the frame queue on the "Animation" page.
     void ShowAnimLog();
-    void RenderingTabChange(int kind);
-    void RenderingControlsChange();
+    // The page "Rendering" shows the overrides of its chosen kind of render.
     void ShowOverrideValues();
 
     // Help > "Worldtuner Help" (F1): the help pages in a web browser.
@@ -324,7 +325,6 @@ class TTune : public QMainWindow {
     void buildEditPage();
     void buildTerrainPage();
     void buildAnimationPage();
-    void buildRenderingPage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
@@ -362,6 +362,4 @@ class TTune : public QMainWindow {
     void rememberFolder(const std::string& chosen);
     // Asks which folder to load (none when cancelled); a folder that does not exist is an error.
     std::optional<std::string> askFolder(const std::string& title);
-    bool showingOverrides_ = false;
-    int renderKind_ = 0;
 };

@@ -1,6 +1,6 @@
 // The preview side of the main window: the preview choice, the water
-// slider, the View > Preview menu, "Big Preview" with its window, the 9 ms
-// preview timer, and the terrain viewer's drawing.
+// slider, the View > Preview menu, "Big Preview" with its window and the 9 ms
+// preview timer.
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
@@ -203,20 +203,4 @@ void TTune::PreviewTerrainChanged() {
     // The terrain alone.
     guard([&] { wt::SetPreview(TerraPreview1->Preview, nullptr, terrain, 3); });
     PreviewTimer->start();
-}
-
-void TTerrainViewer::SetWaterLevel(float level) {
-    if (level == waterLevel_) return;
-    waterLevel_ = level;
-    if (terrain_ && isVisible()) DrawTerrain();
-}
-
-void TTerrainViewer::DrawTerrain() {
-    if (!terrain_) return;
-    TerraPreview->Preview.WaterLevel = waterLevel_;
-    try {
-        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
-    } catch (const std::exception& e) {
-        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
-    }
 }
