@@ -11,6 +11,7 @@
 #include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/anim.h"
+#include "ui/animationpage.h"
 #include "ui/dialogs.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
@@ -431,8 +432,14 @@ void TTune::buildPages() {
     EditSheet->setObjectName("EditSheet");
     TerrainSheet = new QWidget;
     TerrainSheet->setObjectName("TerrainSheet");
-    AnimationSheet = new QWidget;
-    AnimationSheet->setObjectName("AnimationSheet");
+    AnimationSheet = new TAnimationPage(prompter_);
+    AnimLog = AnimationSheet->AnimLog;
+    ScriptPathBox = AnimationSheet->ScriptPathBox;
+    ScriptBrowseButton = AnimationSheet->ScriptBrowseButton;
+    StartFramesButton = AnimationSheet->StartFramesButton;
+    AbortFramesButton = AnimationSheet->AbortFramesButton;
+    connect(AnimationSheet, &TAnimationPage::startClicked, this, [this] { guard([this] { StartFramesClick(); }); });
+    connect(AnimationSheet, &TAnimationPage::abortClicked, this, [this] { guard([this] { AbortFramesClick(); }); });
     RenderingSheet = new TRenderingPage;
     UseTerrainSize = RenderingSheet->UseTerrainSize;
     UseLandscapeSize = RenderingSheet->UseLandscapeSize;
@@ -453,7 +460,6 @@ void TTune::buildPages() {
     buildTunePage();
     buildEditPage();
     buildTerrainPage();
-    buildAnimationPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
@@ -683,40 +689,6 @@ void TTune::buildTerrainPage() {
     connect(EditTerrainButton, &QPushButton::clicked, this, [this] { guard([this] { EditTerrainClick(); }); });
     connect(LoadTerrainButton, &QPushButton::clicked, this,
             [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
-}
-
-void TTune::buildAnimationPage() {
-    auto* v = new QVBoxLayout(AnimationSheet);
-    v->addWidget(new QLabel("Log of animation rendering:", AnimationSheet));
-    AnimLog = new QPlainTextEdit(AnimationSheet);
-    AnimLog->setObjectName("AnimLog");
-    AnimLog->setReadOnly(true);
-    v->addWidget(AnimLog, 1);
-    v->addWidget(wrapped("Optional: Path and name of script file (.tgs) to use.  No error checking is performed.",
-                         AnimationSheet));
-    auto* row = new QHBoxLayout;
-    ScriptPathBox = new QLineEdit(AnimationSheet);
-    ScriptPathBox->setObjectName("ScriptPathBox");
-    ScriptBrowseButton = makeButton("...", "ScriptBrowseButton", AnimationSheet);
-    row->addWidget(ScriptPathBox, 1);
-    row->addWidget(ScriptBrowseButton);
-    v->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    StartFramesButton = makeButton("Start rendering frames", "StartFramesButton", AnimationSheet);
-    AbortFramesButton = makeButton("Abort rendering", "AbortFramesButton", AnimationSheet);
-    buttons->addWidget(StartFramesButton);
-    buttons->addWidget(AbortFramesButton);
-    buttons->addStretch();
-    v->addLayout(buttons);
-    connect(ScriptBrowseButton, &QPushButton::clicked, this, [this] {
-        common::FileDialog d;
-        d.title = "Open";
-        d.filter = "Terragen script files (*.tgs)|*.tgs|All files (*.*)|*.*";
-        d.defaultExt = "tgs";
-        if (auto f = prompter_.openFile(d)) ScriptPathBox->setText(qs(*f));
-    });
-    connect(StartFramesButton, &QPushButton::clicked, this, [this] { guard([this] { StartFramesClick(); }); });
-    connect(AbortFramesButton, &QPushButton::clicked, this, [this] { guard([this] { AbortFramesClick(); }); });
 }
 
 void TTune::buildMenus() {
@@ -1976,7 +1948,7 @@ void TTune::StartFramesClick() {
     Frames->DualProcessor = DualProcessorAction->isChecked();
     Frames->DashSwitches = DashSwitchesAction->isChecked();
     Frames->Settings = CurrentRenderSettings();
-    Frames->ScriptFilePath = ss(ScriptPathBox->text());
+    Frames->ScriptFilePath = AnimationSheet->ScriptPath();
     Frames->UserFolder = lastFolder_;
     try {
         Frames->Start();
@@ -2018,12 +1990,5 @@ void TTune::FrameTimerTimer() {
 }
 
 void TTune::ShowAnimLog() {
-    QStringList lines;
-    for (const std::string& l : Frames->Log)
-        lines << qs(l);
-    const QString text = lines.join('\n');
-    if (AnimLog->toPlainText() != text) {
-        AnimLog->setPlainText(text);
-        AnimLog->verticalScrollBar()->setValue(AnimLog->verticalScrollBar()->maximum());
-    }
+    AnimationSheet->ShowLog(Frames->Log);
 }

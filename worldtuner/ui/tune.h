@@ -43,6 +43,7 @@ class PreviewImage;
 class tTGFileView;
 class tTagTreeView;
 class TAnim;
+class TAnimationPage;
 class TBlend;
 class TComplicate;
 class TOptionsDlg;
@@ -92,7 +93,8 @@ class TTune : public QMainWindow {
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet;
+    QWidget *TuneSheet, *EditSheet, *TerrainSheet;
+    TAnimationPage* AnimationSheet;
     TRenderingPage* RenderingSheet;
     // Tune
     QStackedWidget* TuneGroups;
@@ -324,7 +326,6 @@ class TTune : public QMainWindow {
     void buildTunePage();
     void buildEditPage();
     void buildTerrainPage();
-    void buildAnimationPage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
