@@ -19,6 +19,7 @@
 #include "ui/renderingpage.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
+#include "ui/terrainpage.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
 #include "wtversion.h"
@@ -430,8 +431,23 @@ void TTune::buildPages() {
     TuneSheet->setObjectName("TuneSheet");
     EditSheet = new QWidget;
     EditSheet->setObjectName("EditSheet");
-    TerrainSheet = new QWidget;
-    TerrainSheet->setObjectName("TerrainSheet");
+    TerrainSheet = new TTerrainPage;
+    CurrentTerrain = TerrainSheet->CurrentTerrain;
+    TerrainSize = TerrainSheet->TerrainSize;
+    BaseHeight = TerrainSheet->BaseHeight;
+    HeightScale = TerrainSheet->HeightScale;
+    HeightRange = TerrainSheet->HeightRange;
+    NoTerrainLabel = TerrainSheet->NoTerrainLabel;
+    LoadTerrainButton = TerrainSheet->LoadTerrainButton;
+    FlipNSButton = TerrainSheet->FlipNSButton;
+    FlipEWButton = TerrainSheet->FlipEWButton;
+    FlipUDButton = TerrainSheet->FlipUDButton;
+    StorePathButton = TerrainSheet->StorePathButton;
+    EditTerrainButton = TerrainSheet->EditTerrainButton;
+    connect(TerrainSheet, &TTerrainPage::flipClicked, this, [this](int mode) { guard([=, this] { FlipClick(mode); }); });
+    connect(TerrainSheet, &TTerrainPage::storePathClicked, this, [this] { guard([this] { StorePathClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::editClicked, this, [this] { guard([this] { EditTerrainClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::loadClicked, this, [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
     AnimationSheet = new TAnimationPage(prompter_);
     AnimLog = AnimationSheet->AnimLog;
     ScriptPathBox = AnimationSheet->ScriptPathBox;
@@ -459,7 +475,6 @@ void TTune::buildPages() {
     PageControl1->addTab(RenderingSheet, "Rendering");
     buildTunePage();
     buildEditPage();
-    buildTerrainPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
@@ -631,64 +646,6 @@ void TTune::buildEditPage() {
     });
     connect(SetButton, &QPushButton::clicked, this, [this] { guard([this] { SetClick(); }); });
     connect(PickColourButton, &QPushButton::clicked, this, [this] { guard([this] { PickColourClick(); }); });
-}
-
-void TTune::buildTerrainPage() {
-    auto* v = new QVBoxLayout(TerrainSheet);
-    CurrentTerrain = new QGroupBox("Current Terrain", TerrainSheet);
-    CurrentTerrain->setObjectName("CurrentTerrain");
-    auto* g = new QGridLayout(CurrentTerrain);
-    TerrainSize = new QLabel(CurrentTerrain);
-    TerrainSize->setObjectName("TerrainSize");
-    BaseHeight = new QLabel(CurrentTerrain);
-    BaseHeight->setObjectName("BaseHeight");
-    HeightScale = new QLabel(CurrentTerrain);
-    HeightScale->setObjectName("HeightScale");
-    HeightRange = new QLabel(CurrentTerrain);
-    HeightRange->setObjectName("HeightRange");
-    const char* captions[4] = {"Size:", "Base height:", "Height scale:", "Height range:"};
-    QLabel* values[4] = {TerrainSize, BaseHeight, HeightScale, HeightRange};
-    for (int i = 0; i < 4; ++i) {
-        g->addWidget(new QLabel(captions[i], CurrentTerrain), i, 0);
-        g->addWidget(values[i], i, 1);
-    }
-    g->setColumnStretch(1, 1);
-    auto* flips = new QHBoxLayout;
-    FlipNSButton = makeButton("Flip Terrain North-South", "FlipNSButton", CurrentTerrain);
-    FlipEWButton = makeButton("Flip Terrain East-West", "FlipEWButton", CurrentTerrain);
-    FlipUDButton = makeButton("Flip Terrain Up-Down", "FlipUDButton", CurrentTerrain);
-    FlipUDButton->setEnabled(false);
-    auto* flipColumn = new QVBoxLayout;
-    flipColumn->addWidget(FlipNSButton);
-    flipColumn->addWidget(FlipEWButton);
-    flipColumn->addWidget(FlipUDButton);
-    flips->addLayout(flipColumn);
-    flips->addStretch();
-    g->addLayout(flips, 4, 0, 1, 2);
-    StorePathButton = makeButton("Store path in world", "StorePathButton", CurrentTerrain);
-    EditTerrainButton = makeButton("Edit...", "EditTerrainButton", CurrentTerrain);
-    auto* row = new QHBoxLayout;
-    row->addWidget(StorePathButton);
-    row->addWidget(EditTerrainButton);
-    row->addStretch();
-    g->addLayout(row, 5, 0, 1, 2);
-    v->addWidget(CurrentTerrain);
-    NoTerrainLabel = new QLabel("Please select or open a terrain file.", TerrainSheet);
-    NoTerrainLabel->setObjectName("NoTerrainLabel");
-    LoadTerrainButton = makeButton("Load Terrain...", "LoadTerrainButton", TerrainSheet);
-    v->addWidget(NoTerrainLabel);
-    auto* lr = new QHBoxLayout;
-    lr->addWidget(LoadTerrainButton);
-    lr->addStretch();
-    v->addLayout(lr);
-    v->addStretch();
-    connect(FlipNSButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(1); }); });
-    connect(FlipEWButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(0); }); });
-    connect(FlipUDButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(1); }); });
-    connect(StorePathButton, &QPushButton::clicked, this, [this] { guard([this] { StorePathClick(); }); });
-    connect(EditTerrainButton, &QPushButton::clicked, this, [this] { guard([this] { EditTerrainClick(); }); });
-    connect(LoadTerrainButton, &QPushButton::clicked, this,
-            [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
 }
 
 void TTune::buildMenus() {
@@ -1251,17 +1208,7 @@ void TTune::TerrainFilesChange() {
 void TTune::ShowTerrainPage() {
     tMapTree* terrain = SelectedTerrain();
     SaveTerrainAction->setEnabled(terrain != nullptr);
-    CurrentTerrain->setVisible(terrain != nullptr);
-    NoTerrainLabel->setVisible(terrain == nullptr);
-    LoadTerrainButton->setVisible(terrain == nullptr);
-    if (!terrain) return;
-    for (QLabel* l : {TerrainSize, BaseHeight, HeightScale, HeightRange})
-        l->clear();
-    TerrainInfo info = DescribeTerrain(*GetMap(terrain));
-    TerrainSize->setText(qs(info.TerrainSize));
-    BaseHeight->setText(qs(info.BaseHeight));
-    HeightScale->setText(qs(info.HeightScale));
-    HeightRange->setText(qs(info.HeightRange));
+    TerrainSheet->ShowTerrain(terrain);
 }
 
 void TTune::TagView1Change() {

@@ -5,6 +5,10 @@
 #include "common/prompter.h"
 #include "render/terragen.h"
 #include "tagfile/tagfile.h"
+// The pages: the window's members point at them (and so at their controls).
+#include "ui/animationpage.h"
+#include "ui/renderingpage.h"
+#include "ui/terrainpage.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -43,12 +47,10 @@ class PreviewImage;
 class tTGFileView;
 class tTagTreeView;
 class TAnim;
-class TAnimationPage;
 class TBlend;
 class TComplicate;
 class TOptionsDlg;
 class TPreviewWindow;
-class TRenderingPage;
 class TRenderView;
 class TRescale;
 class TTerrainViewer;
@@ -93,7 +95,8 @@ class TTune : public QMainWindow {
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget *TuneSheet, *EditSheet, *TerrainSheet;
+    QWidget *TuneSheet, *EditSheet;
+    TTerrainPage* TerrainSheet;
     TAnimationPage* AnimationSheet;
     TRenderingPage* RenderingSheet;
     // Tune
@@ -325,7 +328,6 @@ class TTune : public QMainWindow {
     void buildPages();
     void buildTunePage();
     void buildEditPage();
-    void buildTerrainPage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
