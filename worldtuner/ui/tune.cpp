@@ -13,6 +13,7 @@
 #include "ui/anim.h"
 #include "ui/animationpage.h"
 #include "ui/dialogs.h"
+#include "ui/editpage.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -104,28 +105,6 @@ QColor qColour(std::uint32_t c) {
     const ColourChannels ch = SplitColour(c);
     return QColor(ch.Red, ch.Green, ch.Blue);
 }
-
-// Enter in the value grid runs "Set".
-class GridEnter : public QObject {
-  public:
-    GridEnter(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                // The cell's editor hands its text over once this key is done
-                // (its delegate queues that): "Set" runs after it.
-                QTimer::singleShot(0, this, f_);
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> f_;
-};
-
 
 } // namespace
 
@@ -429,8 +408,28 @@ void TTune::buildLeftPanel(QWidget* panel) {
 void TTune::buildPages() {
     TuneSheet = new QWidget;
     TuneSheet->setObjectName("TuneSheet");
-    EditSheet = new QWidget;
-    EditSheet->setObjectName("EditSheet");
+    EditSheet = new TEditPage;
+    TagFilter = EditSheet->TagFilter;
+    TagView1 = EditSheet->TagView1;
+    CurrentItem = EditSheet->CurrentItem;
+    ValueGrid = CurrentItem->ValueGrid;
+    SetButton = CurrentItem->SetButton;
+    PickColourButton = CurrentItem->PickColourButton;
+    TerraFiles1->PropertiesView = TagView1;
+    connect(TagFilter, &QLineEdit::textChanged, this, [this](const QString& t) {
+        TagView1->Filter = ss(t);
+        TagView1->ShowBranch(TerraFiles1->SelectedTree());
+    });
+    connect(TagView1, &QTreeWidget::currentItemChanged, this, [this] { guard([this] { TagView1Change(); }); });
+    connect(TagView1, &tTagTreeView::hovered, this, [this](const QString& t) { StatusPanels[5]->setText(t); });
+    connect(TagView1, &tTagTreeView::textEdited, this, [this](tTagLeaf* leaf) {
+        guard([this, leaf] {
+            refreshSelectedFile();
+            if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
+        });
+    });
+    connect(CurrentItem, &TCurrentItemPanel::setClicked, this, [this] { guard([this] { SetClick(); }); });
+    connect(CurrentItem, &TCurrentItemPanel::pickColourClicked, this, [this] { guard([this] { PickColourClick(); }); });
     TerrainSheet = new TTerrainPage;
     CurrentTerrain = TerrainSheet->CurrentTerrain;
     TerrainSize = TerrainSheet->TerrainSize;
@@ -474,7 +473,6 @@ void TTune::buildPages() {
     PageControl1->addTab(AnimationSheet, "Animation");
     PageControl1->addTab(RenderingSheet, "Rendering");
     buildTunePage();
-    buildEditPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
@@ -597,55 +595,6 @@ void TTune::buildTunePage() {
                            TuneSheet);
     ContactLabel->setObjectName("ContactLabel");
     v->addWidget(ContactLabel);
-}
-
-void TTune::buildEditPage() {
-    auto* v = new QVBoxLayout(EditSheet);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(new QLabel("Tag filter:", EditSheet));
-    TagFilter = new QLineEdit(EditSheet);
-    TagFilter->setObjectName("TagFilter");
-    TagFilter->setToolTip("Only shows tags starting with this prefix.  Eg: ATLI.CLDL only shows cloud properties");
-    filterRow->addWidget(TagFilter, 1);
-    v->addLayout(filterRow);
-    TagView1 = new tTagTreeView(EditSheet);
-    TagView1->setObjectName("TagView1");
-    v->addWidget(TagView1, 1);
-    TerraFiles1->PropertiesView = TagView1;
-
-    CurrentItem = new QGroupBox("Current Item", EditSheet);
-    CurrentItem->setObjectName("CurrentItem");
-    auto* c = new QHBoxLayout(CurrentItem);
-    ValueGrid = new QTableWidget(0, 1, CurrentItem);
-    ValueGrid->setObjectName("ValueGrid");
-    ValueGrid->horizontalHeader()->setVisible(false);
-    ValueGrid->horizontalHeader()->setStretchLastSection(true);
-    ValueGrid->setFixedHeight(130);
-    ValueGrid->installEventFilter(new GridEnter(ValueGrid, [this] { guard([this] { SetClick(); }); }));
-    c->addWidget(ValueGrid, 1);
-    auto* buttons = new QVBoxLayout;
-    SetButton = makeButton("Set", "SetButton", CurrentItem);
-    PickColourButton = makeButton("Pick &Colour", "PickColourButton", CurrentItem);
-    buttons->addWidget(SetButton);
-    buttons->addWidget(PickColourButton);
-    buttons->addStretch();
-    c->addLayout(buttons);
-    v->addWidget(CurrentItem);
-
-    connect(TagFilter, &QLineEdit::textChanged, this, [this](const QString& t) {
-        TagView1->Filter = ss(t);
-        TagView1->ShowBranch(TerraFiles1->SelectedTree());
-    });
-    connect(TagView1, &QTreeWidget::currentItemChanged, this, [this] { guard([this] { TagView1Change(); }); });
-    connect(TagView1, &tTagTreeView::hovered, this, [this](const QString& t) { StatusPanels[5]->setText(t); });
-    connect(TagView1, &tTagTreeView::textEdited, this, [this](tTagLeaf* leaf) {
-        guard([this, leaf] {
-            refreshSelectedFile();
-            if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
-        });
-    });
-    connect(SetButton, &QPushButton::clicked, this, [this] { guard([this] { SetClick(); }); });
-    connect(PickColourButton, &QPushButton::clicked, this, [this] { guard([this] { PickColourClick(); }); });
 }
 
 void TTune::buildMenus() {
@@ -1214,43 +1163,17 @@ void TTune::ShowTerrainPage() {
 void TTune::TagView1Change() {
     QTreeWidgetItem* item = TagView1->currentItem();
     tTagTree* node = TagView1->NodeOf(item);
-    CurrentItem->setTitle(item ? "Item: " + item->text(0) : QString("Current Item"));
-    ValueGrid->setRowCount(0);
-    ValueGrid->setEnabled(false);
-    SetButton->setEnabled(false);
-    PickColourButton->setEnabled(false);
-    StatusPanels[6]->clear();
-    StatusPanels[7]->clear();
-    StatusPanels[6]->setToolTip({});
-    StatusPanels[7]->setToolTip({});
+    CurrentItem->Clear(item ? "Item: " + item->text(0) : QString("Current Item"));
+    for (int i : {6, 7}) {
+        StatusPanels[static_cast<std::size_t>(i)]->clear();
+        StatusPanels[static_cast<std::size_t>(i)]->setToolTip({});
+    }
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
     const LeafBytesView bytes = DescribeLeafBytes(*leaf);
     StatusPanels[6]->setText(tagText(bytes.Characters));
     StatusPanels[7]->setText(qs(bytes.Bytes));
-    QPalette pal = ValueGrid->palette();
-    pal.setColor(QPalette::Base, ValueGrid->style()->standardPalette().color(QPalette::Base));
-    pal.setColor(QPalette::Text, ValueGrid->style()->standardPalette().color(QPalette::Text));
-    const LeafValuesView values = DescribeLeafValues(leaf);
-    ValueGrid->setRowCount(static_cast<int>(values.Rows.size()));
-    for (std::size_t i = 0; i < values.Rows.size(); ++i)
-        ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(values.Rows[i])));
-    ValueGrid->setEnabled(values.Editable);
-    SetButton->setEnabled(values.Editable);
-    if (values.IsColour) {
-        // The grid takes the colour, with text that stays readable on it.
-        const QColor colour = qColour(values.Colour);
-        const QColor text = qColour(ReadableTextColour(values.Colour));
-        pal.setColor(QPalette::Base, colour);
-        pal.setColor(QPalette::Text, text);
-        for (int row = 0; row < ValueGrid->rowCount(); ++row)
-            if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
-                cell->setBackground(colour);
-                cell->setForeground(text);
-            }
-        PickColourButton->setEnabled(true);
-    }
-    ValueGrid->setPalette(pal);
+    CurrentItem->ShowValues(DescribeLeafValues(leaf));
     // A long value does not fit its panel: the whole text shows as its hint.
     for (int i : {6, 7})
         StatusPanels[static_cast<std::size_t>(i)]->setToolTip(StatusPanels[static_cast<std::size_t>(i)]->text());
@@ -1262,21 +1185,8 @@ void TTune::SetClick() {
     tTagTree* node = TagView1->SelectedNode();
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf || !SetButton->isEnabled()) return;
-    // A cell still open for typing holds what the user means to store
-    // (Enter reaches us before the editor hands its text to the cell).
-    // Moving the current cell away makes the view itself commit and close it.
-    const QModelIndex editing = ValueGrid->currentIndex();
-    if (editing.isValid() && ValueGrid->indexWidget(editing)) {
-        ValueGrid->setCurrentIndex(QModelIndex());
-        ValueGrid->setCurrentIndex(editing);
-    }
     // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
-    std::vector<std::string> rows;
-    for (int row = 0; row < ValueGrid->rowCount(); ++row) {
-        QTableWidgetItem* cell = ValueGrid->item(row, 0);
-        rows.push_back(cell ? ss(cell->text()) : std::string());
-    }
-    const std::vector<double> values = ReadLeafValues(leaf, rows);
+    const std::vector<double> values = ReadLeafValues(leaf, CurrentItem->Rows());
     RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] { StoreLeafValues(leaf, values); });
     reselect();
     if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);

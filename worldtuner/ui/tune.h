@@ -7,6 +7,7 @@
 #include "tagfile/tagfile.h"
 // The pages: the window's members point at them (and so at their controls).
 #include "ui/animationpage.h"
+#include "ui/editpage.h"
 #include "ui/renderingpage.h"
 #include "ui/terrainpage.h"
 
@@ -95,7 +96,8 @@ class TTune : public QMainWindow {
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget *TuneSheet, *EditSheet;
+    QWidget* TuneSheet;
+    TEditPage* EditSheet;
     TTerrainPage* TerrainSheet;
     TAnimationPage* AnimationSheet;
     TRenderingPage* RenderingSheet;
@@ -120,7 +122,7 @@ class TTune : public QMainWindow {
     // Edit
     QLineEdit* TagFilter;
     tTagTreeView* TagView1;
-    QGroupBox* CurrentItem;
+    TCurrentItemPanel* CurrentItem;
     QTableWidget* ValueGrid;
     QPushButton* SetButton;
     QPushButton* PickColourButton;
@@ -327,7 +329,6 @@ class TTune : public QMainWindow {
     void buildLeftPanel(QWidget* panel);
     void buildPages();
     void buildTunePage();
-    void buildEditPage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
