@@ -21,6 +21,7 @@
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
 #include "ui/terrainpage.h"
+#include "ui/tunepage.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
 #include "wtversion.h"
@@ -406,8 +407,29 @@ void TTune::buildLeftPanel(QWidget* panel) {
 }
 
 void TTune::buildPages() {
-    TuneSheet = new QWidget;
-    TuneSheet->setObjectName("TuneSheet");
+    TuneSheet = new TTunePage;
+    TuneGroups = TuneSheet->TuneGroups;
+    TuneHint = TuneSheet->TuneHint;
+    SurfaceGroup = TuneSheet->SurfaceGroup;
+    RescaleButton = TuneSheet->RescaleButton;
+    WorldGroup = TuneSheet->WorldGroup;
+    HalveScaleButton = TuneSheet->HalveScaleButton;
+    DoubleScaleButton = TuneSheet->DoubleScaleButton;
+    LoadInTerragenButton = TuneSheet->LoadInTerragenButton;
+    AtmosGroup = TuneSheet->AtmosGroup;
+    HazePanels = AtmosGroup->HazePanels;
+    HalfHeightLabels = AtmosGroup->HalfHeightLabels;
+    DensityLabels = AtmosGroup->DensityLabels;
+    HazeArea = AtmosGroup->HazeArea;
+    CloudXBox = AtmosGroup->CloudXBox;
+    CloudYBox = AtmosGroup->CloudYBox;
+    StoreCloudButton = AtmosGroup->StoreCloudButton;
+    ContactLabel = TuneSheet->ContactLabel;
+    connect(TuneSheet, &TTunePage::rescaleClicked, this, [this] { guard([this] { RescaleClick(); }); });
+    connect(TuneSheet, &TTunePage::scaleClicked, this,
+            [this](double factor) { guard([=, this] { ScaleWorldClick(factor); }); });
+    connect(TuneSheet, &TTunePage::loadInTerragenClicked, this, [this] { guard([this] { LoadInTerragenClick(); }); });
+    connect(AtmosGroup, &TAtmosphereGroup::storeClicked, this, [this] { guard([this] { StoreCloudClick(); }); });
     EditSheet = new TEditPage;
     TagFilter = EditSheet->TagFilter;
     TagView1 = EditSheet->TagView1;
@@ -472,129 +494,9 @@ void TTune::buildPages() {
     PageControl1->addTab(TerrainSheet, "Terrain");
     PageControl1->addTab(AnimationSheet, "Animation");
     PageControl1->addTab(RenderingSheet, "Rendering");
-    buildTunePage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
-}
-
-void TTune::buildTunePage() {
-    auto* v = new QVBoxLayout(TuneSheet);
-    TuneGroups = new QStackedWidget(TuneSheet);
-    TuneGroups->setObjectName("TuneGroups");
-    // Nothing the page has tools for is selected: it says what it offers.
-    auto* nothing = new QWidget;
-    auto* nv = new QVBoxLayout(nothing);
-    TuneHint = wrapped("The Tune page has tools for the selection in the file list:\n\n"
-                       "- a surface layer: rescale its altitudes and those of its sublayers;\n"
-                       "- a world file: halve or double its scale, or load it in Terragen;\n"
-                       "- the atmosphere (Atm./Light) of a world or an atmosphere file: its haze and "
-                       "the cloud offset.\n\n"
-                       "Every tag and value of any selection can be changed on the Edit page.",
-                       nothing);
-    TuneHint->setObjectName("TuneHint");
-    nv->addWidget(TuneHint);
-    nv->addStretch();
-    TuneGroups->addWidget(nothing);
-
-    SurfaceGroup = new QGroupBox("Surface Layer");
-    SurfaceGroup->setObjectName("SurfaceGroup");
-    auto* s = new QVBoxLayout(SurfaceGroup);
-    s->addWidget(wrapped("It is often necessary to stretch or shrink a surface map when transferring it from one "
-                         "terrain to another.  To do this, use the Rescale Surface button below.  Note that it "
-                         "affects the selected surface layer and all its \"child\" surfaces.",
-                         SurfaceGroup));
-    RescaleButton = makeButton("Rescale Surface...", "RescaleButton", SurfaceGroup);
-    auto* sr = new QHBoxLayout;
-    sr->addWidget(RescaleButton);
-    sr->addStretch();
-    s->addLayout(sr);
-    s->addStretch();
-    connect(RescaleButton, &QPushButton::clicked, this, [this] { guard([this] { RescaleClick(); }); });
-    TuneGroups->addWidget(SurfaceGroup);
-
-    WorldGroup = new QGroupBox("World Settings");
-    WorldGroup->setObjectName("WorldGroup");
-    auto* w = new QVBoxLayout(WorldGroup);
-    w->addWidget(wrapped("When doubling or halving the size of a terrain file, you need to halve or double the "
-                         "scale of the world, too, in order to regenerate the same image.  Terragen doesn't "
-                         "support this directly.",
-                         WorldGroup));
-    HalveScaleButton = makeButton("Halve Scale", "HalveScaleButton", WorldGroup);
-    DoubleScaleButton = makeButton("Double Scale", "DoubleScaleButton", WorldGroup);
-    auto* wr = new QHBoxLayout;
-    wr->addWidget(HalveScaleButton);
-    wr->addWidget(DoubleScaleButton);
-    wr->addStretch();
-    w->addLayout(wr);
-    w->addWidget(wrapped("You can load this world in Terragen.  Rather than overwriting your existing file, a "
-                         "new file will be created, with the name _wt.tgw, and this will be loaded with the "
-                         "currently selected terrain, if any.  Worldtuner must be installed in the Terragen "
-                         "folder.",
-                         WorldGroup));
-    LoadInTerragenButton = makeButton("Load in Terragen", "LoadInTerragenButton", WorldGroup);
-    auto* lr = new QHBoxLayout;
-    lr->addWidget(LoadInTerragenButton);
-    lr->addStretch();
-    w->addLayout(lr);
-    w->addStretch();
-    connect(HalveScaleButton, &QPushButton::clicked, this, [this] { guard([this] { ScaleWorldClick(0.5); }); });
-    connect(DoubleScaleButton, &QPushButton::clicked, this, [this] { guard([this] { ScaleWorldClick(2); }); });
-    connect(LoadInTerragenButton, &QPushButton::clicked, this, [this] { guard([this] { LoadInTerragenClick(); }); });
-    TuneGroups->addWidget(WorldGroup);
-
-    AtmosGroup = new QGroupBox("Atmosphere/Light Settings");
-    AtmosGroup->setObjectName("AtmosGroup");
-    auto* a = new QGridLayout(AtmosGroup);
-    HazeArea = new QWidget(AtmosGroup);
-    HazeArea->setObjectName("HazeArea");
-    HazeArea->setMinimumHeight(140);
-    static const char* const hazeNames[3] = {"Haze", "Blue", "Red"};
-    for (int i = 0; i < 3; ++i) {
-        HazePanels[i] = new QFrame(HazeArea);
-        HazePanels[i]->setObjectName(QString(hazeNames[i]) + "Panel");
-        HazePanels[i]->setFrameShape(QFrame::Box);
-        HazePanels[i]->setAutoFillBackground(true);
-    }
-    a->addWidget(HazeArea, 0, 1, 1, 3);
-    a->addWidget(new QLabel("Half-Height:", AtmosGroup), 2, 0);
-    a->addWidget(new QLabel("Density:", AtmosGroup), 3, 0);
-    for (int i = 0; i < 3; ++i) {
-        auto* name = new QLabel(hazeNames[i], AtmosGroup);
-        name->setObjectName(QString(hazeNames[i]) + "Label");
-        a->addWidget(name, 1, i + 1);
-        HalfHeightLabels[i] = new QLabel(AtmosGroup);
-        DensityLabels[i] = new QLabel(AtmosGroup);
-        a->addWidget(HalfHeightLabels[i], 2, i + 1);
-        a->addWidget(DensityLabels[i], 3, i + 1);
-    }
-    a->addWidget(wrapped("Terragen does not currently allow you to \"pan\" the cloud layer around, other than by "
-                         "passing values through a script.  You can store an X and Y cloud offset, and when the "
-                         "image is rendered through Worldtuner, the whole cloud layer will be moved.",
-                         AtmosGroup),
-                 4, 0, 1, 4);
-    auto* cloud = new QHBoxLayout;
-    CloudXBox = new QLineEdit(AtmosGroup);
-    CloudXBox->setObjectName("CloudXBox");
-    CloudYBox = new QLineEdit(AtmosGroup);
-    CloudYBox->setObjectName("CloudYBox");
-    StoreCloudButton = makeButton("Store", "StoreCloudButton", AtmosGroup);
-    cloud->addWidget(new QLabel("X offset: ", AtmosGroup));
-    cloud->addWidget(CloudXBox);
-    cloud->addWidget(new QLabel("Y offset", AtmosGroup));
-    cloud->addWidget(CloudYBox);
-    cloud->addWidget(StoreCloudButton);
-    a->addLayout(cloud, 5, 0, 1, 4);
-    a->setRowStretch(6, 1);
-    connect(StoreCloudButton, &QPushButton::clicked, this, [this] { guard([this] { StoreCloudClick(); }); });
-    TuneGroups->addWidget(AtmosGroup);
-
-    v->addWidget(TuneGroups, 1);
-    ContactLabel = wrapped(QString("Comments, ideas and files that Worldtuner reads wrongly are welcome at ") +
-                               kReportAddress + ".",
-                           TuneSheet);
-    ContactLabel->setObjectName("ContactLabel");
-    v->addWidget(ContactLabel);
 }
 
 void TTune::buildMenus() {
@@ -1114,31 +1016,13 @@ void TTune::TerraFiles1Change() {
     MoveDownAction->setEnabled(DownButton->isEnabled());
     LoadInTerragenButton->setEnabled(item && TerraFiles1->IsFileNode(item) && selectedWorldRoot());
     LoadInTerragenAction->setEnabled(LoadInTerragenButton->isEnabled());
-    TuneGroups->setCurrentIndex(static_cast<int>(group));
+    TuneSheet->ShowGroup(group);
     UndoGroup->setActiveStack(UndoStackOf(SelectedFile()));
     UpdateTitle();
 }
 
 void TTune::fillAtmosphereGroup(tTagTree* atli) {
-    const AtmosphereView a = DescribeAtmosphere(atli);
-    const int areaHeight = std::max(HazeArea->height(), HazeArea->minimumHeight());
-    const int column = std::max(60, HazeArea->width() / 3);
-    for (int i = 0; i < 3; ++i) {
-        const HazeView& haze = a.Haze[i];
-        QFrame* panel = HazePanels[static_cast<std::size_t>(i)];
-        HalfHeightLabels[static_cast<std::size_t>(i)]->setText(qs(haze.HalfHeightText));
-        DensityLabels[static_cast<std::size_t>(i)]->setText(qs(haze.DensityText));
-        // The panels stand on a line 20 pixels above the names; what does not
-        // fit in the area is cut off at its top.
-        const PanelSize size = HazePanelSize(haze, areaHeight, column);
-        panel->setGeometry(i * column, areaHeight - 20 - size.Height, size.Width, size.Height);
-        QPalette pal = panel->palette();
-        if (haze.HasColour) pal.setColor(QPalette::Window, qColour(haze.Colour));
-        panel->setPalette(pal);
-        panel->setVisible(haze.HasColour);
-    }
-    CloudXBox->setText(qs(a.CloudX));
-    CloudYBox->setText(qs(a.CloudY));
+    AtmosGroup->ShowAtmosphere(DescribeAtmosphere(atli));
 }
 
 void TTune::TerrainFilesChange() {

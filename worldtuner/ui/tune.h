@@ -10,6 +10,7 @@
 #include "ui/editpage.h"
 #include "ui/renderingpage.h"
 #include "ui/terrainpage.h"
+#include "ui/tunepage.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -96,7 +97,7 @@ class TTune : public QMainWindow {
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget* TuneSheet;
+    TTunePage* TuneSheet;
     TEditPage* EditSheet;
     TTerrainPage* TerrainSheet;
     TAnimationPage* AnimationSheet;
@@ -110,7 +111,7 @@ class TTune : public QMainWindow {
     QPushButton* HalveScaleButton;
     QPushButton* DoubleScaleButton;
     QPushButton* LoadInTerragenButton;
-    QGroupBox* AtmosGroup;
+    TAtmosphereGroup* AtmosGroup;
     std::array<QFrame*, 3> HazePanels{};
     std::array<QLabel*, 3> HalfHeightLabels{};
     std::array<QLabel*, 3> DensityLabels{};
@@ -328,7 +329,6 @@ class TTune : public QMainWindow {
   private:
     void buildLeftPanel(QWidget* panel);
     void buildPages();
-    void buildTunePage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
