@@ -13,7 +13,9 @@
 #include "ui/anim.h"
 #include "ui/animationpage.h"
 #include "ui/dialogs.h"
+#include "ui/controls.h"
 #include "ui/editpage.h"
+#include "ui/leftpanels.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -268,52 +270,18 @@ void TTune::buildLeftPanel(QWidget* panel) {
     WebLabel->setObjectName("WebLabel");
     v->addWidget(WebLabel);
 
-    RenderSettings = new QGroupBox("Render Settings", panel);
-    RenderSettings->setObjectName("RenderSettings");
-    auto* g = new QGridLayout(RenderSettings);
-    g->setContentsMargins(6, 4, 6, 4);
-    OverrideBox = new QCheckBox("Override", RenderSettings);
-    OverrideBox->setObjectName("OverrideBox");
-    WidthBox = new QLineEdit("640", RenderSettings);
-    WidthBox->setObjectName("WidthBox");
-    WidthBox->setMaxLength(5);
-    HeightBox = new QLineEdit("480", RenderSettings);
-    HeightBox->setObjectName("HeightBox");
-    HeightBox->setMaxLength(5);
-    for (QLineEdit* e : {WidthBox, HeightBox})
-        e->setMaximumWidth(e->fontMetrics().horizontalAdvance("000000") + 12);
-    DetailSlider = new QSlider(Qt::Horizontal, RenderSettings);
-    DetailSlider->setObjectName("DetailSlider");
-    DetailSlider->setRange(0, 5);
-    DetailSlider->setValue(3);
-    DetailSlider->setTickPosition(QSlider::TicksBelow);
-    BlendedDetailBox = new QCheckBox("Extra blended detail", RenderSettings);
-    BlendedDetailBox->setObjectName("BlendedDetailBox");
-    auto* widthLabel = new QLabel("Width:", RenderSettings);
-    auto* heightLabel = new QLabel("Height:", RenderSettings);
-    auto* detailLabel = new QLabel("Detail:", RenderSettings);
-    g->addWidget(OverrideBox, 0, 0);
-    g->addWidget(widthLabel, 0, 1);
-    g->addWidget(WidthBox, 0, 2);
-    g->addWidget(heightLabel, 0, 3);
-    g->addWidget(HeightBox, 0, 4);
-    g->addWidget(detailLabel, 1, 0);
-    g->addWidget(DetailSlider, 1, 1, 1, 2);
-    g->addWidget(BlendedDetailBox, 1, 3, 1, 2);
-    auto overrideChanged = [=, this] {
-        const bool on = OverrideBox->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{WidthBox, HeightBox, DetailSlider, BlendedDetailBox,
-                                                          widthLabel, heightLabel, detailLabel})
-            w->setEnabled(on);
-    };
-    connect(OverrideBox, &QCheckBox::toggled, this, overrideChanged);
-    overrideChanged();
+    RenderSettings = new TRenderSettingsGroup(panel);
+    OverrideBox = RenderSettings->OverrideBox;
+    WidthBox = RenderSettings->WidthBox;
+    HeightBox = RenderSettings->HeightBox;
+    DetailSlider = RenderSettings->DetailSlider;
+    BlendedDetailBox = RenderSettings->BlendedDetailBox;
     v->addWidget(RenderSettings);
 
     auto* renders = new QHBoxLayout;
-    RenderImageButton = makeButton("Render Image...", "RenderImageButton", panel);
-    RenderTerrainButton = makeButton("Render Terrain", "RenderTerrainButton", panel);
-    RenderCloudscapeButton = makeButton("Render Cloudscape", "RenderCloudscapeButton", panel);
+    RenderImageButton = MakeButton("Render Image...", "RenderImageButton", panel);
+    RenderTerrainButton = MakeButton("Render Terrain", "RenderTerrainButton", panel);
+    RenderCloudscapeButton = MakeButton("Render Cloudscape", "RenderCloudscapeButton", panel);
     renders->addWidget(RenderImageButton);
     renders->addWidget(RenderTerrainButton);
     renders->addWidget(RenderCloudscapeButton);
@@ -325,72 +293,27 @@ void TTune::buildLeftPanel(QWidget* panel) {
             [this] { guard([this] { RenderTopViewClick(true); }); });
 
     // The layer preview: choice, picture, water slider, description, big preview.
-    auto* preview = new QHBoxLayout;
-    auto* pictureColumn = new QVBoxLayout;
-    PreviewChoice = new QComboBox(panel);
-    PreviewChoice->setObjectName("PreviewChoice");
-    PreviewChoice->addItems({"Altitude vs Slope", "Altitude only", "Slope only", "Selected Terrain"});
-    TerraPreview1 = new PreviewImage(177, 144, panel);
-    TerraPreview1->setObjectName("TerraPreview1");
-    pictureColumn->addWidget(PreviewChoice);
-    pictureColumn->addWidget(TerraPreview1);
-    preview->addLayout(pictureColumn);
-    WaterSlider = new QSlider(Qt::Vertical, panel);
-    WaterSlider->setObjectName("WaterSlider");
-    WaterSlider->setToolTip("Sets water level");
-    // Positions grow downwards, as the level (-position / 10) falls: the
-    // thumb stands high for high water, and Up raises it.
-    WaterSlider->setInvertedAppearance(true);
-    WaterSlider->setInvertedControls(true);
-    WaterSlider->setRange(-1000, 1000);
-    WaterSlider->setValue(0);
-    preview->addWidget(WaterSlider);
-    auto* descColumn = new QVBoxLayout;
-    PreviewDescription = wrapped("Layer preview graph.  Left to right represents increasing slope, vertical "
-                                 "scale is altitude.",
-                                 panel);
-    PreviewDescription->setObjectName("PreviewDescription");
-    PreviewDescription->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    BigPreview = new QCheckBox("Big Preview", panel);
-    BigPreview->setObjectName("BigPreview");
-    descColumn->addWidget(PreviewDescription, 1);
-    descColumn->addWidget(BigPreview);
-    preview->addLayout(descColumn, 1);
-    v->addLayout(preview);
+    PreviewPanel = new TPreviewPanel(panel);
+    PreviewChoice = PreviewPanel->PreviewChoice;
+    TerraPreview1 = PreviewPanel->TerraPreview1;
+    WaterSlider = PreviewPanel->WaterSlider;
+    PreviewDescription = PreviewPanel->PreviewDescription;
+    BigPreview = PreviewPanel->BigPreview;
+    v->addWidget(PreviewPanel);
 
-    DragLabel = new QLabel("Drag and drop to mix elements within or across files", panel);
-    DragLabel->setObjectName("DragLabel");
-    v->addWidget(DragLabel);
-    auto* moves = new QHBoxLayout;
-    UpButton = makeButton("Up", "UpButton", panel);
-    DownButton = makeButton("Down", "DownButton", panel);
-    DeleteButton = makeButton("&Delete", "DeleteButton", panel);
-    moves->addWidget(UpButton);
-    moves->addWidget(DownButton);
-    moves->addWidget(DeleteButton);
-    moves->addStretch();
-    v->addLayout(moves);
+    FileLists = new TFileListsPanel(panel);
+    DragLabel = FileLists->DragLabel;
+    UpButton = FileLists->UpButton;
+    DownButton = FileLists->DownButton;
+    DeleteButton = FileLists->DeleteButton;
+    TerraFiles1 = FileLists->TerraFiles1;
+    TerrainFilesLabel = FileLists->TerrainFilesLabel;
+    TerrainFiles = FileLists->TerrainFiles;
+    LoadDirButton = FileLists->LoadDirButton;
+    v->addWidget(FileLists, 1);
     connect(UpButton, &QPushButton::clicked, this, [this] { guard([this] { MoveClick(true); }); });
     connect(DownButton, &QPushButton::clicked, this, [this] { guard([this] { MoveClick(false); }); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { guard([this] { DeleteClick(); }); });
-
-    TerraFiles1 = new tTGFileView(panel);
-    TerraFiles1->setObjectName("TerraFiles1");
-    TerraFiles1->setMinimumHeight(90);
-    v->addWidget(TerraFiles1, 3);
-    TerrainFilesLabel = new QLabel("Terrain Files", panel);
-    TerrainFilesLabel->setObjectName("TerrainFilesLabel");
-    v->addWidget(TerrainFilesLabel);
-    TerrainFiles = new tTGFileView(panel);
-    TerrainFiles->setObjectName("TerrainFiles");
-    TerrainFiles->setDragEnabled(false);
-    TerrainFiles->setMinimumHeight(50);
-    v->addWidget(TerrainFiles, 1);
-    LoadDirButton = makeButton("Load Dir", "LoadDirButton", panel);
-    auto* dirRow = new QHBoxLayout;
-    dirRow->addWidget(LoadDirButton);
-    dirRow->addStretch();
-    v->addLayout(dirRow);
     connect(LoadDirButton, &QPushButton::clicked, this, [this] { guard([this] { LoadDirButtonClick(); }); });
 
     connect(TerraFiles1, &QTreeWidget::currentItemChanged, this,
@@ -703,11 +626,7 @@ const WtOptions& TTune::Options() const {
 wt::RenderSettings TTune::CurrentRenderSettings() const {
     wt::RenderSettings s;
     s.HideTerragen = HideTerragenAction->isChecked();
-    s.Override = OverrideBox->isChecked();
-    s.Width = static_cast<int>(common::parseLenient(ss(WidthBox->text())));
-    s.Height = static_cast<int>(common::parseLenient(ss(HeightBox->text())));
-    s.ExtraBlendedDetail = BlendedDetailBox->isChecked();
-    s.DetailPosition = DetailSlider->value();
+    RenderSettings->FillSettings(s);
     if (tTagFile* t = SelectedTerrainFile()) s.SelectedTerrainPath = t->FileName;
     s.UseTerrainSize = UseTerrainSize->isChecked();
     s.LandscapeSize = common::parseLenient(ss(LandscapeSizeBox->text()));

@@ -8,6 +8,7 @@
 // The pages: the window's members point at them (and so at their controls).
 #include "ui/animationpage.h"
 #include "ui/editpage.h"
+#include "ui/leftpanels.h"
 #include "ui/renderingpage.h"
 #include "ui/terrainpage.h"
 #include "ui/tunepage.h"
@@ -71,7 +72,7 @@ class TTune : public QMainWindow {
 
     // ---- left panel
     QLabel* WebLabel;
-    QGroupBox* RenderSettings;
+    TRenderSettingsGroup* RenderSettings;
     QCheckBox* OverrideBox;
     QLineEdit* WidthBox;
     QLineEdit* HeightBox;
@@ -85,6 +86,7 @@ class TTune : public QMainWindow {
     PreviewImage* TerraPreview1;
     QSlider* WaterSlider;
     QCheckBox* BigPreview;
+    TPreviewPanel* PreviewPanel; // the preview's choice, picture, slider, description and "Big Preview"
     QLabel* DragLabel;
     QPushButton* UpButton;
     QPushButton* DownButton;
@@ -93,6 +95,7 @@ class TTune : public QMainWindow {
     QLabel* TerrainFilesLabel;
     tTGFileView* TerrainFiles;
     QPushButton* LoadDirButton;
+    TFileListsPanel* FileLists; // the file list and the terrain list with their buttons
     QSplitter* Splitter1;
 
     // ---- pages
