@@ -144,10 +144,7 @@ int main(int argc, char** argv) {
                 // the file shows them as not saved, and they can be undone.
                 wt::tTagTree* root = view->TreeOf(item);
                 const std::string script = args[1];
-                if (view == tune.TerraFiles1)
-                    tune.RunEdit(view->FileOf(item), "Batch Script", [&] { wt::ApplyScriptFile(root, script); });
-                else
-                    wt::ApplyScriptFile(root, script);
+                tune.RunEdit(view->FileOf(item), "Batch Script", [&] { wt::ApplyScriptFile(root, script); });
                 view->RefreshFile(item);
                 tune.TerraFiles1Change();
             }

@@ -174,6 +174,20 @@ std::optional<std::string> QtPrompter::input(const std::string& title, const std
     return ss(v);
 }
 
+std::optional<std::string> QtPrompter::chooseFolder(const std::string& title, const std::string& initialDir) {
+    QPointer<QFileDialog> guard = new QFileDialog(owner(), qs(title));
+    QFileDialog& dlg = *guard;
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!initialDir.empty()) dlg.setDirectory(qs(initialDir));
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (!guard) return std::nullopt;
+    const QStringList chosen = accepted ? dlg.selectedFiles() : QStringList();
+    delete guard.data();
+    if (chosen.isEmpty()) return std::nullopt;
+    return ss(chosen.front());
+}
+
 QImage toQImage(const Image32& img) {
     if (img.empty()) return {};
     QImage q(img.width, img.height, QImage::Format_RGB32);

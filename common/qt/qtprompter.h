@@ -23,6 +23,7 @@ class QtPrompter : public Prompter {
     std::vector<std::string> openFiles(const FileDialog& d) override;
     std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                      const std::string& def) override;
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& initialDir) override;
 
   private:
     // The active window of the program, else the parent.

@@ -1,5 +1,6 @@
 #include "edit/edit.h"
 #include "common/bytes.h"
+#include "terrain/terramap.h"
 
 namespace wt {
 
@@ -8,7 +9,24 @@ std::string TreeBytes(tTagTree* root) {
     common::ByteWriter w;
     WriteTree(w, root);
     common::Bytes b = w.take();
-    return std::string(b.begin(), b.end());
+    std::string out(b.begin(), b.end());
+    // A terrain is saved from its heights: they count as well (a map that
+    // cannot be made leaves the bytes alone).
+    if (auto* terrain = dynamic_cast<tMapTree*>(root)) {
+        tTerraMap* map = terrain->Map;
+        if (!map) {
+            try {
+                map = GetMap(terrain);
+            } catch (const std::exception&) {
+                map = nullptr;
+            }
+        }
+        if (map) {
+            out += "\nheights " + std::to_string(map->Rows) + " " + std::to_string(map->Cols) + "\n";
+            out.append(reinterpret_cast<const char*>(map->Heights.data()), map->Heights.size() * sizeof(float));
+        }
+    }
+    return out;
 }
 
 std::unique_ptr<tEdit> tEdit::Run(tTagFile& file, std::string name, const std::function<void()>& change,

@@ -44,8 +44,9 @@ class tEdit {
     bool done_ = true;
 };
 
-// The bytes a tree is written as (without a header); two trees that give the
-// same bytes save the same file.
+// The bytes a tree is written as (without a header), and a terrain's heights
+// (its map is made when it has none); two trees that give the same bytes save
+// the same file.
 std::string TreeBytes(tTagTree* root);
 
 // Where a node lies in its file's tree, to find it again in a copy of the

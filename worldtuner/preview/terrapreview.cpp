@@ -67,6 +67,20 @@ std::unique_ptr<tFastTree> buildChain(tTagTree* s, tFastTree* parent) {
     return node;
 }
 
+// The node of `layer` in a cache, searched through children and Next chains.
+tFastTree* nodeOf(tFastTree* root, const tTagTree* layer) {
+    std::vector<tFastTree*> todo{root};
+    while (!todo.empty()) {
+        tFastTree* n = todo.back();
+        todo.pop_back();
+        for (; n; n = n->Next) {
+            if (n->Layer == layer) return n;
+            if (n->FirstChild) todo.push_back(n->FirstChild);
+        }
+    }
+    return nullptr;
+}
+
 bool inside(const tFastTree* node, const tFastTree* target) {
     for (const tFastTree* n = node; n; n = n->ParentNode)
         if (n == target) return true;
@@ -78,7 +92,7 @@ bool inside(const tFastTree* node, const tFastTree* target) {
 // ------------------------------------------------------------------ tFastTree
 
 tFastTree::tFastTree(tSurfaceTree* layer) : Layer(layer) {
-    if (Layer) Layer->PreviewCache = this;
+    if (Layer) Layer->AttachPreviewCache(this);
 }
 
 tFastTree::~tFastTree() {
@@ -86,7 +100,7 @@ tFastTree::~tFastTree() {
     tFastTree* c = FirstChild;
     FirstChild = nullptr;
     deleteChain(c);
-    if (Layer && Layer->PreviewCache == this) Layer->PreviewCache = nullptr;
+    if (Layer) Layer->DetachPreviewCache(this);
 }
 
 void tFastTree::ReadProperties() {
@@ -232,7 +246,9 @@ bool tTerraPreview::Prepare() {
         } else {
             LayerRoot = BuildLayerCache(Surface);
         }
-        TargetLayer = static_cast<tFastTree*>(Surface->PreviewCache);
+        // This preview's own node of the layer; another preview may hold
+        // one of the same layer.
+        TargetLayer = nodeOf(LayerRoot.get(), Surface);
     }
     if (!MapOfTerrain) ranges_ = LayerGraphRanges(OutermostSurface(Surface));
     if (MapOfTerrain && Picture.width > 0 && Picture.height > 0) {

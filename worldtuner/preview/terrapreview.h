@@ -22,9 +22,9 @@ class tTerraMap;
 // so that it never searches tags.
 class tFastTree final : public tPreviewCacheLink {
   public:
-    // Links the layer's PreviewCache to the new node.
+    // Adds the new node to the layer's preview links.
     explicit tFastTree(tSurfaceTree* layer);
-    // Frees the children and clears the layer's PreviewCache.
+    // Frees the children and takes the node out of the layer's links.
     ~tFastTree();
     tFastTree(const tFastTree&) = delete;
     tFastTree& operator=(const tFastTree&) = delete;

@@ -57,7 +57,27 @@ tTagTree::tTagTree(const std::string& name) {
     tTagTree::SetName(name);
 }
 tTagTree::~tTagTree() {
-    if (PreviewCache) PreviewCache->LayerFreed();
+    for (tPreviewCacheLink* link = PreviewCache; link;) {
+        tPreviewCacheLink* next = link->NextLink;
+        link->NextLink = nullptr;
+        link->LayerFreed();
+        link = next;
+    }
+    PreviewCache = nullptr;
+}
+
+void tTagTree::AttachPreviewCache(tPreviewCacheLink* link) {
+    link->NextLink = PreviewCache;
+    PreviewCache = link;
+}
+
+void tTagTree::DetachPreviewCache(tPreviewCacheLink* link) {
+    for (tPreviewCacheLink** at = &PreviewCache; *at; at = &(*at)->NextLink)
+        if (*at == link) {
+            *at = link->NextLink;
+            link->NextLink = nullptr;
+            return;
+        }
 }
 
 tTagTree* tTagTree::Find(std::string_view path, bool quiet) {
@@ -220,7 +240,15 @@ std::unique_ptr<tTagTree> tTagBranch::Clone(bool deep) const {
         copy = std::make_unique<tSurfaceTree>(Name);
     else if (dynamic_cast<const tWorldTree*>(this))
         copy = std::make_unique<tWorldTree>(Name);
-    else
+    else if (auto* terrain = dynamic_cast<const tMapTree*>(this)) {
+        // A terrain's copy keeps its heights as they are now, flips included.
+        auto map = std::make_unique<tMapTree>(Name);
+        if (deep && terrain->Map) {
+            map->Map = new tTerraMap(*terrain->Map);
+            map->Map->Tree = map.get();
+        }
+        copy = std::move(map);
+    } else
         copy = std::make_unique<tTagBranch>(Name);
     copy->Length = Length;
     copy->HasLengthField = HasLengthField;

@@ -18,14 +18,19 @@ namespace wt {
 class tTagBranch;
 class tTagLeaf;
 
-// What a preview keeps for a surface layer. The layer tells it when it is
-// freed, so that the preview never reaches back into a freed layer.
+// What a preview keeps for a surface layer. Every preview keeps its own link
+// to a layer; the layer chains them and tells each when it is freed, so that
+// no preview reaches back into a freed layer.
 class tPreviewCacheLink {
   public:
     virtual void LayerFreed() = 0;
 
   protected:
     ~tPreviewCacheLink() = default;
+
+  private:
+    friend class tTagTree;
+    tPreviewCacheLink* NextLink = nullptr; // the next preview's link to the same layer
 };
 class tSinglesLeaf;
 class tShortsLeaf;
@@ -47,7 +52,11 @@ class tTagTree {
     std::int32_t Length = 0; // from the file; -1 for a made root; 0 when made in memory
     tTagTree* Next = nullptr;
     tTagBranch* Parent = nullptr;
-    tPreviewCacheLink* PreviewCache = nullptr; // owned by the preview renderer
+    // The first of the previews' links to this layer (the one made last);
+    // the links are owned by the preview renderer.
+    tPreviewCacheLink* PreviewCache = nullptr;
+    void AttachPreviewCache(tPreviewCacheLink* link);
+    void DetachPreviewCache(tPreviewCacheLink* link);
     bool Padded = true;
     bool HasLengthField = true;
 

@@ -1,5 +1,8 @@
 #include "tagtree/viewmodel.h"
+#include "common/numtext.h"
+#include "common/rounding.h"
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace wt {
@@ -134,6 +137,197 @@ void StoreCloudOffset(tTagTree* atli, float x, float y) {
     tSinglesLeaf* offs = atli->FindSingles("CLDL.OFFS", false);
     offs->SetSingle(0, x);
     offs->SetSingle(1, y);
+}
+
+SelectionView ViewOfSelection(const tTagFile* file, tTagTree* tree, bool fileNode) {
+    SelectionView v;
+    const int kind = fileNode ? (file ? FileNodeKind(*file) : 5) : TagNodeKind(tree);
+    tTagTree* root = file ? file->Root.get() : nullptr;
+    if (dynamic_cast<tWorldTree*>(root)) {
+        v.World = true;
+        if (tSinglesLeaf* levl = root->FindSingles("WATR.LEVL", true)) {
+            auto values = levl->GetSingles();
+            if (!values.empty()) {
+                v.HasWaterLevel = true;
+                v.WaterLevel = values[0];
+            }
+        }
+    }
+    tTagTree* layer = nullptr;
+    if (kind == 2) {
+        layer = root;
+    } else if (kind == 6) {
+        layer = tree;
+        v.SurfaceLayer = true;
+        v.Layer = CommandsFor(tree);
+    } else if (tree && tree->Name == "ATLI") {
+        v.Atmosphere = tree;
+    } else if (kind == 1 && root) {
+        tTagTree* srfl = root->Find("SRFL", true);
+        if (IsSurface(srfl)) layer = srfl;
+    }
+    v.PreviewLayer = IsSurface(layer) ? layer : nullptr;
+    v.Deletable = !fileNode;
+    if (IsSurface(tree) && !fileNode)
+        v.Group = TuneGroup::Surface;
+    else if (tree && !fileNode && DisplayPath(tree).rfind("ATLI", 0) == 0)
+        v.Group = TuneGroup::Atmosphere;
+    else if (fileNode && kind == 1)
+        v.Group = TuneGroup::World;
+    if (v.Group == TuneGroup::Atmosphere && tree->Name != "ATLI") {
+        // A section of ATLI: the group shows the whole atmosphere.
+        tTagTree* atli = tree;
+        while (atli && atli->Name != "ATLI")
+            atli = atli->Parent;
+        if (atli) v.Atmosphere = atli;
+    }
+    return v;
+}
+
+AtmosphereView DescribeAtmosphere(tTagTree* atli) {
+    static const char* const colours[3] = {"GHAZ.HCOL", "GHAZ.BCOL", "GHAZ.RCOL"};
+    static const char* const heights[3] = {"GHAZ.HHH ", "GHAZ.BHH ", "GHAZ.RHH "};
+    static const char* const amounts[3] = {"GHAZ.HVAL", "GHAZ.BVAL", "GHAZ.RVAL"};
+    AtmosphereView a;
+    if (!atli) return a;
+    for (int i = 0; i < 3; ++i) {
+        HazeView& h = a.Haze[i];
+        if (auto* rgb = dynamic_cast<tRGBLeaf*>(atli->FindLeaf(colours[i], true))) {
+            h.HasColour = true;
+            h.Colour = rgb->GetColor();
+        }
+        if (tSinglesLeaf* hh = atli->FindSingles(heights[i], true)) {
+            h.HasHalfHeight = true;
+            h.HalfHeight = hh->Count() > 0 ? hh->GetSingles()[0] : 0;
+            h.HalfHeightText = common::formatFixed(h.HalfHeight, 2);
+        }
+        if (tSinglesLeaf* amount = atli->FindSingles(amounts[i], true)) {
+            h.HasAmount = true;
+            h.Amount = amount->Count() > 0 ? amount->GetSingles()[0] : 0;
+            h.DensityText = common::formatFixed(100 * h.Amount, 2) + "%";
+        }
+    }
+    tSinglesLeaf* offs = atli->FindSingles("CLDL.OFFS", true);
+    auto v = offs ? offs->GetSingles() : std::vector<float>{};
+    if (v.size() >= 1) a.CloudX = common::formatFixed(v[0], 2);
+    if (v.size() >= 2) a.CloudY = common::formatFixed(v[1], 2);
+    return a;
+}
+
+PanelSize HazePanelSize(const HazeView& haze, int areaHeight, int columnWidth) {
+    PanelSize p;
+    p.Height = std::clamp(static_cast<int>(common::roundHalfEven(haze.HalfHeight)), 0, std::max(areaHeight - 20, 0));
+    p.Width = std::clamp(static_cast<int>(common::roundHalfEven(100 * haze.Amount)), 0, std::max(columnWidth - 6, 0));
+    return p;
+}
+
+LeafBytesView DescribeLeafBytes(const tTagLeaf& leaf) {
+    LeafBytesView v;
+    const std::string& data = leaf.GetData();
+    // The bytes the value holds now (the length read from the file is stale after an edit).
+    v.Bytes = common::formatInt(static_cast<std::int64_t>(leaf.DataSize())) + " bytes: ";
+    if (data.size() >= 50) return v;
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : data) {
+        v.Characters += c == 0 ? '_' : static_cast<char>(c);
+        v.Bytes += digits[c >> 4];
+        v.Bytes += digits[c & 15];
+        v.Bytes += ' ';
+    }
+    return v;
+}
+
+LeafValuesView DescribeLeafValues(const tTagLeaf* leaf) {
+    LeafValuesView v;
+    if (auto* singles = dynamic_cast<const tSinglesLeaf*>(leaf)) {
+        auto values = singles->GetSingles();
+        if (values.size() > 15) return v;
+        for (float f : values)
+            v.Rows.push_back(common::formatFixed(f, 4));
+        v.Editable = !values.empty();
+    } else if (auto* ints = dynamic_cast<const tShortsLeaf*>(leaf)) {
+        if (ints->Count() > 15) return v;
+        for (std::int32_t i : ints->GetInts())
+            v.Rows.push_back(common::formatInt(i));
+        v.Editable = true;
+        if (auto* rgb = dynamic_cast<const tRGBLeaf*>(leaf)) {
+            v.IsColour = true;
+            v.Colour = rgb->GetColor();
+        }
+    }
+    return v;
+}
+
+std::vector<double> ReadLeafValues(const tTagLeaf* leaf, const std::vector<std::string>& rows) {
+    std::vector<double> values;
+    const bool integers = dynamic_cast<const tShortsLeaf*>(leaf) != nullptr;
+    for (const std::string& text : rows) {
+        auto v = common::parseStrict(text);
+        if (!v) throw Error("'" + text + "' is not a valid number.");
+        CheckElementValue(leaf, integers ? static_cast<double>(common::roundHalfEven(*v)) : *v, text);
+        values.push_back(*v);
+    }
+    return values;
+}
+
+void StoreLeafValues(tTagLeaf* leaf, const std::vector<double>& values) {
+    if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
+    } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
+    }
+}
+
+ColourChannels SplitColour(std::uint32_t colour) {
+    return {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+            static_cast<int>((colour >> 16) & 0xFF)};
+}
+
+std::uint32_t PackColour(int red, int green, int blue) {
+    auto channel = [](int c) { return static_cast<std::uint32_t>(std::clamp(c, 0, 255)); };
+    return channel(red) + 256u * channel(green) + 65536u * channel(blue);
+}
+
+int WaterSliderPosition(double level, int minimum, int maximum) {
+    const double pos = std::clamp(-10.0 * level, static_cast<double>(minimum), static_cast<double>(maximum));
+    return static_cast<int>(common::roundHalfEven(pos));
+}
+
+double WaterLevelAt(int position) {
+    return -position / 10.0;
+}
+
+SliderRange WaterSliderRange(double minHeight, double maxHeight) {
+    const auto top = static_cast<int>(common::roundHalfEven((maxHeight + 0.1 * std::fabs(maxHeight)) * 10));
+    const auto bottom = static_cast<int>(common::roundHalfEven((minHeight - 0.1 * std::fabs(minHeight)) * 10));
+    return {-top, -bottom};
+}
+
+std::string TerrainRangeText(double minHeight, double maxHeight) {
+    return "This terrain's altitude ranges between about " + common::formatFixed(minHeight, 2) + " and " +
+           common::formatFixed(maxHeight, 2) + " units.";
+}
+
+OverrideControls ControlsOfOverride(const RenderOverride& o) {
+    OverrideControls c;
+    c.On = o.On;
+    c.Accuracy = static_cast<int>(std::clamp<std::int64_t>(common::roundHalfEven(o.AA), 0, 12));
+    c.Shading = static_cast<int>(std::clamp<std::int64_t>(common::roundHalfEven(o.CS), 0, 8));
+    c.SimpleWater = o.SimpleWater;
+    c.NoWater = o.NoWater;
+    return c;
+}
+
+RenderOverride OverrideOfControls(const OverrideControls& c) {
+    RenderOverride o;
+    o.On = c.On;
+    o.AA = static_cast<float>(c.Accuracy);
+    o.CS = static_cast<float>(c.Shading);
+    o.SimpleWater = c.SimpleWater;
+    o.NoWater = c.NoWater;
+    return o;
 }
 
 std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, const std::string& extension,

@@ -121,15 +121,21 @@ void StoreMap(tMapTree* tree) {
 void SaveTerrain(tTagFile& file, const std::string& fileName) {
     auto* tree = dynamic_cast<tMapTree*>(file.Root.get());
     if (!tree) throw Error("I can't save this type of file.");
+    // When the packing or the write fails, the open terrain keeps its name
+    // and its bytes.
+    WriteTerrainCopy(tree, file.Header, fileName);
     StoreMap(tree);
-    std::string old = file.FileName;
     file.FileName = fileName;
-    try {
-        file.Save();
-    } catch (...) {
-        file.FileName = old;
-        throw;
-    }
+}
+
+void WriteTerrainCopy(const tMapTree* tree, const std::string& header, const std::string& fileName) {
+    tTagFile copy;
+    copy.FileName = fileName;
+    copy.Header = header;
+    copy.Kind = kTerrain;
+    copy.Root = tree->Clone(true);
+    StoreMap(static_cast<tMapTree*>(copy.Root.get()));
+    copy.Save();
 }
 
 TerrainInfo DescribeTerrain(const tTerraMap& m) {

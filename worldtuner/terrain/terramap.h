@@ -40,7 +40,11 @@ void StoreMap(tMapTree* tree);
 class tTagFile;
 // Terrain > "Save Terrain...": packs the map into ALTW and writes the file
 // under the new name, every chunk in the order it was read.
+// A failure leaves the file's name and tree as they were.
 void SaveTerrain(tTagFile& file, const std::string& fileName);
+// Writes the terrain, its map packed, to a file of its own; the tree itself
+// stays as it is.
+void WriteTerrainCopy(const tMapTree* tree, const std::string& header, const std::string& fileName);
 
 // The texts of the "Current Terrain" group.
 struct TerrainInfo {

@@ -201,6 +201,68 @@ TEST(LayerCache, FreedLayerIsForgottenByItsNode) {
     EXPECT_EQ(root->PreviewCache, nullptr);
 }
 
+TEST(LayerCache, TwoCachesOfOneLayerAreEachToldWhenItIsFreed) {
+    auto root = makeLayer(threeBands());
+    auto first = BuildLayerCache(root.get());
+    auto second = BuildLayerCache(root.get());
+    tFastTree* snowFirst = first->FirstChild;
+    tFastTree* snowSecond = second->FirstChild;
+    ASSERT_EQ(snowFirst->Layer, childLayer(root.get(), 2));
+    ASSERT_EQ(snowSecond->Layer, childLayer(root.get(), 2));
+    Unlink(childLayer(root.get(), 2)).reset();
+    EXPECT_EQ(snowFirst->Layer, nullptr);
+    EXPECT_EQ(snowSecond->Layer, nullptr);
+    // Either cache goes first without reaching the freed layer; the other
+    // stays linked to the layers still there.
+    first.reset();
+    EXPECT_EQ(root->PreviewCache, second.get());
+    EXPECT_EQ(childLayer(root.get(), 1)->PreviewCache, second->FirstChild->Next); // rock
+    second.reset();
+    EXPECT_EQ(root->PreviewCache, nullptr);
+    EXPECT_EQ(childLayer(root.get(), 1)->PreviewCache, nullptr);
+}
+
+TEST(TerraPreview, TwoPreviewsOfOneSurfaceDrawAsEachAlone) {
+    // The small and the big preview of the window show the same selection.
+    Terrain t = hills();
+    for (int mode : {2, 4}) {
+        SCOPED_TRACE(mode);
+        auto root = makeLayer(threeBands());
+        tSurfaceTree* rock = childLayer(root.get(), 1);
+        auto drawAlone = [&](int size) {
+            tTerraPreview p(size, size);
+            SetPreview(p, rock, mode == 4 ? t.tree() : nullptr, mode);
+            common::PlatformRandom noise;
+            p.ColourNoise = &noise;
+            p.Draw();
+            return p.Picture.pixels;
+        };
+        const auto smallAlone = drawAlone(40), bigAlone = drawAlone(90);
+        tTerraPreview small(40, 40), big(90, 90);
+        common::PlatformRandom smallNoise, bigNoise;
+        small.ColourNoise = &smallNoise;
+        big.ColourNoise = &bigNoise;
+        for (tTerraPreview* p : {&small, &big})
+            SetPreview(*p, rock, mode == 4 ? t.tree() : nullptr, mode);
+        big.Draw();
+        small.Draw();
+        EXPECT_EQ(small.Picture.pixels, smallAlone);
+        EXPECT_EQ(big.Picture.pixels, bigAlone);
+        EXPECT_EQ(small.TargetLayer->Layer, rock);
+        EXPECT_EQ(big.TargetLayer->Layer, rock);
+        // A layer deleted while both keep their caches, then the next
+        // drawings: neither reaches back into it.
+        Unlink(childLayer(root.get(), 2)).reset();
+        big.Draw();
+        small.Draw();
+        ClearPreview(small);
+        ClearPreview(big);
+        small.LayerRoot.reset();
+        big.LayerRoot.reset();
+        EXPECT_EQ(root->PreviewCache, nullptr);
+    }
+}
+
 TEST(LayerCache, MissingPropertyStopsTheDrawingAndRestoresReady) {
     L l = threeBands();
     l.children[1].withSmsz = false;

@@ -195,7 +195,8 @@ TEST_F(Window, LoadDirectoryAndDroppedFilesReportBrokenFiles) {
     EXPECT_EQ(tune->TerraFiles1->topLevelItem(1)->text(0), "b.srf");
     // The folder asked for (the start folder offered), then the broken file's message.
     ASSERT_EQ(prompter.log.size(), 2u);
-    EXPECT_EQ(prompter.log[0].kind, "input");
+    EXPECT_EQ(prompter.log[0].kind, "folder");
+    EXPECT_EQ(prompter.log[0].text, env.CurrentDir());
     EXPECT_EQ(prompter.log[1].text.rfind("Error loading broken.tgw: ", 0), 0u) << prompter.log[1].text;
     EXPECT_NE(prompter.log[1].text.find("Defective file: too short for header."), std::string::npos);
     QTest::mouseClick(tune->LoadDirButton, Qt::LeftButton);
@@ -692,6 +693,39 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
         EXPECT_NE(m.kind, "message") << m.text; // no error on the way
 }
 
+TEST_F(Window, TheSmallPreviewFollowsTheSelectionWhileBigPreviewIsOn) {
+    // Two terrains that look different: a slope rising east and one rising north.
+    std::vector<int> east(33 * 33), north(33 * 33);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) {
+            east[static_cast<std::size_t>(y * 33 + x)] = x * 500;
+            north[static_cast<std::size_t>(y * 33 + x)] = y * 500;
+        }
+    open({write("east.ter", terrainFile(33, 33, east, 256, 0)), write("north.ter", terrainFile(33, 33, north, 256, 0))});
+    ASSERT_EQ(tune->TerrainFiles->topLevelItemCount(), 2);
+    tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
+    tTerraPreview& small = tune->TerraPreview1->Preview;
+    tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
+    auto show = [&](int i) {
+        tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(i));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && small.Ready && big.Ready; }));
+        return tune->TerraPreview1->picture();
+    };
+    std::vector<QImage> alone = {show(0), show(1)};
+    ASSERT_FALSE(alone[0].isNull());
+    ASSERT_NE(alone[0], alone[1]);
+
+    tune->BigPreview->setChecked(true);
+    for (int i : {0, 1, 0}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(show(i), alone[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(small.Terrain, big.Terrain);
+        EXPECT_FALSE(tune->PreviewWindow->TerraPreview->picture().isNull());
+    }
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+}
+
 TEST_F(Window, TheTerrainViewerShowsTheWater) {
     // A slope from 10 to 60 units along the first grid index: dry at level 0.
     std::vector<int> e(33 * 33);
@@ -1123,18 +1157,20 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
     std::filesystem::create_directories(dir.file("maps"));
     write("maps/m.tgw", worldFile(World{}));
     write("top.tgw", worldFile(World{}));
-    prompter.inputs.push_back(dir.file("maps"));
+    prompter.folders.push_back(dir.file("maps"));
     tune->LoadDirectoryAction->trigger();
     ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_EQ(prompter.log[0].kind, "input");
+    EXPECT_EQ(prompter.log[0].kind, "folder"); // a folder chooser
+    EXPECT_EQ(prompter.log[0].title, "Load Directory");
+    EXPECT_EQ(prompter.log[0].text, env.CurrentDir()); // starting in the start folder
     ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
     EXPECT_EQ(file(0)->FileName, dir.file("maps/m.tgw"));
     // Cancelled: the list stays as it is.
-    prompter.inputs.push_back(std::nullopt);
+    prompter.folders.push_back(std::nullopt);
     tune->LoadDirectoryAction->trigger();
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
     // A folder that is not there is said so, and the list stays.
-    prompter.inputs.push_back(dir.file("nowhere"));
+    prompter.folders.push_back(dir.file("nowhere"));
     tune->LoadDirectoryAction->trigger();
     EXPECT_NE(prompter.log.back().text.find("nowhere does not exist"), std::string::npos) << prompter.log.back().text;
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
@@ -1144,3 +1180,102 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
     EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
 }
 
+
+TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {
+    // A terrain rising east, a little more in the south: every flip shows.
+    std::vector<int> e(9 * 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            e[static_cast<std::size_t>(y * 9 + x)] = x * 900 + (8 - y) * 200;
+    const std::string path = write("rise.ter", terrainFile(9, 9, e, 256, 0));
+    const std::string original = suitetest::readText(path);
+    open({path});
+    QTreeWidgetItem* node = tune->TerrainFiles->topLevelItem(0);
+    tTagFile* t = tune->TerrainFiles->FileOf(node);
+    auto heights = [&] { return GetMap(dynamic_cast<tMapTree*>(t->Root.get()))->Heights; };
+    const std::vector<float> loaded = heights();
+    tune->EditTerrainClick();
+    ASSERT_TRUE(tune->TerrainViewer->isVisible());
+    tune->PageControl1->setCurrentWidget(tune->TerrainSheet);
+
+    struct Step {
+        QPushButton* button;
+        const char* undoText;
+    };
+    std::vector<std::vector<float>> states{loaded};
+    for (const Step& s : {Step{tune->FlipNSButton, "&Undo Flip Terrain North-South"},
+                          Step{tune->FlipEWButton, "&Undo Flip Terrain East-West"}}) {
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        states.push_back(heights());
+        EXPECT_NE(states.back(), states[states.size() - 2]);
+        EXPECT_EQ(tune->UndoAction->text(), s.undoText);
+        EXPECT_EQ(node->text(0), "rise.ter *");
+        EXPECT_TRUE(tune->IsModified(t));
+    }
+    // Undo and Redo: the heights of every step, the viewer and the
+    // preview on the tree the file holds, the mark with the last step.
+    for (int i = 1; i >= 0; --i) {
+        tune->UndoAction->trigger();
+        EXPECT_EQ(heights(), states[static_cast<std::size_t>(i)]) << "undo to " << i;
+        EXPECT_EQ(tune->TerrainViewer->Terrain(), t->Root.get());
+        EXPECT_EQ(tune->TerraPreview1->Preview.Terrain, t->Root.get());
+    }
+    EXPECT_FALSE(tune->IsModified(t));
+    EXPECT_EQ(node->text(0), "rise.ter");
+    tune->RedoAction->trigger();
+    EXPECT_EQ(heights(), states[1]);
+    EXPECT_EQ(tune->TerrainViewer->Terrain(), t->Root.get());
+    EXPECT_EQ(node->text(0), "rise.ter *");
+
+    // Save Terrain leaves it unmarked; a failed save changes nothing.
+    prompter.files.push_back(dir.file("nowhere/rise.ter"));
+    tune->SaveTerrainAction->trigger();
+    EXPECT_EQ(prompter.log.back().kind, "message");
+    EXPECT_EQ(t->FileName, path);
+    EXPECT_TRUE(tune->IsModified(t));
+    prompter.files.push_back(path);
+    tune->SaveTerrainAction->trigger();
+    EXPECT_FALSE(tune->IsModified(t));
+    EXPECT_NE(suitetest::readText(path), original);
+    tune->UndoAction->trigger();
+    EXPECT_TRUE(tune->IsModified(t));
+    EXPECT_EQ(heights(), loaded);
+
+    // Closing the window asks for the terrain too; Cancel keeps it open.
+    const std::string saved = suitetest::readText(path);
+    prompter.log.clear();
+    prompter.answers = {common::Answer::Cancel};
+    tune->close();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_NE(prompter.log[0].text.find(path), std::string::npos) << prompter.log[0].text;
+    EXPECT_TRUE(tune->isVisible());
+    EXPECT_EQ(suitetest::readText(path), saved);
+    prompter.answers = {common::Answer::Yes};
+    tune->close();
+    EXPECT_FALSE(tune->isVisible());
+    tTagFile back(path, nullptr);
+    const std::vector<float> written = GetMap(dynamic_cast<tMapTree*>(back.Root.get()))->Heights;
+    ASSERT_EQ(written.size(), loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_NEAR(written[i], loaded[i], 0.01f) << i;
+}
+
+TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
+    open({write("two.srf", surfaceFile(twoLayers()))});
+    select(file(0)->Root.get());
+    tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
+    tune->BigPreview->setChecked(true);
+    QTRY_VERIFY(!tune->PreviewTimer->isActive() && big.Ready && tune->PreviewWindow->isVisible());
+    // The next drawing: the window is closed after its first pass.
+    int passes = 0;
+    const auto showPass = big.ProcessMessages;
+    big.ProcessMessages = [&] {
+        if (++passes == 1) tune->close();
+        showPass();
+    };
+    tune->PreviewTimer->start();
+    QTRY_VERIFY(passes > 0 && big.Ready);
+    EXPECT_FALSE(tune->isVisible());
+    EXPECT_EQ(passes, 1); // not the eight passes left
+    big.ProcessMessages = showPass;
+}

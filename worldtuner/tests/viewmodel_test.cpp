@@ -119,3 +119,166 @@ TEST(ViewModel, LoadDirectoryReportsBrokenFiles) {
     EXPECT_EQ(p.log[0].text.rfind("Error loading c.tgw: ", 0), 0u) << p.log[0].text;
     EXPECT_GT(p.log[0].text.size(), std::string("Error loading c.tgw: ").size());
 }
+
+TEST(ViewModel, SelectionsChooseTheirPreviewLayerGroupAndCommands) {
+    World w;
+    w.levl = 12.5f;
+    w.layer.children = {Layer{}, Layer{}};
+    tTagFile world = load(worldFile(w), "w.tgw");
+    tTagFile srf = load(surfaceFile(w.layer), "s.srf");
+    World dry;
+    dry.layer = Layer{};
+    tTagTree* root = world.Root.get();
+    struct Case {
+        const char* what;
+        tTagFile* file;
+        tTagTree* tree;
+        bool fileNode;
+        tTagTree* preview;
+        tTagTree* atmosphere;
+        TuneGroup group;
+        bool surfaceLayer;
+    };
+    const Case cases[] = {
+        {"world file node", &world, root, true, root->Find("SRFL"), nullptr, TuneGroup::World, false},
+        {"surface layer", &world, root->Find("SRFL.SRFL2"), false, root->Find("SRFL.SRFL2"), nullptr,
+         TuneGroup::Surface, true},
+        {"ATLI", &world, root->Find("ATLI"), false, nullptr, root->Find("ATLI"), TuneGroup::Atmosphere, false},
+        {"section of ATLI", &world, root->Find("ATLI.CLDL"), false, nullptr, root->Find("ATLI"),
+         TuneGroup::Atmosphere, false},
+        {"WATR", &world, root->Find("WATR"), false, nullptr, nullptr, TuneGroup::None, false},
+        {"surface map file node", &srf, srf.Root.get(), true, srf.Root.get(), nullptr, TuneGroup::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectionView v = ViewOfSelection(c.file, c.tree, c.fileNode);
+        EXPECT_EQ(v.PreviewLayer, c.preview);
+        EXPECT_EQ(v.Atmosphere, c.atmosphere);
+        EXPECT_EQ(v.Group, c.group);
+        EXPECT_EQ(v.SurfaceLayer, c.surfaceLayer);
+        EXPECT_EQ(v.Deletable, !c.fileNode);
+        EXPECT_EQ(v.World, c.file == &world);
+        EXPECT_EQ(v.HasWaterLevel, c.file == &world);
+        if (v.HasWaterLevel) EXPECT_FLOAT_EQ(v.WaterLevel, 12.5f);
+    }
+    SelectionView second = ViewOfSelection(&world, root->Find("SRFL.SRFL2"), false);
+    EXPECT_TRUE(second.Layer.Up);
+    EXPECT_FALSE(second.Layer.Down);
+    EXPECT_EQ(ViewOfSelection(nullptr, nullptr, false).PreviewLayer, nullptr);
+}
+
+TEST(ViewModel, AtmosphereGroupShowsTheHazeAndTheCloudOffset) {
+    tTagFile f = load(worldFile(World{}), "w.tgw");
+    tTagTree* atli = f.Root->Find("ATLI");
+    AtmosphereView a = DescribeAtmosphere(atli);
+    // Haze: colour and half-height; no amount. Blue and red: nothing.
+    EXPECT_TRUE(a.Haze[0].HasColour);
+    EXPECT_EQ(a.Haze[0].Colour, PackColour(200, 210, 220));
+    EXPECT_EQ(a.Haze[0].HalfHeightText, "12.00");
+    EXPECT_FALSE(a.Haze[0].HasAmount);
+    EXPECT_EQ(a.Haze[0].DensityText, "");
+    EXPECT_FALSE(a.Haze[1].HasColour || a.Haze[1].HasHalfHeight || a.Haze[2].HasAmount);
+    EXPECT_EQ(a.CloudX, "1.50");
+    EXPECT_EQ(a.CloudY, "-2.25");
+    // Panels: as high as the half-height, as wide as 100 x the amount, within the area.
+    HazeView h;
+    h.HalfHeight = 12.5;
+    h.Amount = 0.375;
+    struct Size {
+        int area, column, width, height;
+    };
+    for (Size s : {Size{140, 100, 38, 12}, Size{30, 20, 14, 10}, Size{10, 3, 0, 0}}) {
+        PanelSize p = HazePanelSize(h, s.area, s.column);
+        EXPECT_EQ(p.Width, s.width) << s.area;
+        EXPECT_EQ(p.Height, s.height) << s.area;
+    }
+    tTagFile bare = load("TERRAGENATMOSPH2" + tag("ATLI", tag("LIGT", tag("LCST", f32(1)))), "a.atm");
+    AtmosphereView none = DescribeAtmosphere(bare.Root.get());
+    EXPECT_EQ(none.CloudX, "");
+    EXPECT_FALSE(none.Haze[0].HasColour);
+}
+
+TEST(ViewModel, CurrentItemShowsBytesAndValuesAndReadsTheGrid) {
+    tTagFile f = load(worldFile(World{}), "w.tgw");
+    tTagLeaf* levl = f.Root->FindLeaf("WATR.LEVL");
+    LeafBytesView b = DescribeLeafBytes(*levl);
+    EXPECT_EQ(b.Characters, "____");
+    EXPECT_EQ(b.Bytes, "4 bytes: 00 00 00 00 ");
+    tStringLeaf name("NAME", std::string("Ab\0", 3));
+    EXPECT_EQ(DescribeLeafBytes(name).Characters, "Ab_");
+    EXPECT_EQ(DescribeLeafBytes(name).Bytes, "3 bytes: 41 62 00 ");
+    tStringLeaf longText("DESC", std::string(60, 'x'));
+    EXPECT_EQ(DescribeLeafBytes(longText).Characters, "");
+    EXPECT_EQ(DescribeLeafBytes(longText).Bytes, "60 bytes: ");
+
+    struct Case {
+        const char* path;
+        std::vector<std::string> rows;
+        bool colour;
+    };
+    for (const Case& c : {Case{"ATLI.CLDL.OFFS", {"1.5000", "-2.2500"}, false},
+                          Case{"ATLI.CLDL.GFSZ", {"7"}, false},
+                          Case{"ATLI.GHAZ.HCOL", {"200", "210", "220"}, true}}) {
+        SCOPED_TRACE(c.path);
+        LeafValuesView v = DescribeLeafValues(f.Root->FindLeaf(c.path));
+        EXPECT_EQ(v.Rows, c.rows);
+        EXPECT_TRUE(v.Editable);
+        EXPECT_EQ(v.IsColour, c.colour);
+    }
+    EXPECT_EQ(DescribeLeafValues(f.Root->FindLeaf("ATLI.GHAZ.HCOL")).Colour, PackColour(200, 210, 220));
+    EXPECT_FALSE(DescribeLeafValues(&name).Editable);
+    tSinglesLeaf many("MANY", std::string(16 * 4, '\0'));
+    EXPECT_TRUE(DescribeLeafValues(&many).Rows.empty()); // more than 15 elements
+
+    // Reading the grid: all rows or nothing.
+    tTagLeaf* hcol = f.Root->FindLeaf("ATLI.GHAZ.HCOL");
+    const std::string before = hcol->GetData();
+    EXPECT_THROW(ReadLeafValues(hcol, {"1", "x", "3"}), Error);
+    EXPECT_THROW(ReadLeafValues(hcol, {"1", "70000", "3"}), Error);
+    EXPECT_THROW(ReadLeafValues(levl, {"1e40"}), Error);
+    EXPECT_EQ(hcol->GetData(), before);
+    StoreLeafValues(hcol, ReadLeafValues(hcol, {"1", "2.5", "3"}));
+    EXPECT_EQ(static_cast<tRGBLeaf*>(hcol)->GetColor(), PackColour(1, 2, 3)); // 2.5 to the even 2
+    StoreLeafValues(levl, ReadLeafValues(levl, {"-7.25"}));
+    EXPECT_FLOAT_EQ(f.Root->GetSingle("WATR.LEVL", 0), -7.25f);
+}
+
+TEST(ViewModel, ColoursAndSliderPositions) {
+    ColourChannels c = SplitColour(PackColour(20, 60, 90));
+    EXPECT_EQ(c.Red, 20);
+    EXPECT_EQ(c.Green, 60);
+    EXPECT_EQ(c.Blue, 90);
+    EXPECT_EQ(PackColour(20, 60, 90), 20u + 256u * 60u + 65536u * 90u);
+    EXPECT_EQ(PackColour(300, -4, 255), 255u + 65536u * 255u);
+
+    struct Case {
+        double level;
+        int position;
+    };
+    for (Case k : {Case{12.5, -125}, Case{-3.25, 32}, Case{500, -1000}, Case{-500, 1000}, Case{0.05, 0}}) {
+        EXPECT_EQ(WaterSliderPosition(k.level, -1000, 1000), k.position) << k.level;
+    }
+    EXPECT_DOUBLE_EQ(WaterLevelAt(-125), 12.5);
+    SliderRange r = WaterSliderRange(-20, 60); // -round(66 x 10) .. -round(-22 x 10)
+    EXPECT_EQ(r.Minimum, -660);
+    EXPECT_EQ(r.Maximum, 220);
+    EXPECT_EQ(TerrainRangeText(-20, 60), "This terrain's altitude ranges between about -20.00 and 60.00 units.");
+}
+
+TEST(ViewModel, RenderOverridesAndTheirControls) {
+    RenderOverride o;
+    o.On = true;
+    o.AA = 6.5f; // a hand-edited settings file: the slider stands at the even 6
+    o.CS = 30;   // beyond the slider: at its end
+    o.NoWater = true;
+    OverrideControls c = ControlsOfOverride(o);
+    EXPECT_TRUE(c.On && c.NoWater && !c.SimpleWater);
+    EXPECT_EQ(c.Accuracy, 6);
+    EXPECT_EQ(c.Shading, 8);
+    c.Accuracy = 11;
+    c.SimpleWater = true;
+    RenderOverride back = OverrideOfControls(c);
+    EXPECT_TRUE(back.On && back.SimpleWater && back.NoWater);
+    EXPECT_FLOAT_EQ(back.AA, 11);
+    EXPECT_FLOAT_EQ(back.CS, 8);
+}

@@ -107,6 +107,19 @@ void TTerrainViewer::ShowTerrain(wt::tMapTree* terrain) {
     DrawTerrain();
 }
 
+void TTerrainViewer::ReplaceTerrain(wt::tMapTree* terrain) {
+    terrain_ = terrain;
+    updateTools();
+    if (isVisible()) DrawTerrain();
+}
+
+void TTerrainViewer::ForgetTerrain() {
+    terrain_ = nullptr;
+    wt::ClearPreview(TerraPreview->Preview);
+    TerraPreview->clearPicture();
+    updateTools();
+}
+
 void TTerrainViewer::MouseOver(int x, int y) {
     Cursor->pos = QPoint(x, y);
     Cursor->update();
@@ -131,20 +144,24 @@ void TTerrainViewer::SaveAsClick() {
     auto name = prompter_.saveFile(d);
     if (!name) return;
     try {
-        wt::tTagFile f;
-        f.FileName = common::withDefaultExt(*name, "ter");
-        f.Header = wt::kTerrainHeader;
-        f.Kind = wt::kTerrain;
-        wt::StoreMap(terrain_);
-        // The tree is lent for the write and handed back whatever happens.
-        f.Root.reset(terrain_);
-        try {
-            f.Save();
-        } catch (...) {
-            (void)f.Root.release();
-            throw;
-        }
-        (void)f.Root.release();
+        // A copy: the open terrain keeps its name and has nothing new to save.
+        wt::WriteTerrainCopy(terrain_, wt::kTerrainHeader, common::withDefaultExt(*name, "ter"));
+    } catch (const std::exception& e) {
+        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
+    }
+}
+
+void TTerrainViewer::SetWaterLevel(float level) {
+    if (level == waterLevel_) return;
+    waterLevel_ = level;
+    if (terrain_ && isVisible()) DrawTerrain();
+}
+
+void TTerrainViewer::DrawTerrain() {
+    if (!terrain_) return;
+    TerraPreview->Preview.WaterLevel = waterLevel_;
+    try {
+        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
     } catch (const std::exception& e) {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }

@@ -38,6 +38,11 @@ class TTerrainViewer : public QMainWindow {
     // Opens the viewer on a terrain and draws it.
     void ShowTerrain(wt::tMapTree* terrain);
     wt::tMapTree* Terrain() const { return terrain_; }
+    // The terrain's tree was replaced (an undo or redo): the viewer shows the
+    // new one, drawn again while the viewer is shown.
+    void ReplaceTerrain(wt::tMapTree* terrain);
+    // The terrain's tree goes: the viewer shows nothing.
+    void ForgetTerrain();
     void SaveAsClick();
     // Draws the terrain into the picture (the preview renderer's part), with
     // water up to the water level.

@@ -1,20 +1,23 @@
+// The main window: its layout of panels and pages, the selection handlers,
+// the status bar, help and options. The commands live beside it: files in
+// tune_files.cpp, edits in tune_edits.cpp, renders and the frame queue in
+// tune_render.cpp, the menus in tune_menus.cpp, the preview in
+// tune_preview.cpp.
 #include "ui/tune.h"
 
 #include "common/qt/helppages.h"
-#include "batch/tunescript.h"
-#include "common/fileio.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "common/rounding.h"
-#include "edit/edit.h"
-#include "layers/layerops.h"
 #include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/anim.h"
+#include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/farmpanel.h"
+#include "ui/leftpanels.h"
 #include "ui/placement.h"
 #include "ui/previewimage.h"
+#include "ui/previewwindow.h"
 #include "ui/renderview.h"
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
@@ -22,37 +25,19 @@
 #include "wtversion.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QSlider>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabBar>
-#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
-#include <QUndoCommand>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -65,89 +50,9 @@ using common::ss;
 
 namespace {
 
-const char* const kOpenFilter =
-    "Terragen world files (*.tgw)|*.tgw|Surface map files (*.srf)|*.srf|Terrain files (*.ter)|*.ter|"
-    "Atmosphere files (*.atm)|*.atm|All Terragen files (*.srf, *.tgw, *.atm, *.ter)|*.srf; *.tgw; *.atm; "
-    "*.ter|Surface map repository (*.smr)|*.smr|All files (*.*)|*.*";
 const char* const kWebAddress = "Worldtuner, the world file editor of the Terragen suite";
 
-QLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
-QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent, const QString& hint = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
-
-QAction* makeAction(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key = {}) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!key.isEmpty()) a->setShortcut(key);
-    return a;
-}
-
-QString fixed2(double v) {
-    return qs(common::formatFixed(v, 2));
-}
-
-// Enter in the value grid runs "Set".
-class GridEnter : public QObject {
-  public:
-    GridEnter(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                // The cell's editor hands its text over once this key is done
-                // (its delegate queues that): "Set" runs after it.
-                QTimer::singleShot(0, this, f_);
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> f_;
-};
-
-
 } // namespace
-
-// One edit of a file on its undo stack. The change itself has run when the
-// command is pushed; undo and redo swap the file's tree with the one kept.
-class EditCommand : public QUndoCommand {
-  public:
-    EditCommand(TTune* window, std::unique_ptr<tEdit> edit)
-        : QUndoCommand(qs(edit->Name())), window_(window), edit_(std::move(edit)) {}
-    void undo() override { step(false); }
-    void redo() override {
-        if (first_) {
-            first_ = false;
-            return;
-        }
-        step(true);
-    }
-
-  private:
-    void step(bool forward) {
-        const TTune::SelectionPlace place = window_->PlaceOfSelection(edit_->File());
-        if (forward)
-            edit_->Redo();
-        else
-            edit_->Undo();
-        window_->ShowReplacedTree(edit_->File(), place);
-    }
-
-    TTune* window_;
-    std::unique_ptr<tEdit> edit_;
-    bool first_ = true;
-};
 
 TTune::TTune(Setup setup)
     : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
@@ -200,6 +105,7 @@ TTune::TTune(Setup setup)
     const std::string ini = setup.iniPath.empty() ? WtOptions::DefaultPath() : setup.iniPath;
     OptionsDlg = new TOptionsDlg(ini, prompter_, this);
     OptionsDlg->OnLoaded = [this] { ShowOverrideValues(); };
+    RenderingSheet->Options = &OptionsDlg->Options;
 
     Terragen1 = std::make_unique<TTerragen>(env_, OptionsDlg->Options, &prompter_);
     Frames = std::make_unique<FrameQueue>(env_, OptionsDlg->Options, &prompter_);
@@ -210,20 +116,22 @@ TTune::TTune(Setup setup)
         FarmPanel->ShowFrames();
     };
     FarmPanel->Bind(Frames.get(), SingleProcessorAction, DualProcessorAction);
-    TerraFiles1->OnClosing = [this](tTagFile* f) {
-        Frames->Forget(f->Root.get());
-        auto it = stacks_.find(f);
-        if (it != stacks_.end()) {
-            QUndoStack* stack = it->second;
-            stacks_.erase(it);
-            stack->disconnect(this);
-            delete stack;
-        }
-    };
+    for (tTGFileView* view : {TerraFiles1, TerrainFiles}) {
+        view->OnClosing = [this](tTagFile* f) {
+            forgetTree(f->Root.get());
+            auto it = stacks_.find(f);
+            if (it != stacks_.end()) {
+                QUndoStack* stack = it->second;
+                stacks_.erase(it);
+                stack->disconnect(this);
+                delete stack;
+            }
+        };
+        view->IsModified = [this](const tTagFile* f) { return IsModified(f); };
+    }
     TerraFiles1->RunEdit = [this](tTagFile* f, const std::string& name, const std::function<void()>& change) {
         RunEdit(f, name, change);
     };
-    TerraFiles1->IsModified = [this](const tTagFile* f) { return IsModified(f); };
     TagView1->RunEdit = [this](const std::string& name, const std::function<void()>& change) {
         RunEdit(SelectedFile(), name, change);
     };
@@ -277,52 +185,18 @@ void TTune::buildLeftPanel(QWidget* panel) {
     WebLabel->setObjectName("WebLabel");
     v->addWidget(WebLabel);
 
-    RenderSettings = new QGroupBox("Render Settings", panel);
-    RenderSettings->setObjectName("RenderSettings");
-    auto* g = new QGridLayout(RenderSettings);
-    g->setContentsMargins(6, 4, 6, 4);
-    OverrideBox = new QCheckBox("Override", RenderSettings);
-    OverrideBox->setObjectName("OverrideBox");
-    WidthBox = new QLineEdit("640", RenderSettings);
-    WidthBox->setObjectName("WidthBox");
-    WidthBox->setMaxLength(5);
-    HeightBox = new QLineEdit("480", RenderSettings);
-    HeightBox->setObjectName("HeightBox");
-    HeightBox->setMaxLength(5);
-    for (QLineEdit* e : {WidthBox, HeightBox})
-        e->setMaximumWidth(e->fontMetrics().horizontalAdvance("000000") + 12);
-    DetailSlider = new QSlider(Qt::Horizontal, RenderSettings);
-    DetailSlider->setObjectName("DetailSlider");
-    DetailSlider->setRange(0, 5);
-    DetailSlider->setValue(3);
-    DetailSlider->setTickPosition(QSlider::TicksBelow);
-    BlendedDetailBox = new QCheckBox("Extra blended detail", RenderSettings);
-    BlendedDetailBox->setObjectName("BlendedDetailBox");
-    auto* widthLabel = new QLabel("Width:", RenderSettings);
-    auto* heightLabel = new QLabel("Height:", RenderSettings);
-    auto* detailLabel = new QLabel("Detail:", RenderSettings);
-    g->addWidget(OverrideBox, 0, 0);
-    g->addWidget(widthLabel, 0, 1);
-    g->addWidget(WidthBox, 0, 2);
-    g->addWidget(heightLabel, 0, 3);
-    g->addWidget(HeightBox, 0, 4);
-    g->addWidget(detailLabel, 1, 0);
-    g->addWidget(DetailSlider, 1, 1, 1, 2);
-    g->addWidget(BlendedDetailBox, 1, 3, 1, 2);
-    auto overrideChanged = [=, this] {
-        const bool on = OverrideBox->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{WidthBox, HeightBox, DetailSlider, BlendedDetailBox,
-                                                          widthLabel, heightLabel, detailLabel})
-            w->setEnabled(on);
-    };
-    connect(OverrideBox, &QCheckBox::toggled, this, overrideChanged);
-    overrideChanged();
+    RenderSettings = new TRenderSettingsGroup(panel);
+    OverrideBox = RenderSettings->OverrideBox;
+    WidthBox = RenderSettings->WidthBox;
+    HeightBox = RenderSettings->HeightBox;
+    DetailSlider = RenderSettings->DetailSlider;
+    BlendedDetailBox = RenderSettings->BlendedDetailBox;
     v->addWidget(RenderSettings);
 
     auto* renders = new QHBoxLayout;
-    RenderImageButton = makeButton("Render Image...", "RenderImageButton", panel);
-    RenderTerrainButton = makeButton("Render Terrain", "RenderTerrainButton", panel);
-    RenderCloudscapeButton = makeButton("Render Cloudscape", "RenderCloudscapeButton", panel);
+    RenderImageButton = MakeButton("Render Image...", "RenderImageButton", panel);
+    RenderTerrainButton = MakeButton("Render Terrain", "RenderTerrainButton", panel);
+    RenderCloudscapeButton = MakeButton("Render Cloudscape", "RenderCloudscapeButton", panel);
     renders->addWidget(RenderImageButton);
     renders->addWidget(RenderTerrainButton);
     renders->addWidget(RenderCloudscapeButton);
@@ -334,72 +208,27 @@ void TTune::buildLeftPanel(QWidget* panel) {
             [this] { guard([this] { RenderTopViewClick(true); }); });
 
     // The layer preview: choice, picture, water slider, description, big preview.
-    auto* preview = new QHBoxLayout;
-    auto* pictureColumn = new QVBoxLayout;
-    PreviewChoice = new QComboBox(panel);
-    PreviewChoice->setObjectName("PreviewChoice");
-    PreviewChoice->addItems({"Altitude vs Slope", "Altitude only", "Slope only", "Selected Terrain"});
-    TerraPreview1 = new PreviewImage(177, 144, panel);
-    TerraPreview1->setObjectName("TerraPreview1");
-    pictureColumn->addWidget(PreviewChoice);
-    pictureColumn->addWidget(TerraPreview1);
-    preview->addLayout(pictureColumn);
-    WaterSlider = new QSlider(Qt::Vertical, panel);
-    WaterSlider->setObjectName("WaterSlider");
-    WaterSlider->setToolTip("Sets water level");
-    // Positions grow downwards, as the level (-position / 10) falls: the
-    // thumb stands high for high water, and Up raises it.
-    WaterSlider->setInvertedAppearance(true);
-    WaterSlider->setInvertedControls(true);
-    WaterSlider->setRange(-1000, 1000);
-    WaterSlider->setValue(0);
-    preview->addWidget(WaterSlider);
-    auto* descColumn = new QVBoxLayout;
-    PreviewDescription = wrapped("Layer preview graph.  Left to right represents increasing slope, vertical "
-                                 "scale is altitude.",
-                                 panel);
-    PreviewDescription->setObjectName("PreviewDescription");
-    PreviewDescription->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    BigPreview = new QCheckBox("Big Preview", panel);
-    BigPreview->setObjectName("BigPreview");
-    descColumn->addWidget(PreviewDescription, 1);
-    descColumn->addWidget(BigPreview);
-    preview->addLayout(descColumn, 1);
-    v->addLayout(preview);
+    PreviewPanel = new TPreviewPanel(panel);
+    PreviewChoice = PreviewPanel->PreviewChoice;
+    TerraPreview1 = PreviewPanel->TerraPreview1;
+    WaterSlider = PreviewPanel->WaterSlider;
+    PreviewDescription = PreviewPanel->PreviewDescription;
+    BigPreview = PreviewPanel->BigPreview;
+    v->addWidget(PreviewPanel);
 
-    DragLabel = new QLabel("Drag and drop to mix elements within or across files", panel);
-    DragLabel->setObjectName("DragLabel");
-    v->addWidget(DragLabel);
-    auto* moves = new QHBoxLayout;
-    UpButton = makeButton("Up", "UpButton", panel);
-    DownButton = makeButton("Down", "DownButton", panel);
-    DeleteButton = makeButton("&Delete", "DeleteButton", panel);
-    moves->addWidget(UpButton);
-    moves->addWidget(DownButton);
-    moves->addWidget(DeleteButton);
-    moves->addStretch();
-    v->addLayout(moves);
+    FileLists = new TFileListsPanel(panel);
+    DragLabel = FileLists->DragLabel;
+    UpButton = FileLists->UpButton;
+    DownButton = FileLists->DownButton;
+    DeleteButton = FileLists->DeleteButton;
+    TerraFiles1 = FileLists->TerraFiles1;
+    TerrainFilesLabel = FileLists->TerrainFilesLabel;
+    TerrainFiles = FileLists->TerrainFiles;
+    LoadDirButton = FileLists->LoadDirButton;
+    v->addWidget(FileLists, 1);
     connect(UpButton, &QPushButton::clicked, this, [this] { guard([this] { MoveClick(true); }); });
     connect(DownButton, &QPushButton::clicked, this, [this] { guard([this] { MoveClick(false); }); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { guard([this] { DeleteClick(); }); });
-
-    TerraFiles1 = new tTGFileView(panel);
-    TerraFiles1->setObjectName("TerraFiles1");
-    TerraFiles1->setMinimumHeight(90);
-    v->addWidget(TerraFiles1, 3);
-    TerrainFilesLabel = new QLabel("Terrain Files", panel);
-    TerrainFilesLabel->setObjectName("TerrainFilesLabel");
-    v->addWidget(TerrainFilesLabel);
-    TerrainFiles = new tTGFileView(panel);
-    TerrainFiles->setObjectName("TerrainFiles");
-    TerrainFiles->setDragEnabled(false);
-    TerrainFiles->setMinimumHeight(50);
-    v->addWidget(TerrainFiles, 1);
-    LoadDirButton = makeButton("Load Dir", "LoadDirButton", panel);
-    auto* dirRow = new QHBoxLayout;
-    dirRow->addWidget(LoadDirButton);
-    dirRow->addStretch();
-    v->addLayout(dirRow);
     connect(LoadDirButton, &QPushButton::clicked, this, [this] { guard([this] { LoadDirButtonClick(); }); });
 
     connect(TerraFiles1, &QTreeWidget::currentItemChanged, this,
@@ -416,183 +245,37 @@ void TTune::buildLeftPanel(QWidget* panel) {
 }
 
 void TTune::buildPages() {
-    TuneSheet = new QWidget;
-    TuneSheet->setObjectName("TuneSheet");
-    EditSheet = new QWidget;
-    EditSheet->setObjectName("EditSheet");
-    TerrainSheet = new QWidget;
-    TerrainSheet->setObjectName("TerrainSheet");
-    AnimationSheet = new QWidget;
-    AnimationSheet->setObjectName("AnimationSheet");
-    RenderingSheet = new QWidget;
-    RenderingSheet->setObjectName("RenderingSheet");
-    PageControl1->addTab(TuneSheet, "Tune");
-    PageControl1->addTab(EditSheet, "Edit");
-    PageControl1->addTab(TerrainSheet, "Terrain");
-    PageControl1->addTab(AnimationSheet, "Animation");
-    PageControl1->addTab(RenderingSheet, "Rendering");
-    buildTunePage();
-    buildEditPage();
-    buildTerrainPage();
-    buildAnimationPage();
-    buildRenderingPage();
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
-        if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
-    });
-}
-
-void TTune::buildTunePage() {
-    auto* v = new QVBoxLayout(TuneSheet);
-    TuneGroups = new QStackedWidget(TuneSheet);
-    TuneGroups->setObjectName("TuneGroups");
-    // Nothing the page has tools for is selected: it says what it offers.
-    auto* nothing = new QWidget;
-    auto* nv = new QVBoxLayout(nothing);
-    TuneHint = wrapped("The Tune page has tools for the selection in the file list:\n\n"
-                       "- a surface layer: rescale its altitudes and those of its sublayers;\n"
-                       "- a world file: halve or double its scale, or load it in Terragen;\n"
-                       "- the atmosphere (Atm./Light) of a world or an atmosphere file: its haze and "
-                       "the cloud offset.\n\n"
-                       "Every tag and value of any selection can be changed on the Edit page.",
-                       nothing);
-    TuneHint->setObjectName("TuneHint");
-    nv->addWidget(TuneHint);
-    nv->addStretch();
-    TuneGroups->addWidget(nothing);
-
-    SurfaceGroup = new QGroupBox("Surface Layer");
-    SurfaceGroup->setObjectName("SurfaceGroup");
-    auto* s = new QVBoxLayout(SurfaceGroup);
-    s->addWidget(wrapped("It is often necessary to stretch or shrink a surface map when transferring it from one "
-                         "terrain to another.  To do this, use the Rescale Surface button below.  Note that it "
-                         "affects the selected surface layer and all its \"child\" surfaces.",
-                         SurfaceGroup));
-    RescaleButton = makeButton("Rescale Surface...", "RescaleButton", SurfaceGroup);
-    auto* sr = new QHBoxLayout;
-    sr->addWidget(RescaleButton);
-    sr->addStretch();
-    s->addLayout(sr);
-    s->addStretch();
-    connect(RescaleButton, &QPushButton::clicked, this, [this] { guard([this] { RescaleClick(); }); });
-    TuneGroups->addWidget(SurfaceGroup);
-
-    WorldGroup = new QGroupBox("World Settings");
-    WorldGroup->setObjectName("WorldGroup");
-    auto* w = new QVBoxLayout(WorldGroup);
-    w->addWidget(wrapped("When doubling or halving the size of a terrain file, you need to halve or double the "
-                         "scale of the world, too, in order to regenerate the same image.  Terragen doesn't "
-                         "support this directly.",
-                         WorldGroup));
-    HalveScaleButton = makeButton("Halve Scale", "HalveScaleButton", WorldGroup);
-    DoubleScaleButton = makeButton("Double Scale", "DoubleScaleButton", WorldGroup);
-    auto* wr = new QHBoxLayout;
-    wr->addWidget(HalveScaleButton);
-    wr->addWidget(DoubleScaleButton);
-    wr->addStretch();
-    w->addLayout(wr);
-    w->addWidget(wrapped("You can load this world in Terragen.  Rather than overwriting your existing file, a "
-                         "new file will be created, with the name _wt.tgw, and this will be loaded with the "
-                         "currently selected terrain, if any.  Worldtuner must be installed in the Terragen "
-                         "folder.",
-                         WorldGroup));
-    LoadInTerragenButton = makeButton("Load in Terragen", "LoadInTerragenButton", WorldGroup);
-    auto* lr = new QHBoxLayout;
-    lr->addWidget(LoadInTerragenButton);
-    lr->addStretch();
-    w->addLayout(lr);
-    w->addStretch();
-    connect(HalveScaleButton, &QPushButton::clicked, this, [this] { guard([this] { ScaleWorldClick(0.5); }); });
-    connect(DoubleScaleButton, &QPushButton::clicked, this, [this] { guard([this] { ScaleWorldClick(2); }); });
-    connect(LoadInTerragenButton, &QPushButton::clicked, this, [this] { guard([this] { LoadInTerragenClick(); }); });
-    TuneGroups->addWidget(WorldGroup);
-
-    AtmosGroup = new QGroupBox("Atmosphere/Light Settings");
-    AtmosGroup->setObjectName("AtmosGroup");
-    auto* a = new QGridLayout(AtmosGroup);
-    HazeArea = new QWidget(AtmosGroup);
-    HazeArea->setObjectName("HazeArea");
-    HazeArea->setMinimumHeight(140);
-    static const char* const hazeNames[3] = {"Haze", "Blue", "Red"};
-    for (int i = 0; i < 3; ++i) {
-        HazePanels[i] = new QFrame(HazeArea);
-        HazePanels[i]->setObjectName(QString(hazeNames[i]) + "Panel");
-        HazePanels[i]->setFrameShape(QFrame::Box);
-        HazePanels[i]->setAutoFillBackground(true);
-    }
-    a->addWidget(HazeArea, 0, 1, 1, 3);
-    a->addWidget(new QLabel("Half-Height:", AtmosGroup), 2, 0);
-    a->addWidget(new QLabel("Density:", AtmosGroup), 3, 0);
-    for (int i = 0; i < 3; ++i) {
-        auto* name = new QLabel(hazeNames[i], AtmosGroup);
-        name->setObjectName(QString(hazeNames[i]) + "Label");
-        a->addWidget(name, 1, i + 1);
-        HalfHeightLabels[i] = new QLabel(AtmosGroup);
-        DensityLabels[i] = new QLabel(AtmosGroup);
-        a->addWidget(HalfHeightLabels[i], 2, i + 1);
-        a->addWidget(DensityLabels[i], 3, i + 1);
-    }
-    a->addWidget(wrapped("Terragen does not currently allow you to \"pan\" the cloud layer around, other than by "
-                         "passing values through a script.  You can store an X and Y cloud offset, and when the "
-                         "image is rendered through Worldtuner, the whole cloud layer will be moved.",
-                         AtmosGroup),
-                 4, 0, 1, 4);
-    auto* cloud = new QHBoxLayout;
-    CloudXBox = new QLineEdit(AtmosGroup);
-    CloudXBox->setObjectName("CloudXBox");
-    CloudYBox = new QLineEdit(AtmosGroup);
-    CloudYBox->setObjectName("CloudYBox");
-    StoreCloudButton = makeButton("Store", "StoreCloudButton", AtmosGroup);
-    cloud->addWidget(new QLabel("X offset: ", AtmosGroup));
-    cloud->addWidget(CloudXBox);
-    cloud->addWidget(new QLabel("Y offset", AtmosGroup));
-    cloud->addWidget(CloudYBox);
-    cloud->addWidget(StoreCloudButton);
-    a->addLayout(cloud, 5, 0, 1, 4);
-    a->setRowStretch(6, 1);
-    connect(StoreCloudButton, &QPushButton::clicked, this, [this] { guard([this] { StoreCloudClick(); }); });
-    TuneGroups->addWidget(AtmosGroup);
-
-    v->addWidget(TuneGroups, 1);
-    ContactLabel = wrapped(QString("Comments, ideas and files that Worldtuner reads wrongly are welcome at ") +
-                               kReportAddress + ".",
-                           TuneSheet);
-    ContactLabel->setObjectName("ContactLabel");
-    v->addWidget(ContactLabel);
-}
-
-void TTune::buildEditPage() {
-    auto* v = new QVBoxLayout(EditSheet);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(new QLabel("Tag filter:", EditSheet));
-    TagFilter = new QLineEdit(EditSheet);
-    TagFilter->setObjectName("TagFilter");
-    TagFilter->setToolTip("Only shows tags starting with this prefix.  Eg: ATLI.CLDL only shows cloud properties");
-    filterRow->addWidget(TagFilter, 1);
-    v->addLayout(filterRow);
-    TagView1 = new tTagTreeView(EditSheet);
-    TagView1->setObjectName("TagView1");
-    v->addWidget(TagView1, 1);
+    TuneSheet = new TTunePage;
+    TuneGroups = TuneSheet->TuneGroups;
+    TuneHint = TuneSheet->TuneHint;
+    SurfaceGroup = TuneSheet->SurfaceGroup;
+    RescaleButton = TuneSheet->RescaleButton;
+    WorldGroup = TuneSheet->WorldGroup;
+    HalveScaleButton = TuneSheet->HalveScaleButton;
+    DoubleScaleButton = TuneSheet->DoubleScaleButton;
+    LoadInTerragenButton = TuneSheet->LoadInTerragenButton;
+    AtmosGroup = TuneSheet->AtmosGroup;
+    HazePanels = AtmosGroup->HazePanels;
+    HalfHeightLabels = AtmosGroup->HalfHeightLabels;
+    DensityLabels = AtmosGroup->DensityLabels;
+    HazeArea = AtmosGroup->HazeArea;
+    CloudXBox = AtmosGroup->CloudXBox;
+    CloudYBox = AtmosGroup->CloudYBox;
+    StoreCloudButton = AtmosGroup->StoreCloudButton;
+    ContactLabel = TuneSheet->ContactLabel;
+    connect(TuneSheet, &TTunePage::rescaleClicked, this, [this] { guard([this] { RescaleClick(); }); });
+    connect(TuneSheet, &TTunePage::scaleClicked, this,
+            [this](double factor) { guard([=, this] { ScaleWorldClick(factor); }); });
+    connect(TuneSheet, &TTunePage::loadInTerragenClicked, this, [this] { guard([this] { LoadInTerragenClick(); }); });
+    connect(AtmosGroup, &TAtmosphereGroup::storeClicked, this, [this] { guard([this] { StoreCloudClick(); }); });
+    EditSheet = new TEditPage;
+    TagFilter = EditSheet->TagFilter;
+    TagView1 = EditSheet->TagView1;
+    CurrentItem = EditSheet->CurrentItem;
+    ValueGrid = CurrentItem->ValueGrid;
+    SetButton = CurrentItem->SetButton;
+    PickColourButton = CurrentItem->PickColourButton;
     TerraFiles1->PropertiesView = TagView1;
-
-    CurrentItem = new QGroupBox("Current Item", EditSheet);
-    CurrentItem->setObjectName("CurrentItem");
-    auto* c = new QHBoxLayout(CurrentItem);
-    ValueGrid = new QTableWidget(0, 1, CurrentItem);
-    ValueGrid->setObjectName("ValueGrid");
-    ValueGrid->horizontalHeader()->setVisible(false);
-    ValueGrid->horizontalHeader()->setStretchLastSection(true);
-    ValueGrid->setFixedHeight(130);
-    ValueGrid->installEventFilter(new GridEnter(ValueGrid, [this] { guard([this] { SetClick(); }); }));
-    c->addWidget(ValueGrid, 1);
-    auto* buttons = new QVBoxLayout;
-    SetButton = makeButton("Set", "SetButton", CurrentItem);
-    PickColourButton = makeButton("Pick &Colour", "PickColourButton", CurrentItem);
-    buttons->addWidget(SetButton);
-    buttons->addWidget(PickColourButton);
-    buttons->addStretch();
-    c->addLayout(buttons);
-    v->addWidget(CurrentItem);
-
     connect(TagFilter, &QLineEdit::textChanged, this, [this](const QString& t) {
         TagView1->Filter = ss(t);
         TagView1->ShowBranch(TerraFiles1->SelectedTree());
@@ -605,332 +288,56 @@ void TTune::buildEditPage() {
             if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
         });
     });
-    connect(SetButton, &QPushButton::clicked, this, [this] { guard([this] { SetClick(); }); });
-    connect(PickColourButton, &QPushButton::clicked, this, [this] { guard([this] { PickColourClick(); }); });
-}
-
-void TTune::buildTerrainPage() {
-    auto* v = new QVBoxLayout(TerrainSheet);
-    CurrentTerrain = new QGroupBox("Current Terrain", TerrainSheet);
-    CurrentTerrain->setObjectName("CurrentTerrain");
-    auto* g = new QGridLayout(CurrentTerrain);
-    TerrainSize = new QLabel(CurrentTerrain);
-    TerrainSize->setObjectName("TerrainSize");
-    BaseHeight = new QLabel(CurrentTerrain);
-    BaseHeight->setObjectName("BaseHeight");
-    HeightScale = new QLabel(CurrentTerrain);
-    HeightScale->setObjectName("HeightScale");
-    HeightRange = new QLabel(CurrentTerrain);
-    HeightRange->setObjectName("HeightRange");
-    const char* captions[4] = {"Size:", "Base height:", "Height scale:", "Height range:"};
-    QLabel* values[4] = {TerrainSize, BaseHeight, HeightScale, HeightRange};
-    for (int i = 0; i < 4; ++i) {
-        g->addWidget(new QLabel(captions[i], CurrentTerrain), i, 0);
-        g->addWidget(values[i], i, 1);
-    }
-    g->setColumnStretch(1, 1);
-    auto* flips = new QHBoxLayout;
-    FlipNSButton = makeButton("Flip Terrain North-South", "FlipNSButton", CurrentTerrain);
-    FlipEWButton = makeButton("Flip Terrain East-West", "FlipEWButton", CurrentTerrain);
-    FlipUDButton = makeButton("Flip Terrain Up-Down", "FlipUDButton", CurrentTerrain);
-    FlipUDButton->setEnabled(false);
-    auto* flipColumn = new QVBoxLayout;
-    flipColumn->addWidget(FlipNSButton);
-    flipColumn->addWidget(FlipEWButton);
-    flipColumn->addWidget(FlipUDButton);
-    flips->addLayout(flipColumn);
-    flips->addStretch();
-    g->addLayout(flips, 4, 0, 1, 2);
-    StorePathButton = makeButton("Store path in world", "StorePathButton", CurrentTerrain);
-    EditTerrainButton = makeButton("Edit...", "EditTerrainButton", CurrentTerrain);
-    auto* row = new QHBoxLayout;
-    row->addWidget(StorePathButton);
-    row->addWidget(EditTerrainButton);
-    row->addStretch();
-    g->addLayout(row, 5, 0, 1, 2);
-    v->addWidget(CurrentTerrain);
-    NoTerrainLabel = new QLabel("Please select or open a terrain file.", TerrainSheet);
-    NoTerrainLabel->setObjectName("NoTerrainLabel");
-    LoadTerrainButton = makeButton("Load Terrain...", "LoadTerrainButton", TerrainSheet);
-    v->addWidget(NoTerrainLabel);
-    auto* lr = new QHBoxLayout;
-    lr->addWidget(LoadTerrainButton);
-    lr->addStretch();
-    v->addLayout(lr);
-    v->addStretch();
-    connect(FlipNSButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(1); }); });
-    connect(FlipEWButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(0); }); });
-    connect(FlipUDButton, &QPushButton::clicked, this, [this] { guard([this] { FlipClick(1); }); });
-    connect(StorePathButton, &QPushButton::clicked, this, [this] { guard([this] { StorePathClick(); }); });
-    connect(EditTerrainButton, &QPushButton::clicked, this, [this] { guard([this] { EditTerrainClick(); }); });
-    connect(LoadTerrainButton, &QPushButton::clicked, this,
-            [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
-}
-
-void TTune::buildAnimationPage() {
-    auto* v = new QVBoxLayout(AnimationSheet);
-    v->addWidget(new QLabel("Log of animation rendering:", AnimationSheet));
-    AnimLog = new QPlainTextEdit(AnimationSheet);
-    AnimLog->setObjectName("AnimLog");
-    AnimLog->setReadOnly(true);
-    v->addWidget(AnimLog, 1);
-    v->addWidget(wrapped("Optional: Path and name of script file (.tgs) to use.  No error checking is performed.",
-                         AnimationSheet));
-    auto* row = new QHBoxLayout;
-    ScriptPathBox = new QLineEdit(AnimationSheet);
-    ScriptPathBox->setObjectName("ScriptPathBox");
-    ScriptBrowseButton = makeButton("...", "ScriptBrowseButton", AnimationSheet);
-    row->addWidget(ScriptPathBox, 1);
-    row->addWidget(ScriptBrowseButton);
-    v->addLayout(row);
-    FarmPanel = new TFarmPanel(prompter_, AnimationSheet);
-    v->addWidget(FarmPanel, 1);
-    auto* buttons = new QHBoxLayout;
-    StartFramesButton = makeButton("Start rendering frames", "StartFramesButton", AnimationSheet);
-    AbortFramesButton = makeButton("Abort rendering", "AbortFramesButton", AnimationSheet);
-    buttons->addWidget(StartFramesButton);
-    buttons->addWidget(AbortFramesButton);
-    buttons->addStretch();
-    v->addLayout(buttons);
-    connect(ScriptBrowseButton, &QPushButton::clicked, this, [this] {
-        common::FileDialog d;
-        d.title = "Open";
-        d.filter = "Terragen script files (*.tgs)|*.tgs|All files (*.*)|*.*";
-        d.defaultExt = "tgs";
-        if (auto f = prompter_.openFile(d)) ScriptPathBox->setText(qs(*f));
+    connect(CurrentItem, &TCurrentItemPanel::setClicked, this, [this] { guard([this] { SetClick(); }); });
+    connect(CurrentItem, &TCurrentItemPanel::pickColourClicked, this, [this] { guard([this] { PickColourClick(); }); });
+    TerrainSheet = new TTerrainPage;
+    CurrentTerrain = TerrainSheet->CurrentTerrain;
+    TerrainSize = TerrainSheet->TerrainSize;
+    BaseHeight = TerrainSheet->BaseHeight;
+    HeightScale = TerrainSheet->HeightScale;
+    HeightRange = TerrainSheet->HeightRange;
+    NoTerrainLabel = TerrainSheet->NoTerrainLabel;
+    LoadTerrainButton = TerrainSheet->LoadTerrainButton;
+    FlipNSButton = TerrainSheet->FlipNSButton;
+    FlipEWButton = TerrainSheet->FlipEWButton;
+    FlipUDButton = TerrainSheet->FlipUDButton;
+    StorePathButton = TerrainSheet->StorePathButton;
+    EditTerrainButton = TerrainSheet->EditTerrainButton;
+    connect(TerrainSheet, &TTerrainPage::flipClicked, this, [this](int mode) { guard([=, this] { FlipClick(mode); }); });
+    connect(TerrainSheet, &TTerrainPage::storePathClicked, this, [this] { guard([this] { StorePathClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::editClicked, this, [this] { guard([this] { EditTerrainClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::loadClicked, this, [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
+    AnimationSheet = new TAnimationPage(prompter_);
+    AnimLog = AnimationSheet->AnimLog;
+    ScriptPathBox = AnimationSheet->ScriptPathBox;
+    ScriptBrowseButton = AnimationSheet->ScriptBrowseButton;
+    StartFramesButton = AnimationSheet->StartFramesButton;
+    AbortFramesButton = AnimationSheet->AbortFramesButton;
+    FarmPanel = AnimationSheet->FarmPanel;
+    connect(AnimationSheet, &TAnimationPage::startClicked, this, [this] { guard([this] { StartFramesClick(); }); });
+    connect(AnimationSheet, &TAnimationPage::abortClicked, this, [this] { guard([this] { AbortFramesClick(); }); });
+    RenderingSheet = new TRenderingPage;
+    UseTerrainSize = RenderingSheet->UseTerrainSize;
+    UseLandscapeSize = RenderingSheet->UseLandscapeSize;
+    LandscapeSizeBox = RenderingSheet->LandscapeSizeBox;
+    RenderKindTabs = RenderingSheet->RenderKindTabs;
+    OverrideAtmos = RenderingSheet->OverrideAtmos;
+    AccuracyLabel = RenderingSheet->AccuracyLabel;
+    AccuracySlider = RenderingSheet->AccuracySlider;
+    ShadingLabel = RenderingSheet->ShadingLabel;
+    ShadingSlider = RenderingSheet->ShadingSlider;
+    SimpleWater = RenderingSheet->SimpleWater;
+    NoWater = RenderingSheet->NoWater;
+    PageControl1->addTab(TuneSheet, "Tune");
+    PageControl1->addTab(EditSheet, "Edit");
+    PageControl1->addTab(TerrainSheet, "Terrain");
+    PageControl1->addTab(AnimationSheet, "Animation");
+    PageControl1->addTab(RenderingSheet, "Rendering");
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
-    connect(StartFramesButton, &QPushButton::clicked, this, [this] { guard([this] { StartFramesClick(); }); });
-    connect(AbortFramesButton, &QPushButton::clicked, this, [this] { guard([this] { AbortFramesClick(); }); });
 }
 
-void TTune::buildRenderingPage() {
-    auto* v = new QVBoxLayout(RenderingSheet);
-    v->addWidget(wrapped("In addition to the overridable Render Settings, you can use the following options to set "
-                         "parameters of all images rendered with Worldtuner.",
-                         RenderingSheet));
-    auto* sizeGroup = new QGroupBox("Render Terrain/Cloudscape", RenderingSheet);
-    sizeGroup->setObjectName("SizeGroup");
-    auto* sg = new QGridLayout(sizeGroup);
-    UseTerrainSize = new QRadioButton("Use size of selected terrain", sizeGroup);
-    UseTerrainSize->setObjectName("UseTerrainSize");
-    UseTerrainSize->setChecked(true);
-    UseLandscapeSize = new QRadioButton("Use landscape/cloudscape size: ", sizeGroup);
-    UseLandscapeSize->setObjectName("UseLandscapeSize");
-    LandscapeSizeBox = new QLineEdit("513", sizeGroup);
-    LandscapeSizeBox->setObjectName("LandscapeSizeBox");
-    LandscapeSizeBox->setMaximumWidth(80);
-    LandscapeSizeBox->setEnabled(false);
-    sg->addWidget(UseTerrainSize, 0, 0, 1, 2);
-    sg->addWidget(UseLandscapeSize, 1, 0);
-    sg->addWidget(LandscapeSizeBox, 1, 1);
-    sg->setColumnStretch(2, 1);
-    connect(UseLandscapeSize, &QRadioButton::toggled, LandscapeSizeBox, &QLineEdit::setEnabled);
-    v->addWidget(sizeGroup);
-
-    RenderKindTabs = new QTabBar(RenderingSheet);
-    RenderKindTabs->setObjectName("RenderKindTabs");
-    RenderKindTabs->addTab("Render Image");
-    RenderKindTabs->addTab("Render Terrain");
-    RenderKindTabs->addTab("Render Cloudscape");
-    RenderKindTabs->setExpanding(false);
-    v->addWidget(RenderKindTabs);
-    auto* tabPage = new QFrame(RenderingSheet);
-    tabPage->setFrameShape(QFrame::StyledPanel);
-    auto* t = new QGridLayout(tabPage);
-    OverrideAtmos = new QCheckBox("Override atmosphere settings", tabPage);
-    OverrideAtmos->setObjectName("OverrideAtmos");
-    AccuracyLabel = new QLabel("Atmospheric Accuracy", tabPage);
-    AccuracySlider = new QSlider(Qt::Horizontal, tabPage);
-    AccuracySlider->setObjectName("AccuracySlider");
-    AccuracySlider->setRange(0, 12);
-    ShadingLabel = new QLabel("Cloud Shading", tabPage);
-    ShadingSlider = new QSlider(Qt::Horizontal, tabPage);
-    ShadingSlider->setObjectName("ShadingSlider");
-    ShadingSlider->setRange(0, 8);
-    for (QSlider* s : {AccuracySlider, ShadingSlider})
-        s->setTickPosition(QSlider::TicksBelow);
-    SimpleWater = new QCheckBox("Simplistic water", tabPage);
-    SimpleWater->setObjectName("SimpleWater");
-    NoWater = new QCheckBox("No water", tabPage);
-    NoWater->setObjectName("NoWater");
-    t->addWidget(OverrideAtmos, 0, 0, 1, 2);
-    t->addWidget(AccuracyLabel, 1, 0);
-    t->addWidget(AccuracySlider, 1, 1);
-    t->addWidget(ShadingLabel, 2, 0);
-    t->addWidget(ShadingSlider, 2, 1);
-    t->addWidget(SimpleWater, 3, 0, 1, 2);
-    t->addWidget(NoWater, 4, 0, 1, 2);
-    v->addWidget(tabPage);
-    v->addStretch();
-    connect(RenderKindTabs, &QTabBar::currentChanged, this, &TTune::RenderingTabChange);
-    for (QCheckBox* c : {OverrideAtmos, SimpleWater, NoWater})
-        connect(c, &QCheckBox::toggled, this, &TTune::RenderingControlsChange);
-    for (QSlider* s : {AccuracySlider, ShadingSlider})
-        connect(s, &QSlider::valueChanged, this, &TTune::RenderingControlsChange);
-}
-
-void TTune::buildMenus() {
-    QMenuBar* bar = menuBar();
-    FileMenu = bar->addMenu("&File");
-    NewAction = makeAction(FileMenu, "&New", "NewAction", QKeySequence("Ctrl+N"));
-    OpenAction = makeAction(FileMenu, "&Open...", "OpenAction", QKeySequence("Ctrl+O"));
-    OpenSurfaceAction = makeAction(FileMenu, "Open S&urface File...", "OpenSurfaceAction", QKeySequence("Ctrl+U"));
-    OpenWorldAction = makeAction(FileMenu, "Open &World File...", "OpenWorldAction", QKeySequence("Ctrl+W"));
-    OpenAtmosAction = makeAction(FileMenu, "Open Atmos&phere File...", "OpenAtmosAction");
-    CompareAction = makeAction(FileMenu, "Co&mpare With...", "CompareAction");
-    LoadDirectoryAction = makeAction(FileMenu, "&Load Directory", "LoadDirectoryAction", QKeySequence("Ctrl+L"));
-    FileMenu->addSeparator();
-    SaveAsAction = makeAction(FileMenu, "&Save As...", "SaveAsAction", QKeySequence("Ctrl+A"));
-    FileMenu->addSeparator();
-    CloseAction = makeAction(FileMenu, "&Close", "CloseAction");
-    CloseAllAction = makeAction(FileMenu, "Close &All", "CloseAllAction");
-    FileMenu->addSeparator();
-    ExitAction = makeAction(FileMenu, "E&xit", "ExitAction");
-
-    EditMenu = bar->addMenu("&Edit");
-    EditMenu->setObjectName("EditMenu");
-    UndoAction = UndoGroup->createUndoAction(this, "&Undo");
-    UndoAction->setObjectName("UndoAction");
-    UndoAction->setShortcut(QKeySequence("Ctrl+Z"));
-    RedoAction = UndoGroup->createRedoAction(this, "&Redo");
-    RedoAction->setObjectName("RedoAction");
-    RedoAction->setShortcut(QKeySequence("Ctrl+Shift+Z"));
-    EditMenu->addAction(UndoAction);
-    EditMenu->addAction(RedoAction);
-
-    LayerMenu = bar->addMenu("&Layer");
-    LayerSaveAsAction = makeAction(LayerMenu, "&Save As...", "LayerSaveAsAction");
-    WriteTextAction = makeAction(LayerMenu, "&Write to Text File...", "WriteTextAction");
-    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write Surface &Info to Text File...", "WriteSurfaceInfoAction");
-    LayerMenu->addSeparator();
-    MoveUpAction = makeAction(LayerMenu, "Move &Up", "MoveUpAction");
-    MoveDownAction = makeAction(LayerMenu, "Move &Down", "MoveDownAction");
-    CloneAction = makeAction(LayerMenu, "Cl&one Layer", "CloneAction");
-    LayerDeleteAction = makeAction(LayerMenu, "D&elete", "LayerDeleteAction");
-    LayerDeleteAction->setEnabled(false);
-    DeleteLayerAction = makeAction(LayerMenu, "Delete &Layer", "DeleteLayerAction", QKeySequence("Ctrl+D"));
-    DeleteChildrenAction = makeAction(LayerMenu, "Delete all C&hildren", "DeleteChildrenAction");
-    LayerMenu->addSeparator();
-    RescaleAction = makeAction(LayerMenu, "&Rescale Surface...", "RescaleAction");
-    BlendNextAction = makeAction(LayerMenu, "Blend with Ne&xt...", "BlendNextAction");
-    BlendChildAction = makeAction(LayerMenu, "Blend with (first) &Child...", "BlendChildAction");
-    ComplicateAction = makeAction(LayerMenu, "Com&plicate...", "ComplicateAction");
-
-    ViewMenu = bar->addMenu("&View");
-    TagsAction = makeAction(ViewMenu, "Terragen &Tags", "TagsAction");
-    TagsAction->setCheckable(true);
-    PreviewMenu = ViewMenu->addMenu("&Preview");
-    NoPreviewAction = makeAction(PreviewMenu, "&No Preview", "NoPreviewAction");
-    FastPreviewAction = makeAction(PreviewMenu, "&Fast Preview", "FastPreviewAction");
-    DetailedPreviewAction = makeAction(PreviewMenu, "&Detailed Preview", "DetailedPreviewAction");
-    QualityPreviewAction = makeAction(PreviewMenu, "&Quality Preview", "QualityPreviewAction");
-    auto* quality = new QActionGroup(this);
-    for (QAction* a : {NoPreviewAction, FastPreviewAction, DetailedPreviewAction, QualityPreviewAction}) {
-        a->setCheckable(true);
-        quality->addAction(a);
-        connect(a, &QAction::triggered, this, &TTune::PreviewMenuClick);
-    }
-    DetailedPreviewAction->setChecked(true);
-    QualityPreviewAction->setEnabled(false);
-    PreviewMenu->addSeparator();
-    ShadowAction = makeAction(PreviewMenu, "&Shadow", "ShadowAction");
-    ShadowAction->setCheckable(true);
-    ShadowAction->setChecked(true);
-    connect(ShadowAction, &QAction::triggered, this, &TTune::PreviewMenuClick);
-    TreeHackingAction = makeAction(ViewMenu, "&Enable Tree Hacking", "TreeHackingAction");
-    TreeHackingAction->setCheckable(true);
-
-    TerrainMenu = bar->addMenu("&Terrain");
-    OpenTerrainAction = makeAction(TerrainMenu, "Open &Terrain File...", "OpenTerrainAction", QKeySequence("Ctrl+T"));
-    SaveTerrainAction = makeAction(TerrainMenu, "&Save Terrain...", "SaveTerrainAction");
-    CloseAllTerrainsAction = makeAction(TerrainMenu, "&Close All Terrains", "CloseAllTerrainsAction");
-
-    AnimateMenu = bar->addMenu("&Animate");
-    CreateAnimationAction = makeAction(AnimateMenu, "&Create Animation...", "CreateAnimationAction");
-    LoadFramesAction = makeAction(AnimateMenu, "&Load Frames", "LoadFramesAction");
-    LoadFramesAction->setEnabled(false);
-    AnimateMenu->addSeparator();
-    RenderFrameAction = makeAction(AnimateMenu, "&Render Frame", "RenderFrameAction");
-    RenderAllAction = makeAction(AnimateMenu, "Render &All Frames", "RenderAllAction");
-    StopRenderAction = makeAction(AnimateMenu, "&Stop Rendering", "StopRenderAction");
-    AnimateMenu->addSeparator();
-    SingleProcessorAction = makeAction(AnimateMenu, "Si&ngle processor", "SingleProcessorAction");
-    DualProcessorAction = makeAction(AnimateMenu, "D&ual processor", "DualProcessorAction");
-    auto* cpus = new QActionGroup(this);
-    for (QAction* a : {SingleProcessorAction, DualProcessorAction}) {
-        a->setCheckable(true);
-        cpus->addAction(a);
-    }
-    SingleProcessorAction->setChecked(true);
-    DashSwitchesAction = makeAction(AnimateMenu, "Terragen 0.9.08 &bug", "DashSwitchesAction");
-    DashSwitchesAction->setCheckable(true);
-
-    OptionsMenu = bar->addMenu("&Options");
-    HideTerragenAction = makeAction(OptionsMenu, "&Hide Terragen", "HideTerragenAction");
-    HideTerragenAction->setCheckable(true);
-    HideTerragenAction->setChecked(true);
-    LoadInTerragenAction = makeAction(OptionsMenu, "Load in &Terragen", "LoadInTerragenAction");
-    PreferencesAction = makeAction(OptionsMenu, "&Preferences...", "PreferencesAction");
-
-    HelpMenu = bar->addMenu("&Help");
-    HelpMenu->setObjectName("HelpMenu");
-    HelpAction = makeAction(HelpMenu, "Worldtuner &Help", "HelpAction", QKeySequence(Qt::Key_F1));
-    // F1 works in the program's other windows too.
-    HelpAction->setShortcutContext(Qt::ApplicationShortcut);
-
-    auto on = [this](QAction* a, std::function<void()> f) {
-        connect(a, &QAction::triggered, this, [this, f] { guard(f); });
-    };
-    on(NewAction, [this] { FileNewClick(); });
-    on(OpenAction, [this] { FileOpenClick(5, "*.srf"); });
-    on(OpenSurfaceAction, [this] { FileOpenClick(2, "*.srf"); });
-    on(OpenWorldAction, [this] { FileOpenClick(1, "*.tgw"); });
-    on(OpenAtmosAction, [this] { FileOpenClick(4, "*.atm"); });
-    on(CompareAction, [this] { CompareWithClick(); });
-    on(LoadDirectoryAction, [this] { LoadDirectoryClick(); });
-    on(SaveAsAction, [this] { SaveAsClick(); });
-    on(CloseAction, [this] { CloseClick(); });
-    on(CloseAllAction, [this] { CloseAllClick(); });
-    on(ExitAction, [this] { close(); });
-    on(LayerSaveAsAction, [this] { LayerSaveAsClick(); });
-    on(WriteTextAction, [this] { WriteTextClick(); });
-    on(WriteSurfaceInfoAction, [this] { WriteSurfaceInfoClick(); });
-    on(MoveUpAction, [this] { MoveClick(true); });
-    on(MoveDownAction, [this] { MoveClick(false); });
-    on(CloneAction, [this] { CloneClick(); });
-    on(DeleteLayerAction, [this] { DeleteClick(); });
-    on(DeleteChildrenAction, [this] { DeleteChildrenClick(); });
-    on(RescaleAction, [this] { RescaleClick(); });
-    on(BlendNextAction, [this] { BlendClick(false); });
-    on(BlendChildAction, [this] { BlendClick(true); });
-    on(ComplicateAction, [this] { ComplicateClick(); });
-    on(TagsAction, [this] { TagsClick(); });
-    on(TreeHackingAction, [this] { TreeHackingClick(); });
-    on(OpenTerrainAction, [this] { FileOpenClick(3, "*.ter"); });
-    on(SaveTerrainAction, [this] { SaveTerrainClick(); });
-    on(CreateAnimationAction, [this] {
-        if (!Anim->isVisible()) PlaceBeside(Anim, this, QSize(400, 300));
-        Anim->show();
-        Anim->raise();
-    });
-    on(RenderFrameAction, [this] { RenderFrameClick(); });
-    on(RenderAllAction, [this] { StartFramesClick(); });
-    on(StopRenderAction, [this] { AbortFramesClick(); });
-    on(DashSwitchesAction, [this] {
-        const bool on = DashSwitchesAction->isChecked();
-        Terragen1->DashSwitches = on;
-        Frames->FrameRenderer1.DashSwitches = Frames->FrameRenderer2.DashSwitches = on;
-        Frames->DashSwitches = on;
-    });
-    on(HideTerragenAction, [this] {
-        const bool on = HideTerragenAction->isChecked();
-        Terragen1->HideTerragen = on;
-        Frames->FrameRenderer1.HideTerragen = Frames->FrameRenderer2.HideTerragen = on;
-    });
-    on(LoadInTerragenAction, [this] { LoadInTerragenClick(); });
-    on(PreferencesAction, [this] { PreferencesClick(); });
-    on(HelpAction, [this] { HelpClick(); });
-}
 
 void TTune::buildStatusBar() {
     static const int widths[8] = {100, 100, 50, 0, 0, 250, 200, 50};
@@ -973,11 +380,7 @@ const WtOptions& TTune::Options() const {
 wt::RenderSettings TTune::CurrentRenderSettings() const {
     wt::RenderSettings s;
     s.HideTerragen = HideTerragenAction->isChecked();
-    s.Override = OverrideBox->isChecked();
-    s.Width = static_cast<int>(common::parseLenient(ss(WidthBox->text())));
-    s.Height = static_cast<int>(common::parseLenient(ss(HeightBox->text())));
-    s.ExtraBlendedDetail = BlendedDetailBox->isChecked();
-    s.DetailPosition = DetailSlider->value();
+    RenderSettings->FillSettings(s);
     if (tTagFile* t = SelectedTerrainFile()) s.SelectedTerrainPath = t->FileName;
     s.UseTerrainSize = UseTerrainSize->isChecked();
     s.LandscapeSize = common::parseLenient(ss(LandscapeSizeBox->text()));
@@ -1029,144 +432,8 @@ void TTune::setFileCommandsEnabled(bool on) {
         a->setEnabled(on);
 }
 
-common::FileDialog TTune::openDialog(int filterIndex, const std::string& defaultExt) const {
-    common::FileDialog d;
-    d.title = "Open";
-    d.filter = kOpenFilter;
-    d.filterIndex = filterIndex;
-    d.defaultExt = defaultExt.substr(defaultExt.find('.') + 1);
-    // The folder used last, else the start folder.
-    d.initialDir = lastFolder_.empty() ? env_.CurrentDir() : lastFolder_;
-    return d;
-}
 
-void TTune::rememberFolder(const std::string& chosen) {
-    const std::string folder = std::filesystem::path(chosen).parent_path().string();
-    if (!folder.empty()) lastFolder_ = folder;
-}
 
-// ---------------------------------------------------------------- edits
-
-QUndoStack* TTune::UndoStackOf(const tTagFile* file) {
-    if (!file) return nullptr;
-    auto it = stacks_.find(file);
-    if (it != stacks_.end()) return it->second;
-    auto* stack = new QUndoStack(UndoGroup);
-    UndoGroup->addStack(stack);
-    stacks_[file] = stack;
-    connect(stack, &QUndoStack::cleanChanged, this, [this, file] { modifiedChanged(file); });
-    return stack;
-}
-
-bool TTune::IsModified(const tTagFile* file) const {
-    auto it = stacks_.find(file);
-    return it != stacks_.end() && !it->second->isClean();
-}
-
-void TTune::modifiedChanged(const tTagFile* file) {
-    TerraFiles1->UpdateFileCaption(file);
-    UpdateTitle();
-}
-
-void TTune::UpdateTitle() {
-    QString title = programCaption_;
-    if (tTagFile* f = SelectedFile()) title = TerraFiles1->FileNodeCaption(f) + " - " + title;
-    setWindowTitle(title);
-}
-
-void TTune::RunEdit(tTagFile* file, const std::string& name, const std::function<void()>& change) {
-    if (!file) {
-        change();
-        return;
-    }
-    const SelectionPlace place = PlaceOfSelection(file);
-    std::unique_ptr<tEdit> edit;
-    try {
-        edit = tEdit::Run(*file, name, change, [this](const tTagTree* t) { Frames->Forget(t); });
-    } catch (...) {
-        ShowReplacedTree(file, place);
-        throw;
-    }
-    if (edit) UndoStackOf(file)->push(new EditCommand(this, std::move(edit)));
-}
-
-TTune::SelectionPlace TTune::PlaceOfSelection(const tTagFile* file) const {
-    SelectionPlace p;
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!file || !item || TerraFiles1->FileOf(item) != file) return p;
-    p.InFile = true;
-    tTagTree* root = file->Root.get();
-    if (!TerraFiles1->IsFileNode(item)) {
-        p.OnNode = true;
-        p.Node = PathInTree(root, TerraFiles1->BranchOf(item));
-    }
-    if (tTagTree* t = TagView1->SelectedNode()) {
-        p.OnTag = true;
-        p.Tag = PathInTree(root, t);
-    }
-    return p;
-}
-
-void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
-    QTreeWidgetItem* fileNode = TerraFiles1->FileNodeFor(file);
-    if (!fileNode) return;
-    tTagTree* root = file->Root.get();
-    if (!place.InFile) {
-        TerraFiles1->RefreshFile(fileNode, nullptr, true);
-        UpdateTitle();
-        return;
-    }
-    // Nothing may point into the tree that was taken out.
-    ClearPreviews();
-    TagView1->ShowBranch(nullptr);
-    tTagTree* select = place.OnNode ? NodeAtPath(root, place.Node) : nullptr;
-    TerraFiles1->RefreshFile(fileNode, select, true);
-    if (!select || !TerraFiles1->ItemFor(select)) TerraFiles1->setCurrentItem(fileNode);
-    TerraFiles1Change();
-    if (place.OnTag)
-        if (tTagTree* t = NodeAtPath(root, place.Tag))
-            if (QTreeWidgetItem* i = TagView1->ItemFor(t)) TagView1->setCurrentItem(i);
-    UpdateTitle();
-}
-
-bool TTune::ConfirmClose(const std::vector<tTagFile*>& files) {
-    for (tTagFile* f : files) {
-        if (!IsModified(f)) continue;
-        const common::Answer a =
-            prompter_.ask("Worldtuner", "The file " + f->FileName + " has changes that are not saved.  Save them?",
-                          common::Buttons::SaveDiscardCancel, common::Icon::Warning);
-        if (a == common::Answer::Cancel) return false;
-        if (a == common::Answer::Yes) {
-            bool saved = false;
-            guard([&] { saved = SaveFile(f); });
-            if (!saved) return false;
-        }
-    }
-    return true;
-}
-
-bool TTune::SaveFile(tTagFile* file) {
-    if (file->Kind != kWorld && file->Kind != kAtmosphere && file->Kind != kSurfaceMap)
-        throw Error("I can't save this type of file.");
-    // A new file ("newfile.srf") has no folder yet: it is saved under a chosen name.
-    if (!std::filesystem::path(file->FileName).has_parent_path()) return saveFileAs(file);
-    file->Save();
-    UndoStackOf(file)->setClean();
-    return true;
-}
-
-tTagFile* TTune::openFileNamed(const std::string& path) const {
-    std::error_code ec;
-    const auto wanted = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return nullptr;
-    for (tTagFile* f : TerraFiles1->Files()) {
-        std::error_code e2;
-        if (std::filesystem::path(f->FileName).has_parent_path() &&
-            std::filesystem::weakly_canonical(f->FileName, e2) == wanted && !e2)
-            return f;
-    }
-    return nullptr;
-}
 
 // ---------------------------------------------------------------- selection
 
@@ -1185,69 +452,44 @@ void TTune::TerraFiles1Change() {
         a->setEnabled(false);
 
     tTagTree* layer = nullptr;
-    int group = 0;
+    TuneGroup group = TuneGroup::None;
     if (item) {
         setFileCommandsEnabled(true);
         tTagFile* file = TerraFiles1->FileOf(item);
         CompareAction->setEnabled(file != nullptr);
         WriteTextAction->setEnabled(true);
-        const bool fileNode = TerraFiles1->IsFileNode(item);
-        const int kind = TerraFiles1->NodeKind(item);
-        if (file && dynamic_cast<tWorldTree*>(file->Root.get())) {
+        const SelectionView view = ViewOfSelection(file, tree, TerraFiles1->IsFileNode(item));
+        if (view.World) {
             RenderImageButton->setEnabled(true);
             const bool terrain = SelectedTerrain() != nullptr;
             RenderTerrainButton->setEnabled(terrain);
             RenderCloudscapeButton->setEnabled(terrain);
-            if (tSinglesLeaf* levl = file->Root->FindSingles("WATR.LEVL", true)) {
-                auto v = levl->GetSingles();
-                if (!v.empty()) {
-                    const double pos = std::clamp(-10.0 * v[0], double(WaterSlider->minimum()),
-                                                  double(WaterSlider->maximum()));
-                    WaterSlider->setValue(static_cast<int>(common::roundHalfEven(pos)));
-                    // The world's own level, also where the slider cannot reach it.
-                    SetWaterLevel(v[0]);
-                }
+            if (view.HasWaterLevel) {
+                WaterSlider->setValue(
+                    WaterSliderPosition(view.WaterLevel, WaterSlider->minimum(), WaterSlider->maximum()));
+                // The world's own level, also where the slider cannot reach it.
+                SetWaterLevel(view.WaterLevel);
             }
         }
-        if (kind == 2) {
-            layer = file->Root.get();
-        } else if (kind == 6) {
-            layer = tree;
+        layer = view.PreviewLayer;
+        if (view.SurfaceLayer) {
             ComplicateAction->setEnabled(true);
             RescaleAction->setEnabled(true);
             RescaleButton->setEnabled(true);
             WriteSurfaceInfoAction->setEnabled(true);
-            LayerCommands c = CommandsFor(tree);
-            DownButton->setEnabled(c.Down);
-            BlendNextAction->setEnabled(c.BlendNext);
-            UpButton->setEnabled(c.Up);
-            BlendChildAction->setEnabled(c.BlendChild);
-            DeleteChildrenAction->setEnabled(c.DeleteChildren);
-        } else if (tree && tree->Name == "ATLI") {
-            fillAtmosphereGroup(tree);
-        } else if (kind == 1 && file->Root) {
-            tTagTree* srfl = file->Root->Find("SRFL", true);
-            if (IsSurface(srfl)) layer = srfl;
+            DownButton->setEnabled(view.Layer.Down);
+            BlendNextAction->setEnabled(view.Layer.BlendNext);
+            UpButton->setEnabled(view.Layer.Up);
+            BlendChildAction->setEnabled(view.Layer.BlendChild);
+            DeleteChildrenAction->setEnabled(view.Layer.DeleteChildren);
         }
-        DeleteButton->setEnabled(!fileNode);
-        CloneAction->setEnabled(!fileNode);
-        if (IsSurface(tree) && !fileNode)
-            group = 1;
-        else if (tree && !fileNode && DisplayPath(tree).rfind("ATLI", 0) == 0)
-            group = 3;
-        else if (fileNode && kind == 1)
-            group = 2;
-        if (group == 3 && tree->Name != "ATLI") {
-            // A section of ATLI: the group shows the whole atmosphere.
-            tTagTree* atli = tree;
-            while (atli && atli->Name != "ATLI")
-                atli = atli->Parent;
-            if (atli) fillAtmosphereGroup(atli);
-        }
+        if (view.Atmosphere) fillAtmosphereGroup(view.Atmosphere);
+        DeleteButton->setEnabled(view.Deletable);
+        CloneAction->setEnabled(view.Deletable);
+        group = view.Group;
     } else {
         setFileCommandsEnabled(false);
     }
-    if (layer && !IsSurface(layer)) layer = nullptr;
     if (layer && !NoPreviewAction->isChecked())
         PreviewSelection(layer);
     else
@@ -1259,47 +501,19 @@ void TTune::TerraFiles1Change() {
     MoveDownAction->setEnabled(DownButton->isEnabled());
     LoadInTerragenButton->setEnabled(item && TerraFiles1->IsFileNode(item) && selectedWorldRoot());
     LoadInTerragenAction->setEnabled(LoadInTerragenButton->isEnabled());
-    TuneGroups->setCurrentIndex(group);
+    TuneSheet->ShowGroup(group);
     UndoGroup->setActiveStack(UndoStackOf(SelectedFile()));
     UpdateTitle();
 }
 
 void TTune::fillAtmosphereGroup(tTagTree* atli) {
-    static const char* const colours[3] = {"GHAZ.HCOL", "GHAZ.BCOL", "GHAZ.RCOL"};
-    static const char* const heights[3] = {"GHAZ.HHH ", "GHAZ.BHH ", "GHAZ.RHH "};
-    static const char* const amounts[3] = {"GHAZ.HVAL", "GHAZ.BVAL", "GHAZ.RVAL"};
-    const int areaHeight = std::max(HazeArea->height(), HazeArea->minimumHeight());
-    const int column = std::max(60, HazeArea->width() / 3);
-    for (int i = 0; i < 3; ++i) {
-        QFrame* panel = HazePanels[static_cast<std::size_t>(i)];
-        auto* rgb = dynamic_cast<tRGBLeaf*>(atli->FindLeaf(colours[i], true));
-        tSinglesLeaf* hh = atli->FindSingles(heights[i], true);
-        tSinglesLeaf* amount = atli->FindSingles(amounts[i], true);
-        const double half = hh && hh->Count() > 0 ? hh->GetSingles()[0] : 0;
-        const double value = amount && amount->Count() > 0 ? amount->GetSingles()[0] : 0;
-        HalfHeightLabels[static_cast<std::size_t>(i)]->setText(hh ? fixed2(half) : QString());
-        DensityLabels[static_cast<std::size_t>(i)]->setText(amount ? fixed2(100 * value) + "%" : QString());
-        // The panels stand on a line 20 pixels above the names; what does not
-        // fit in the area is cut off at its top.
-        const int height = std::clamp(static_cast<int>(common::roundHalfEven(half)), 0, areaHeight - 20);
-        const int width = std::clamp(static_cast<int>(common::roundHalfEven(100 * value)), 0, column - 6);
-        panel->setGeometry(i * column, areaHeight - 20 - height, width, height);
-        QPalette pal = panel->palette();
-        if (rgb) {
-            std::uint32_t c = rgb->GetColor();
-            pal.setColor(QPalette::Window, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-        }
-        panel->setPalette(pal);
-        panel->setVisible(rgb != nullptr);
-    }
-    tSinglesLeaf* offs = atli->FindSingles("CLDL.OFFS", true);
-    auto v = offs ? offs->GetSingles() : std::vector<float>{};
-    CloudXBox->setText(v.size() >= 1 ? fixed2(v[0]) : QString());
-    CloudYBox->setText(v.size() >= 2 ? fixed2(v[1]) : QString());
+    AtmosGroup->ShowAtmosphere(DescribeAtmosphere(atli));
 }
 
 void TTune::TerrainFilesChange() {
     ShowTerrainPage();
+    // Undo and Redo act on the terrain chosen last.
+    if (tTagFile* f = SelectedTerrainFile()) UndoGroup->setActiveStack(UndoStackOf(f));
     const bool terrain = SelectedTerrain() != nullptr;
     const bool world = selectedWorldRoot() != nullptr;
     RenderTerrainButton->setEnabled(terrain && world);
@@ -1312,481 +526,26 @@ void TTune::TerrainFilesChange() {
 void TTune::ShowTerrainPage() {
     tMapTree* terrain = SelectedTerrain();
     SaveTerrainAction->setEnabled(terrain != nullptr);
-    CurrentTerrain->setVisible(terrain != nullptr);
-    NoTerrainLabel->setVisible(terrain == nullptr);
-    LoadTerrainButton->setVisible(terrain == nullptr);
-    if (!terrain) return;
-    for (QLabel* l : {TerrainSize, BaseHeight, HeightScale, HeightRange})
-        l->clear();
-    TerrainInfo info = DescribeTerrain(*GetMap(terrain));
-    TerrainSize->setText(qs(info.TerrainSize));
-    BaseHeight->setText(qs(info.BaseHeight));
-    HeightScale->setText(qs(info.HeightScale));
-    HeightRange->setText(qs(info.HeightRange));
+    TerrainSheet->ShowTerrain(terrain);
 }
 
 void TTune::TagView1Change() {
     QTreeWidgetItem* item = TagView1->currentItem();
     tTagTree* node = TagView1->NodeOf(item);
-    CurrentItem->setTitle(item ? "Item: " + item->text(0) : QString("Current Item"));
-    ValueGrid->setRowCount(0);
-    ValueGrid->setEnabled(false);
-    SetButton->setEnabled(false);
-    PickColourButton->setEnabled(false);
-    StatusPanels[6]->clear();
-    StatusPanels[7]->clear();
-    StatusPanels[6]->setToolTip({});
-    StatusPanels[7]->setToolTip({});
+    CurrentItem->Clear(item ? "Item: " + item->text(0) : QString("Current Item"));
+    for (int i : {6, 7}) {
+        StatusPanels[static_cast<std::size_t>(i)]->clear();
+        StatusPanels[static_cast<std::size_t>(i)]->setToolTip({});
+    }
     auto* leaf = dynamic_cast<tTagLeaf*>(node);
     if (!leaf) return;
-    const std::string& data = leaf->GetData();
-    // The bytes the value holds now (the length read from the file is stale after an edit).
-    std::string length = common::formatInt(static_cast<std::int64_t>(leaf->DataSize())) + " bytes: ";
-    if (data.size() < 50) {
-        std::string chars, hex;
-        static const char digits[] = "0123456789ABCDEF";
-        for (unsigned char c : data) {
-            chars += c == 0 ? '_' : static_cast<char>(c);
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-            hex += ' ';
-        }
-        StatusPanels[6]->setText(tagText(chars));
-        StatusPanels[7]->setText(qs(length + hex));
-    } else {
-        StatusPanels[7]->setText(qs(length));
-    }
-    QPalette pal = ValueGrid->palette();
-    pal.setColor(QPalette::Base, ValueGrid->style()->standardPalette().color(QPalette::Base));
-    pal.setColor(QPalette::Text, ValueGrid->style()->standardPalette().color(QPalette::Text));
-    if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-        auto v = singles->GetSingles();
-        if (v.size() <= 15) {
-            ValueGrid->setRowCount(static_cast<int>(v.size()));
-            for (std::size_t i = 0; i < v.size(); ++i)
-                ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(common::formatFixed(v[i], 4))));
-            ValueGrid->setEnabled(!v.empty());
-            SetButton->setEnabled(!v.empty());
-        }
-    } else if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-        if (ints->Count() <= 15) {
-            auto v = ints->GetInts();
-            ValueGrid->setRowCount(static_cast<int>(v.size()));
-            for (std::size_t i = 0; i < v.size(); ++i)
-                ValueGrid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(qs(common::formatInt(v[i]))));
-            ValueGrid->setEnabled(true);
-            SetButton->setEnabled(true);
-            if (auto* rgb = dynamic_cast<tRGBLeaf*>(leaf)) {
-                // The grid takes the colour, with text that stays readable on it.
-                std::uint32_t c = rgb->GetColor();
-                QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-                QColor text = ReadableTextColour(c) ? QColor(Qt::white) : QColor(Qt::black);
-                pal.setColor(QPalette::Base, colour);
-                pal.setColor(QPalette::Text, text);
-                for (int row = 0; row < ValueGrid->rowCount(); ++row)
-                    if (QTableWidgetItem* cell = ValueGrid->item(row, 0)) {
-                        cell->setBackground(colour);
-                        cell->setForeground(text);
-                    }
-                PickColourButton->setEnabled(true);
-            }
-        }
-    }
-    ValueGrid->setPalette(pal);
+    const LeafBytesView bytes = DescribeLeafBytes(*leaf);
+    StatusPanels[6]->setText(tagText(bytes.Characters));
+    StatusPanels[7]->setText(qs(bytes.Bytes));
+    CurrentItem->ShowValues(DescribeLeafValues(leaf));
     // A long value does not fit its panel: the whole text shows as its hint.
     for (int i : {6, 7})
         StatusPanels[static_cast<std::size_t>(i)]->setToolTip(StatusPanels[static_cast<std::size_t>(i)]->text());
-}
-
-// ---------------------------------------------------------------- value editing
-
-void TTune::SetClick() {
-    tTagTree* node = TagView1->SelectedNode();
-    auto* leaf = dynamic_cast<tTagLeaf*>(node);
-    if (!leaf || !SetButton->isEnabled()) return;
-    // A cell still open for typing holds what the user means to store
-    // (Enter reaches us before the editor hands its text to the cell).
-    // Moving the current cell away makes the view itself commit and close it.
-    const QModelIndex editing = ValueGrid->currentIndex();
-    if (editing.isValid() && ValueGrid->indexWidget(editing)) {
-        ValueGrid->setCurrentIndex(QModelIndex());
-        ValueGrid->setCurrentIndex(editing);
-    }
-    // Every row is read before anything is stored, so a typing error leaves the leaf as it was.
-    std::vector<double> values;
-    for (int row = 0; row < ValueGrid->rowCount(); ++row) {
-        QTableWidgetItem* cell = ValueGrid->item(row, 0);
-        std::string text = cell ? ss(cell->text()) : std::string();
-        auto v = common::parseStrict(text);
-        if (!v) throw Error("'" + text + "' is not a valid number.");
-        CheckElementValue(leaf, dynamic_cast<tShortsLeaf*>(leaf) ? common::roundHalfEven(*v) : *v, text);
-        values.push_back(*v);
-    }
-    RunEdit(SelectedFile(), "Set " + leaf->Description(), [&] {
-        if (auto* ints = dynamic_cast<tShortsLeaf*>(leaf)) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                ints->SetInt(static_cast<int>(i), static_cast<std::int32_t>(common::roundHalfEven(values[i])));
-        } else if (auto* singles = dynamic_cast<tSinglesLeaf*>(leaf)) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                singles->SetSingle(static_cast<int>(i), static_cast<float>(values[i]));
-        }
-    });
-    reselect();
-    if (QTreeWidgetItem* i = TagView1->ItemFor(leaf)) TagView1->setCurrentItem(i);
-}
-
-void TTune::PickColourClick() {
-    auto* rgb = dynamic_cast<tRGBLeaf*>(TagView1->SelectedNode());
-    if (!rgb) return;
-    std::optional<unsigned> chosen;
-    if (chooseColour) {
-        chosen = chooseColour(rgb->GetColor());
-    } else {
-        std::uint32_t c = rgb->GetColor();
-        QColor now(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-        QColor picked = QColorDialog::getColor(now, this);
-        if (picked.isValid())
-            chosen = static_cast<unsigned>(picked.red() + 256 * picked.green() + 65536 * picked.blue());
-    }
-    if (!chosen) return;
-    RunEdit(SelectedFile(), "Pick Colour", [&] { rgb->SetColor(*chosen); });
-    reselect();
-    if (QTreeWidgetItem* i = TagView1->ItemFor(rgb)) TagView1->setCurrentItem(i);
-}
-
-// ---------------------------------------------------------------- files
-
-QTreeWidgetItem* TTune::LoadFile(const std::string& name) {
-    auto file = std::make_unique<tTagFile>(name, &prompter_);
-    if (file->Kind == kTerrain) {
-        QTreeWidgetItem* item = TerrainFiles->ShowFile(std::move(file));
-        TerrainFiles->setCurrentItem(item);
-        return item;
-    }
-    return TerraFiles1->ShowFile(std::move(file));
-}
-
-void TTune::OpenFiles(const std::vector<std::string>& names) {
-    QTreeWidgetItem* first = nullptr;
-    std::vector<QTreeWidgetItem*> added;
-    try {
-        for (const std::string& n : names) {
-            // A file that is open already is read again in its place, after
-            // its unsaved changes have been dealt with.
-            if (tTagFile* open = openFileNamed(n)) {
-                if (!ConfirmClose({open})) break;
-                QTreeWidgetItem* node = TerraFiles1->FileNodeFor(open);
-                if (TerraFiles1->FileNodeOf(TerraFiles1->currentItem()) == node) {
-                    TagView1->ShowBranch(nullptr);
-                    ClearPreviews();
-                }
-                TerraFiles1->CloseFile(node);
-            }
-            QTreeWidgetItem* item = LoadFile(n);
-            if (TerraFiles1->FileNodeOf(item) == item && item->treeWidget() == TerraFiles1) {
-                added.push_back(item);
-                if (!first) first = item;
-            }
-        }
-    } catch (...) {
-        // An error stops the remaining files; those loaded stay open.
-        if (first) TerraFiles1->setCurrentItem(first);
-        TerraFiles1->SortFiles();
-        throw;
-    }
-    for (QTreeWidgetItem* i : added)
-        i->setExpanded(added.size() == 1);
-    if (first) TerraFiles1->setCurrentItem(first);
-    TerraFiles1->SortFiles();
-}
-
-void TTune::FileOpenClick(int filterIndex, const std::string& defaultExt) {
-    std::vector<std::string> names = prompter_.openFiles(openDialog(filterIndex, defaultExt));
-    if (names.empty()) return;
-    rememberFolder(names.front());
-    OpenFiles(names);
-}
-
-void TTune::FileNewClick() {
-    auto file = std::make_unique<tTagFile>();
-    file->FileName = "newfile.srf";
-    file->Header = kSurfaceHeader;
-    file->Kind = kSurfaceMap;
-    TerraFiles1->setCurrentItem(TerraFiles1->ShowFile(std::move(file)));
-}
-
-void TTune::CompareWithClick() {
-    tTagFile* file = SelectedFile();
-    if (!file) WT_FAIL("No file selected.");
-    if (!file->Root) WT_FAIL("Selected file has no body.");
-    common::FileDialog d = openDialog(5, "*.srf");
-    d.title = "Select file to compare with:";
-    auto other = prompter_.openFile(d);
-    if (!other) return;
-    rememberFolder(*other);
-    tTagFile second(*other, &prompter_);
-    if (!second.Root) throw Error("File " + second.FileName + " has no body.");
-    std::string text = CompareText(file->FileName, file->Root.get(), second.FileName, second.Root.get());
-    auto* view = new TTextView(prompter_, this);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->Memo1->setPlainText(tagText(text));
-    view->show();
-}
-
-std::optional<std::string> TTune::askFolder(const std::string& title) {
-    auto folder = prompter_.input(title, "Folder to load the files of:", env_.CurrentDir());
-    if (!folder || folder->empty()) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(*folder, ec)) throw Error("The folder " + *folder + " does not exist.");
-    return folder;
-}
-
-void TTune::LoadDirectoryClick() {
-    // Which folder: the start folder is offered.
-    const auto folder = askFolder("Load Directory");
-    if (!folder) return;
-    if (!ConfirmClose(TerraFiles1->Files())) return;
-    TagView1->ShowBranch(nullptr);
-    ClearPreviews();
-    TerraFiles1->CloseAll();
-    const std::string dir = *folder;
-    for (const char* ext : {".tgw", ".srf"})
-        for (auto& f : LoadDirectory(dir, ext, &prompter_)) {
-            if (f->Kind == kTerrain)
-                TerrainFiles->ShowFile(std::move(f));
-            else
-                TerraFiles1->ShowFile(std::move(f));
-        }
-    TerraFiles1->SortFiles();
-    TerraFiles1Change();
-}
-
-void TTune::LoadDirButtonClick() {
-    const auto folder = askFolder("Load Dir");
-    if (!folder) return;
-    for (auto& f : LoadDirectory(*folder, ".ter", &prompter_)) {
-        if (f->Kind == kTerrain)
-            TerrainFiles->ShowFile(std::move(f));
-        else
-            TerraFiles1->ShowFile(std::move(f));
-    }
-    TerrainFiles->SortFiles();
-}
-
-void TTune::SaveAsClick() {
-    if (tTagFile* file = SelectedFile()) saveFileAs(file);
-}
-
-bool TTune::saveFileAs(tTagFile* file) {
-    common::FileDialog d = openDialog(2, "*.srf");
-    d.title = "Save As";
-    switch (file->Kind) {
-    case kWorld:
-        d.filterIndex = 1;
-        d.defaultExt = "tgw";
-        break;
-    case kAtmosphere:
-        d.filterIndex = 4;
-        d.defaultExt = "atm";
-        break;
-    case kSurfaceMap:
-        break;
-    default:
-        throw Error("I can't save this type of file.");
-    }
-    d.fileName = file->FileName;
-    auto name = prompter_.saveFile(d);
-    if (!name) return false;
-    rememberFolder(*name);
-    // The file keeps its old name when the write fails.
-    tTagFile copy;
-    copy.FileName = common::withDefaultExt(*name, d.defaultExt);
-    copy.Header = file->Header;
-    copy.Kind = file->Kind;
-    copy.Root = std::move(file->Root);
-    try {
-        copy.Save();
-    } catch (...) {
-        file->Root = std::move(copy.Root);
-        throw;
-    }
-    file->Root = std::move(copy.Root);
-    file->FileName = copy.FileName;
-    UndoStackOf(file)->setClean();
-    TerraFiles1->RefreshFile(TerraFiles1->FileNodeFor(file));
-    UpdateTitle();
-    return true;
-}
-
-void TTune::CloseClick() {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!item) return;
-    if (!ConfirmClose({TerraFiles1->FileOf(item)})) return;
-    TagView1->ShowBranch(nullptr);
-    ClearPreviews();
-    TerraFiles1->CloseFile(item);
-    TerraFiles1Change();
-}
-
-void TTune::CloseAllClick() {
-    if (!ConfirmClose(TerraFiles1->Files())) return;
-    TagView1->ShowBranch(nullptr);
-    ClearPreviews();
-    TerraFiles1->CloseAll();
-    TerraFiles1Change();
-}
-
-void TTune::LayerSaveAsClick() {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    tTagTree* node = TerraFiles1->SelectedTree();
-    if (item && TerraFiles1->IsFileNode(item)) {
-        // A file node saves the file's root under the file's own header (a
-        // new empty surface map as its header alone); the open file keeps its name.
-        tTagFile* file = TerraFiles1->FileOf(item);
-        common::FileDialog d = openDialog(file->Kind == kWorld ? 1 : file->Kind == kAtmosphere ? 4 : 2,
-                                          file->Kind == kWorld ? "*.tgw" : file->Kind == kAtmosphere ? "*.atm" : "*.srf");
-        d.title = "Save As";
-        auto name = prompter_.saveFile(d);
-        if (!name) return;
-        rememberFolder(*name);
-        tTagFile out;
-        out.FileName = common::withDefaultExt(*name, d.defaultExt);
-        out.Header = file->Header;
-        out.Kind = file->Kind;
-        if (file->Root) out.Root = file->Root->Clone(true);
-        out.Save();
-        return;
-    }
-    if (!item || !node) return;
-    if (LayerSaveNeedsConfirmation(node) &&
-        prompter_.ask("Worldtuner", kLayerSaveQuestion, common::Buttons::OkCancel, common::Icon::Question) !=
-            common::Answer::Ok)
-        return;
-    common::FileDialog d = openDialog(2, "*.srf");
-    d.title = "Save As";
-    if (node->Name == "ATLI") {
-        d.filterIndex = 4;
-        d.defaultExt = "atm";
-    }
-    auto name = prompter_.saveFile(d);
-    if (!name) return;
-    rememberFolder(*name);
-    SaveLayerAs(node, common::withDefaultExt(*name, d.defaultExt));
-}
-
-void TTune::WriteTextClick() {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!item) return;
-    std::string text = TerraFiles1->IsFileNode(item) ? TextDump(*TerraFiles1->FileOf(item))
-                                                     : TextDump(TerraFiles1->BranchOf(item));
-    saveTextAs(prompter_, "Write to Text File", text);
-}
-
-void TTune::WriteSurfaceInfoClick() {
-    tTagTree* node = TerraFiles1->SelectedTree();
-    if (!IsSurface(node)) return;
-    saveTextAs(prompter_, "Write Surface Info to Text File", SurfaceInfo(node));
-}
-
-// ---------------------------------------------------------------- layers
-
-void TTune::MoveClick(bool up) {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    // The node must lie at least two levels below its file's node.
-    if (!item || !item->parent() || !item->parent()->parent()) return;
-    tTagTree* node = TerraFiles1->BranchOf(item);
-    if (!node) return;
-    QTreeWidgetItem* neighbour = up ? TerraFiles1->itemAbove(item) : TerraFiles1->itemBelow(item);
-    if (!neighbour) return;
-    bool moved = false;
-    RunEdit(SelectedFile(), up ? "Move Up" : "Move Down", [&] { moved = MoveLayer(node, up); });
-    if (moved) refreshSelectedFile(node);
-    TerraFiles1->setFocus();
-}
-
-void TTune::CloneClick() {
-    tTagTree* node = TerraFiles1->BranchOf(TerraFiles1->currentItem());
-    if (!node) return;
-    tTagTree* clone = nullptr;
-    RunEdit(SelectedFile(), "Clone Layer", [&] { clone = CloneLayer(node); });
-    if (clone) refreshSelectedFile(node);
-}
-
-void TTune::DeleteClick() {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    tTagTree* node = TerraFiles1->BranchOf(item);
-    if (!node || TerraFiles1->IsFileNode(item)) return;
-    QTreeWidgetItem* fileNode = TerraFiles1->FileNodeOf(item);
-    tTagFile* file = TerraFiles1->FileOf(item);
-    TagView1->ShowBranch(nullptr);
-    ClearPreviews();
-    tTagTree* next = nullptr;
-    RunEdit(file, "Delete", [&] {
-        if (file && file->Root.get() == node) {
-            // The file's root itself: the file keeps no tree.
-            file->Root.reset();
-        } else {
-            next = DeleteLayer(node);
-        }
-    });
-    TerraFiles1->RefreshFile(fileNode, next);
-    if (!TerraFiles1->ItemFor(next)) TerraFiles1->setCurrentItem(fileNode);
-    TerraFiles1Change();
-}
-
-void TTune::DeleteChildrenClick() {
-    tTagTree* node = TerraFiles1->SelectedTree();
-    bool deleted = false;
-    if (IsSurface(node)) {
-        ClearPreviews();
-        RunEdit(SelectedFile(), "Delete all Children", [&] { deleted = DeleteChildren(node); });
-    }
-    if (!deleted) {
-        prompter_.message("Worldtuner", "You can only delete the children of a selected surface layer.",
-                          common::Icon::Warning);
-        return;
-    }
-    ClearPreviews();
-    refreshSelectedFile(node);
-}
-
-void TTune::RescaleClick() {
-    tTagTree* node = TerraFiles1->SelectedTree();
-    if (!IsSurface(node)) return;
-    // Everything the dialog changes until it is closed is one edit.
-    RunEdit(SelectedFile(), "Rescale Surface", [&] {
-        Rescale->SetLayer(node);
-        struct Forget {
-            TRescale* d;
-            ~Forget() { d->SetLayer(nullptr); }
-        } forget{Rescale};
-        execDialog(*Rescale);
-    });
-    refreshSelectedFile(node);
-}
-
-void TTune::BlendClick(bool child) {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    tTagTree* node = TerraFiles1->SelectedTree();
-    if (!item) return;
-    if (!IsSurface(node)) WT_FAIL("Blended source tag not a surface!");
-    if (!execDialog(*Blend)) return;
-    ClearPreviews();
-    RunEdit(SelectedFile(), child ? "Blend with Child" : "Blend with Next",
-            [&] { wt::Blend(node, Blend->Steps(), child); });
-    refreshSelectedFile(node);
-}
-
-void TTune::ComplicateClick() {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    if (!item) WT_FAIL("No surface file is selected.");
-    tTagTree* node = TerraFiles1->SelectedTree();
-    if (!node) WT_FAIL("No data is attached to node.");
-    if (!IsSurface(node)) WT_FAIL("Selected tag is not a surface.");
-    if (!execDialog(*ComplicateDlg)) return;
-    ClearPreviews();
-    RunEdit(SelectedFile(), "Complicate", [&] { Complicate(node, ComplicateDlg->Settings()); });
-    refreshSelectedFile(node);
 }
 
 // ---------------------------------------------------------------- view
@@ -1804,69 +563,6 @@ void TTune::TagsClick() {
 void TTune::TreeHackingClick() {
     TerraFiles1->FullTreeView = TreeHackingAction->isChecked();
     refreshSelectedFile();
-}
-
-// ---------------------------------------------------------------- terrain
-
-void TTune::SaveTerrainClick() {
-    tTagFile* file = SelectedTerrainFile();
-    if (!file) return;
-    common::FileDialog d = openDialog(3, "*.ter");
-    d.title = "Save Terrain";
-    d.fileName = file->FileName;
-    auto name = prompter_.saveFile(d);
-    if (!name) return;
-    rememberFolder(*name);
-    SaveTerrain(*file, common::withDefaultExt(*name, "ter"));
-    TerrainFiles->RefreshFile(TerrainFiles->FileNodeFor(file));
-}
-
-void TTune::FlipClick(int mode) {
-    tMapTree* terrain = SelectedTerrain();
-    if (!terrain) return;
-    Flip(GetMap(terrain), mode);
-    PreviewTerrainChanged();
-    if (TerrainViewer->Terrain() == terrain) TerrainViewer->DrawTerrain();
-}
-
-void TTune::StorePathClick() {
-    tTagFile* terrain = SelectedTerrainFile();
-    tTagTree* world = selectedWorldRoot();
-    if (!terrain || !world) {
-        prompter_.message("Worldtuner", "Please select both a terrain file and a world file first.",
-                          common::Icon::Information);
-        return;
-    }
-    RunEdit(SelectedFile(), "Store Path in World", [&] { StorePathInWorld(world, terrain->FileName); });
-    refreshSelectedFile();
-}
-
-void TTune::EditTerrainClick() {
-    if (tMapTree* terrain = SelectedTerrain()) {
-        if (!TerrainViewer->isVisible()) PlaceBeside(TerrainViewer, this, QSize(400, 300));
-        TerrainViewer->ShowTerrain(terrain);
-    }
-}
-
-void TTune::ScaleWorldClick(double factor) {
-    QTreeWidgetItem* item = TerraFiles1->currentItem();
-    tTagTree* tree = TerraFiles1->SelectedTree();
-    if (!item || !dynamic_cast<tWorldTree*>(tree)) throw Error("Please select a world layer first.");
-    RunEdit(SelectedFile(), factor < 1 ? "Halve Scale" : "Double Scale", [&] { ScaleWorld(tree, factor); });
-    reselect();
-}
-
-void TTune::StoreCloudClick() {
-    tTagTree* tree = TerraFiles1->SelectedTree();
-    while (tree && tree->Name != "ATLI")
-        tree = tree->Parent;
-    if (!tree) return;
-    auto x = common::parseStrict(ss(CloudXBox->text()));
-    auto y = common::parseStrict(ss(CloudYBox->text()));
-    if (!x || !y) throw Error("Please type a number in both cloud offset boxes.");
-    RunEdit(SelectedFile(), "Store Cloud Offset",
-            [&] { StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y)); });
-    reselect();
 }
 
 // ---------------------------------------------------------------- help
@@ -1916,205 +612,29 @@ void TTune::PreferencesClick() {
 }
 
 void TTune::ShowOverrideValues() {
-    showingOverrides_ = true;
-    const RenderOverride& o = Options().Overrides[static_cast<std::size_t>(renderKind_)];
-    OverrideAtmos->setChecked(o.On);
-    AccuracySlider->setValue(static_cast<int>(common::roundHalfEven(o.AA)));
-    ShadingSlider->setValue(static_cast<int>(common::roundHalfEven(o.CS)));
-    SimpleWater->setChecked(o.SimpleWater);
-    NoWater->setChecked(o.NoWater);
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
-        w->setEnabled(o.On);
-    showingOverrides_ = false;
-}
-
-void TTune::RenderingTabChange(int kind) {
-    renderKind_ = std::clamp(kind, 0, 2);
-    ShowOverrideValues();
-}
-
-void TTune::RenderingControlsChange() {
-    const bool on = OverrideAtmos->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
-        w->setEnabled(on);
-    if (showingOverrides_) return;
-    RenderOverride& o = OptionsDlg->Options.Overrides[static_cast<std::size_t>(renderKind_)];
-    o.On = on;
-    o.AA = static_cast<float>(AccuracySlider->value());
-    o.CS = static_cast<float>(ShadingSlider->value());
-    o.SimpleWater = SimpleWater->isChecked();
-    o.NoWater = NoWater->isChecked();
+    RenderingSheet->ShowOverrideValues();
 }
 
 void TTune::closeEvent(QCloseEvent* e) {
-    if (!ConfirmClose(TerraFiles1->Files())) {
+    std::vector<tTagFile*> files = TerraFiles1->Files();
+    for (tTagFile* t : TerrainFiles->Files())
+        files.push_back(t);
+    if (!ConfirmClose(files)) {
         e->ignore();
         return;
     }
     OptionsDlg->SaveOptions();
     Frames->Abort();
     FrameTimer->stop();
+    // A drawing under way stops at its next point instead of finishing its
+    // passes first: the program ends at once.
+    PreviewTimer->stop();
+    ClearPreviews();
+    wt::ClearPreview(TerrainViewer->TerraPreview->Preview);
     // Renders still running are abandoned as their windows would be.
     for (TRenderView* v : std::vector<TRenderView*>(RenderViews))
         v->close();
     for (QWidget* w : std::initializer_list<QWidget*>{TerrainViewer, Anim})
         w->close();
     QMainWindow::closeEvent(e);
-}
-
-// ---------------------------------------------------------------- rendering
-
-namespace {
-// A render window comes out in front once Terragen is started, also when a
-// box about the start has given the focus back to the main window meanwhile.
-void bringToFront(QWidget* w) {
-    w->raise();
-    w->activateWindow();
-}
-} // namespace
-
-TRenderView* TTune::newRenderView() {
-    auto* view = new TRenderView(env_, OptionsDlg->Options, prompter_, this);
-    view->setWindowFlag(Qt::Window);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->Renderer.DashSwitches = DashSwitchesAction->isChecked();
-    RenderViews.push_back(view);
-    connect(view, &TRenderView::closed, this, [this](TRenderView* v) {
-        RenderViews.erase(std::remove(RenderViews.begin(), RenderViews.end(), v), RenderViews.end());
-    });
-    return view;
-}
-
-void TTune::RenderImageClick() {
-    tTagTree* world = selectedWorldRoot();
-    if (!world) return;
-    TRenderView* view = newRenderView();
-    view->Renderer.WorldFile.clear();
-    view->Renderer.Folder = generatedFilesFolder();
-    const wt::RenderSettings settings = CurrentRenderSettings();
-    SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
-    const bool named = !TerrainFor(world, "").empty();
-    if (view->Renderer.TerrainFile.empty())
-        view->TerrainLabel->setText("Terrain: none (the world names none, and no terrain is selected)");
-    else
-        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile +
-                                       (named ? " (named by the world)"
-                                              : " (the selected terrain: the world names none)")));
-    view->show();
-    try {
-        view->Renderer.PrepareWorld(world, false);
-    } catch (...) {
-        view->close();
-        throw;
-    }
-    view->RenderTimer->start();
-    bringToFront(view);
-}
-
-void TTune::RenderTopViewClick(bool cloudscape) {
-    tTagTree* world = selectedWorldRoot();
-    tMapTree* terrain = SelectedTerrain();
-    if (!world || !terrain) return;
-    TRenderView* view = newRenderView();
-    view->Renderer.Folder = generatedFilesFolder();
-    view->show();
-    try {
-        RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
-        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile + " (the selected terrain)"));
-    } catch (...) {
-        view->close();
-        throw;
-    }
-    view->RenderTimer->start();
-    bringToFront(view);
-}
-
-void TTune::LoadInTerragenClick() {
-    tTagFile* file = SelectedFile();
-    tTagTree* world = selectedWorldRoot();
-    if (!file || !world || !TerraFiles1->IsFileNode(TerraFiles1->currentItem())) return;
-    common::Answer a = prompter_.ask("Worldtuner", kLoadInTerragenQuestion, common::Buttons::YesNoCancel);
-    if (a == common::Answer::Cancel) return;
-    Terragen1->HideTerragen = HideTerragenAction->isChecked();
-    Terragen1->Folder = lastFolder_;
-    tTagFile* terrain = SelectedTerrainFile();
-    LoadInTerragen(Terragen1.get(), world, file->FileName, a, terrain ? terrain->FileName : std::string());
-}
-
-void TTune::RenderFrameClick() {
-    tTagFile* file = SelectedFile();
-    if (!file) {
-        prompter_.message("Worldtuner", "Please select a frame to render first.", common::Icon::Information);
-        return;
-    }
-    TRenderView* view = newRenderView();
-    view->Renderer.WorldFile = file->FileName;
-    view->Renderer.Folder = generatedFilesFolder();
-    view->Renderer.ScriptFile = common::joinPath(view->Renderer.Folder, "_wt.tgs");
-    if (auto* w = dynamic_cast<tWorldTree*>(file->Root.get())) w->SetRenderPath("Rendering");
-    TerraFiles1->ApplyFileColours();
-    view->Renderer.TerrainFile.clear();
-    view->Renderer.HideTerragen = HideTerragenAction->isChecked();
-    view->show();
-    view->Renderer.StartRender(false);
-    view->RenderTimer->start();
-    bringToFront(view);
-    Frames->RenderingFrames = false;
-}
-
-void TTune::StartFramesClick() {
-    Frames->DualProcessor = DualProcessorAction->isChecked();
-    Frames->DashSwitches = DashSwitchesAction->isChecked();
-    Frames->Settings = CurrentRenderSettings();
-    Frames->ScriptFilePath = ss(ScriptPathBox->text());
-    Frames->Farm = FarmPanel->ChosenFarm();
-    Frames->UserFolder = lastFolder_;
-    try {
-        Frames->Start();
-    } catch (...) {
-        ShowAnimLog();
-        throw;
-    }
-    ShowAnimLog();
-    TerraFiles1->ApplyFileColours();
-    if (Frames->FrameRenderer1.Enabled || Frames->FrameRenderer2.Enabled) FrameTimer->start();
-}
-
-void TTune::AbortFramesClick() {
-    const char* question = "This will cause Worldtuner to abandon waiting for any images that may be rendering, "
-                           "but will not close any copies of Terragen that may be running.  Are you sure you "
-                           "wish to do this?";
-    if (prompter_.ask("Worldtuner", question, common::Buttons::OkCancel, common::Icon::Question) !=
-        common::Answer::Ok)
-        return;
-    Terragen1->Stop();
-    Frames->Abort();
-    FrameTimer->stop();
-    ShowAnimLog();
-    TerraFiles1->ApplyFileColours();
-}
-
-void TTune::FrameTimerTimer() {
-    try {
-        Frames->Tick();
-    } catch (const std::exception& e) {
-        FrameTimer->stop();
-        Frames->Abort();
-        ShowAnimLog();
-        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
-        return;
-    }
-    ShowAnimLog();
-    if (!Frames->FrameRenderer1.Enabled && !Frames->FrameRenderer2.Enabled) FrameTimer->stop();
-}
-
-void TTune::ShowAnimLog() {
-    QStringList lines;
-    for (const std::string& l : Frames->Log)
-        lines << qs(l);
-    const QString text = lines.join('\n');
-    if (AnimLog->toPlainText() != text) {
-        AnimLog->setPlainText(text);
-        AnimLog->verticalScrollBar()->setValue(AnimLog->verticalScrollBar()->maximum());
-    }
 }

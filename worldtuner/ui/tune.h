@@ -5,6 +5,13 @@
 #include "common/prompter.h"
 #include "render/terragen.h"
 #include "tagfile/tagfile.h"
+// The pages: the window's members point at them (and so at their controls).
+#include "ui/animationpage.h"
+#include "ui/editpage.h"
+#include "ui/leftpanels.h"
+#include "ui/renderingpage.h"
+#include "ui/terrainpage.h"
+#include "ui/tunepage.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -66,7 +73,7 @@ class TTune : public QMainWindow {
 
     // ---- left panel
     QLabel* WebLabel;
-    QGroupBox* RenderSettings;
+    TRenderSettingsGroup* RenderSettings;
     QCheckBox* OverrideBox;
     QLineEdit* WidthBox;
     QLineEdit* HeightBox;
@@ -80,6 +87,7 @@ class TTune : public QMainWindow {
     PreviewImage* TerraPreview1;
     QSlider* WaterSlider;
     QCheckBox* BigPreview;
+    TPreviewPanel* PreviewPanel; // the preview's choice, picture, slider, description and "Big Preview"
     QLabel* DragLabel;
     QPushButton* UpButton;
     QPushButton* DownButton;
@@ -88,11 +96,16 @@ class TTune : public QMainWindow {
     QLabel* TerrainFilesLabel;
     tTGFileView* TerrainFiles;
     QPushButton* LoadDirButton;
+    TFileListsPanel* FileLists; // the file list and the terrain list with their buttons
     QSplitter* Splitter1;
 
     // ---- pages
     QTabWidget* PageControl1;
-    QWidget *TuneSheet, *EditSheet, *TerrainSheet, *AnimationSheet, *RenderingSheet;
+    TTunePage* TuneSheet;
+    TEditPage* EditSheet;
+    TTerrainPage* TerrainSheet;
+    TAnimationPage* AnimationSheet;
+    TRenderingPage* RenderingSheet;
     // Tune
     QStackedWidget* TuneGroups;
     QLabel* TuneHint; // what the page offers, when the selection has no group
@@ -102,7 +115,7 @@ class TTune : public QMainWindow {
     QPushButton* HalveScaleButton;
     QPushButton* DoubleScaleButton;
     QPushButton* LoadInTerragenButton;
-    QGroupBox* AtmosGroup;
+    TAtmosphereGroup* AtmosGroup;
     std::array<QFrame*, 3> HazePanels{};
     std::array<QLabel*, 3> HalfHeightLabels{};
     std::array<QLabel*, 3> DensityLabels{};
@@ -114,7 +127,7 @@ class TTune : public QMainWindow {
     // Edit
     QLineEdit* TagFilter;
     tTagTreeView* TagView1;
-    QGroupBox* CurrentItem;
+    TCurrentItemPanel* CurrentItem;
     QTableWidget* ValueGrid;
     QPushButton* SetButton;
     QPushButton* PickColourButton;
@@ -277,8 +290,7 @@ class TTune : public QMainWindow {
     void ShowTerrainPage();
     // Shows the log of the frame queue on the "Animation" page.
     void ShowAnimLog();
-    void RenderingTabChange(int kind);
-    void RenderingControlsChange();
+    // The page "Rendering" shows the overrides of its chosen kind of render.
     void ShowOverrideValues();
 
     // Help > "Worldtuner Help" (F1): the help pages in a web browser.
@@ -322,11 +334,6 @@ class TTune : public QMainWindow {
   private:
     void buildLeftPanel(QWidget* panel);
     void buildPages();
-    void buildTunePage();
-    void buildEditPage();
-    void buildTerrainPage();
-    void buildAnimationPage();
-    void buildRenderingPage();
     void buildMenus();
     void buildStatusBar();
     void setupPreviewSide();
@@ -345,6 +352,13 @@ class TTune : public QMainWindow {
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
     void modifiedChanged(const wt::tTagFile* file);
+    // Told of a tree about to be freed: the frame queue, the previews and the
+    // terrain viewer let go of it.
+    void forgetTree(const wt::tTagTree* tree);
+    bool isOpenTerrain(const wt::tTagTree* tree) const;
+    // A terrain shown again after its tree was replaced.
+    void showReplacedTerrain(wt::tTagFile* file);
+    bool viewerLostTerrain_ = false;
     bool saveFileAs(wt::tTagFile* file);
     // Files of the list that hold the same file as `path`.
     wt::tTagFile* openFileNamed(const std::string& path) const;
@@ -357,6 +371,4 @@ class TTune : public QMainWindow {
     void rememberFolder(const std::string& chosen);
     // Asks which folder to load (none when cancelled); a folder that does not exist is an error.
     std::optional<std::string> askFolder(const std::string& title);
-    bool showingOverrides_ = false;
-    int renderKind_ = 0;
 };

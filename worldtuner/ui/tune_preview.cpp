@@ -1,10 +1,11 @@
 // The preview side of the main window: the preview choice, the water
-// slider, the View > Preview menu, "Big Preview" with its window, the 9 ms
-// preview timer, and the terrain viewer's drawing.
+// slider, the View > Preview menu, "Big Preview" with its window and the 9 ms
+// preview timer.
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "preview/terrapreview.h"
+#include "tagtree/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -77,7 +78,7 @@ void TTune::PreviewChoiceChange() {
 }
 
 void TTune::WaterSliderChange() {
-    SetWaterLevel(-WaterSlider->value() / 10.0);
+    SetWaterLevel(wt::WaterLevelAt(WaterSlider->value()));
 }
 
 void TTune::SetWaterLevel(double level) {
@@ -131,6 +132,7 @@ void TTune::PreviewTimerTimer() {
     guard([&] {
         if (toBig) {
             PreviewWindow->setWindowTitle("Preview Window - Updating");
+            const std::int64_t before = big.DrawingNumber;
             try {
                 PreviewWindow->TerraPreview->Draw();
             } catch (...) {
@@ -138,20 +140,20 @@ void TTune::PreviewTimerTimer() {
                 throw;
             }
             PreviewWindow->setWindowTitle("Preview Window");
+            // The small preview shows the same selection, not the one before,
+            // unless a newer drawing overtook this one and drew both already.
+            if (big.DrawingNumber <= before + 1 && small.Ready) TerraPreview1->Draw();
         } else {
             TerraPreview1->Draw();
         }
     });
     if (drawn.MapOfTerrain && drawn.Terrain && (drawn.Mode == 3 || drawn.Mode == 4)) {
         const wt::tTerraMap& m = *drawn.MapOfTerrain;
-        PreviewDescription->setText("This terrain's altitude ranges between about " + fixed2(m.MinHeight) +
-                                    " and " + fixed2(m.MaxHeight) + " units.");
-        const double hi = m.MaxHeight, lo = m.MinHeight;
-        const auto top = static_cast<int>(common::roundHalfEven((hi + 0.1 * std::fabs(hi)) * 10));
-        const auto bottom = static_cast<int>(common::roundHalfEven((lo - 0.1 * std::fabs(lo)) * 10));
+        PreviewDescription->setText(qs(wt::TerrainRangeText(m.MinHeight, m.MaxHeight)));
+        const wt::SliderRange range = wt::WaterSliderRange(m.MinHeight, m.MaxHeight);
         // Only the slider is limited to the terrain: the level stays the user's.
         const QSignalBlocker quiet(WaterSlider);
-        WaterSlider->setRange(-top, -bottom);
+        WaterSlider->setRange(range.Minimum, range.Maximum);
     }
 }
 
@@ -201,20 +203,4 @@ void TTune::PreviewTerrainChanged() {
     // The terrain alone.
     guard([&] { wt::SetPreview(TerraPreview1->Preview, nullptr, terrain, 3); });
     PreviewTimer->start();
-}
-
-void TTerrainViewer::SetWaterLevel(float level) {
-    if (level == waterLevel_) return;
-    waterLevel_ = level;
-    if (terrain_ && isVisible()) DrawTerrain();
-}
-
-void TTerrainViewer::DrawTerrain() {
-    if (!terrain_) return;
-    TerraPreview->Preview.WaterLevel = waterLevel_;
-    try {
-        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
-    } catch (const std::exception& e) {
-        prompter_.message("Worldtuner", e.what(), common::Icon::Error);
-    }
 }

@@ -48,6 +48,11 @@ class Prompter {
     // A line of text, or nullopt when cancelled.
     virtual std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                              const std::string& def) = 0;
+    // A folder chosen in a folder chooser that starts in `initialDir`, or
+    // nullopt when cancelled. Without a chooser the folder is typed.
+    virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& initialDir) {
+        return input(title, "Folder:", initialDir);
+    }
 };
 
 // A prompter for tests and command lines: answers come from queues (with a
@@ -55,7 +60,7 @@ class Prompter {
 class ScriptedPrompter : public Prompter {
   public:
     struct Record {
-        std::string kind; // "message", "ask", "open", "save", "input"
+        std::string kind; // "message", "ask", "open", "save", "input", "folder"
         std::string title;
         std::string text;
     };
@@ -64,6 +69,8 @@ class ScriptedPrompter : public Prompter {
     Answer defaultAnswer = Answer::Yes;
     std::deque<std::optional<std::string>> files;
     std::deque<std::optional<std::string>> inputs;
+    // Answers of the folder chooser; when none is queued, its start folder.
+    std::deque<std::optional<std::string>> folders;
     std::vector<Record> log;
 
     void message(const std::string& title, const std::string& text, Icon) override {
@@ -105,6 +112,14 @@ class ScriptedPrompter : public Prompter {
         if (inputs.empty()) return def;
         auto v = inputs.front();
         inputs.pop_front();
+        return v;
+    }
+    // Recorded as "folder", with the start folder as its text.
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& initialDir) override {
+        log.push_back({"folder", title, initialDir});
+        if (folders.empty()) return initialDir;
+        auto v = folders.front();
+        folders.pop_front();
         return v;
     }
     // Texts of all messages and questions, in order.

@@ -1,0 +1,23 @@
+#include "ui/controls.h"
+#include "tagtree/viewmodel.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent, const QString& hint) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+QColor ScreenColour(std::uint32_t colourValue) {
+    const wt::ColourChannels c = wt::SplitColour(colourValue);
+    return QColor(c.Red, c.Green, c.Blue);
+}
