@@ -5,6 +5,7 @@
 #include "common/qt/qtprompter.h"
 #include "terrain/terramap.h"
 #include "ui/dialogs.h"
+#include "ui/farmpanel.h"
 #include "ui/renderview.h"
 #include "ui/tgfileview.h"
 
