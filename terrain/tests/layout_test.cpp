@@ -1,7 +1,9 @@
 #include "terrain/layout.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace terrain;
 
@@ -40,4 +42,23 @@ TEST(TerrainLayout, HeaderFieldsAndTrailer) {
     common::Bytes g = buildFile48({3, 3, 43, 1}, odd);
     EXPECT_EQ(std::string(g.end() - 6, g.end()), std::string("\0\0EOF ", 6));
     EXPECT_EQ(common::loadLE16(g.data() + 46), 1);
+}
+
+// The extremes are found wherever they lie: in the whole blocks, in the
+// tail after them, or nowhere (no elevations).
+TEST(TerrainLayout, ElevationRangeFindsTheExtremesAnywhere) {
+    EXPECT_EQ(terrain::elevationRange(nullptr, 0).lowest, 32767);
+    EXPECT_EQ(terrain::elevationRange(nullptr, 0).highest, -32768);
+    for (std::size_t n : {1u, 63u, 64u, 65u, 128u, 200u}) {
+        for (std::size_t lowAt : {std::size_t{0}, n / 2, n - 1}) {
+            std::vector<std::int16_t> e(n, 5);
+            const std::size_t highAt = n - 1 - lowAt;
+            e[highAt] = 32767;
+            e[lowAt] = -32768;
+            const auto r = terrain::elevationRange(e.data(), n);
+            const auto [lo, hi] = std::minmax_element(e.begin(), e.end());
+            EXPECT_EQ(r.lowest, *lo) << n << " " << lowAt;
+            EXPECT_EQ(r.highest, *hi) << n << " " << lowAt;
+        }
+    }
 }
