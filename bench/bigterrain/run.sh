@@ -69,10 +69,10 @@ measure() {
 # for every command after the first, "ratio.NAME R": the median over the
 # rounds of its time over the first command's time in the same round.
 measure_paired() {
-  local spec name rest
+  local entry name rest
   for round in $(seq 0 "$runs"); do
-    for spec in "$@"; do
-      name="${spec%%:*}" rest="${spec#*:}"
+    for entry in "$@"; do
+      name="${entry%%:*}" rest="${entry#*:}"
       rm -rf "$tmp/out" && mkdir -p "$tmp/out"
       local t0 t1
       t0=$(date +%s%N)
@@ -88,8 +88,8 @@ measure_paired() {
     done
   done
   local first="${1%%:*}"
-  for spec in "$@"; do
-    name="${spec%%:*}"
+  for entry in "$@"; do
+    name="${entry%%:*}"
     if grep -q NA "$tmp/paired.$name" "$tmp/paired.$first"; then
       echo "$name NA NA" >> "$tmp/results"
       continue
@@ -101,7 +101,7 @@ measure_paired() {
     paste "$tmp/paired.$name" "$tmp/paired.$first" | awk '{ printf "%.6f\n", $1 / ($3 > 0 ? $3 : 1) }' | sort -n |
       awk '{ r[NR] = $1 } END { printf "ratio.%s %.3f\n", name, r[int((NR + 1) / 2)] }' name="$name" >> "$tmp/results"
   done
-  for spec in "$@"; do rm -f "$tmp/paired.${spec%%:*}"; done
+  for entry in "$@"; do rm -f "$tmp/paired.${entry%%:*}"; done
 }
 
 # The rows: name, target ratio to the reference, command; reference name and command.

@@ -713,4 +713,21 @@ RunResult runTasks(const Farm& farm, const std::vector<Task>& tasks, const RunOp
     return farm.kind == Farm::Kind::Local ? r.runLocal(farm.atOnce) : r.runSlurm(farm);
 }
 
+std::string logTail(const std::string& path, std::size_t lines) {
+    std::string text;
+    if (!common::readTextFile(path, text)) return {};
+    std::vector<std::string> all;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        if (nl > at) all.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    std::string out;
+    for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+        out += (out.empty() ? "    " : "\n    ") + all[i];
+    return out;
+}
+
 } // namespace common::jobs

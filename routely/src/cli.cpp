@@ -103,24 +103,6 @@ extern "C" void stopOnSignal(int) {
     gStop = true;
 }
 
-// The last `lines` lines of a log, indented.
-std::string logTail(const std::string& path, std::size_t lines) {
-    std::string text;
-    if (!common::readTextFile(path, text)) return {};
-    std::vector<std::string> all;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        if (nl > at) all.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    std::string out;
-    for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
-        out += (out.empty() ? "    " : "\n    ") + all[i];
-    return out;
-}
-
 int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettings& s, bool render,
                     const common::jobs::Farm& farm, int chunk, const std::string& povray, std::ostream& out,
                     std::ostream& err) {
@@ -188,7 +170,7 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
     for (std::size_t i : failed) {
         const auto& st = result.tasks[i];
         err << "  frame " << (a.first + static_cast<int>(i)) << ": " << st.message << "; log " << st.log << "\n";
-        const std::string tail = logTail(st.log, 3);
+        const std::string tail = common::jobs::logTail(st.log, 3);
         if (!tail.empty()) err << tail << "\n";
     }
     return 1;

@@ -1,6 +1,7 @@
 #include "render/framescli.h"
 
 #include "common/fileio.h"
+#include "common/jobs.h"
 #include "common/numtext.h"
 #include "common/process.h"
 #include "render/farmqueue.h"
@@ -43,24 +44,6 @@ class StreamPrompter : public common::Prompter {
   private:
     std::ostream& err_;
 };
-
-// The last `lines` lines of a log, indented.
-std::string logTail(const std::string& path, std::size_t lines) {
-    std::string text;
-    if (!common::readTextFile(path, text)) return {};
-    std::vector<std::string> all;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        if (nl > at) all.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    std::string out;
-    for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
-        out += (out.empty() ? "    " : "\n    ") + all[i];
-    return out;
-}
 
 } // namespace
 
@@ -177,7 +160,7 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
         err << "  " << f.Path << ": "
             << (failed ? f.Status.message : "its picture " + f.Picture + " is missing") << "; log "
             << f.Status.log << "\n";
-        const std::string tail = logTail(f.Status.log, 3);
+        const std::string tail = common::jobs::logTail(f.Status.log, 3);
         if (!tail.empty()) err << tail << "\n";
     }
     return 1;

@@ -87,4 +87,8 @@ struct RunResult {
 // (then no task of it is left running or queued).
 RunResult runTasks(const Farm& farm, const std::vector<Task>& tasks, const RunOptions& options);
 
+// The last `lines` non-empty lines of the log file at `path`, each indented
+// by four spaces, for a failure report; empty when it cannot be read.
+std::string logTail(const std::string& path, std::size_t lines);
+
 } // namespace common::jobs
