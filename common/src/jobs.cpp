@@ -106,12 +106,17 @@ constexpr const char* kTaskScript = R"sh(#!/bin/sh
 # to logs/<n>.log, its exit status to status/<n> (whole once its line ends);
 # status/<n>.started marks its start and names the array task running it.
 # Only the frame's own program is started: everything else is the shell's own.
+# A cancel writes the file "cancelled" before the array is cancelled: from
+# then on no frame task is taken or started. (A cluster may end a program
+# before its shell, and the shell would otherwise start the next one in the
+# moment before its own end, out of the cancel's reach.)
 job=$1
 per=$2
 total=$3
 cd -- "$job" || exit 2
 set -C
 run() {
+  [ ! -e cancelled ] || exit 0
   echo "$SLURM_ARRAY_TASK_ID" >|"status/$1.started"
   (
     n=$1
@@ -122,6 +127,7 @@ run() {
     while IFS= read -r line; do
       if [ "$first" = 1 ]; then dir=$line; first=0; else set -- "$@" "$line"; fi
     done <"args/$n.txt"
+    [ ! -e cancelled ] || exit 143
     cd -- "$dir" || exit 2
     exec "$@"
   )
@@ -129,7 +135,7 @@ run() {
 }
 if [ "$per" = 0 ]; then
   m=0
-  while [ "$m" -lt "$total" ]; do
+  while [ "$m" -lt "$total" ] && [ ! -e cancelled ]; do
     # (true, not the special ":", whose failed redirection would end the shell)
     if true 2>/dev/null >"claims/$m"; then run "$m"; fi
     m=$((m + 1))
@@ -280,6 +286,7 @@ bool Runner::prepare() {
         return false;
     }
     jobDir_ = joinPath(workDir_, "farm");
+    fs::remove(joinPath(jobDir_, "cancelled"), ec);
     for (const char* sub : {"args", "logs", "status", "claims"}) {
         const fs::path p = fs::path(jobDir_) / sub;
         fs::create_directories(p, ec);
@@ -416,6 +423,10 @@ std::string Runner::stateOf(const std::string& id) {
 }
 
 void Runner::cancelJob(const std::string& jobId) {
+    // First the word to the array's shells, so that none starts another
+    // program while the cluster ends them.
+    std::string ignored;
+    writeFileAtomic(joinPath(jobDir_, "cancelled"), std::string_view("cancelled\n"), &ignored);
     const auto t0 = Clock::now();
     double lastCancel = -10;
     while (since(t0) < 60) {

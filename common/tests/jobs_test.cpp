@@ -397,6 +397,42 @@ TEST(JobsSlurmTest, CancelLeavesNoJobInTheQueue) {
         EXPECT_EQ(t.state, TaskState::Waiting);
 }
 
+// A cluster may end a task's program a moment before its shell, which
+// would then take the next task and start it out of the cancel's reach.
+// This scancel ends the running program alone first and gives the shell
+// time to go on: no further task may start.
+TEST(JobsSlurmTest, ACancelStartsNoFurtherTaskWhenTheProgramEndsBeforeItsShell) {
+    SlurmCluster& c = SlurmCluster::shared();
+    NEED_CLUSTER(c);
+    const std::string base = c.sharedDir() + "/cancel-order";
+    fs::create_directories(base);
+    std::vector<Task> tasks(4);
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].args = {"/bin/sh", "-c", "echo $$ >\"$0\"; exec sleep 120", base + "/pid" + std::to_string(i)};
+    std::atomic<bool> stop{false};
+    auto o = quickOptions(base + "/work");
+    o.progress.stop = &stop;
+    o.scancel = base + "/scancel";
+    suitetest::writeText(o.scancel, "#!/bin/sh\n"
+                                    "for p in '" + base + "/'pid*; do [ -e \"$p\" ] && kill \"$(cat \"$p\")\"; done\n"
+                                    "sleep 1\n"
+                                    "exec scancel \"$@\"\n");
+    ::chmod(o.scancel.c_str(), 0755);
+    o.onChange = [&](std::size_t, const TaskStatus& s) {
+        if (s.state == TaskState::Running) stop = true;
+    };
+    Farm f = slurmFarm(c);
+    f.atOnce = 1;
+    const auto r = runTasks(f, tasks, o);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(c.jobsInQueue(), 0);
+    EXPECT_TRUE(fs::exists(base + "/pid0"));
+    for (const char* later : {"pid1", "work/farm/status/1.started"})
+        EXPECT_FALSE(fs::exists(base + "/" + later)) << later;
+    for (const auto& t : r.tasks)
+        EXPECT_EQ(t.state, TaskState::Waiting);
+}
+
 TEST(JobsSlurmTest, AWorkFolderTheNodesCannotSeeIsReportedBeforeAnythingIsSubmitted) {
     SlurmCluster& c = SlurmCluster::shared();
     NEED_CLUSTER(c);

@@ -341,7 +341,7 @@ TEST(TerrainLod, HeightsKeptWhateverRangeTheCallerGives) {
         o.rangeKnown = c.known;
         o.low = c.low;
         o.high = c.high;
-        int calls = 0;
+        std::atomic<int> calls{0};  // rows are read on several threads
         ASSERT_TRUE(t.build(
             100, 80,
             [&](int y, float* row) {
@@ -361,7 +361,7 @@ TEST(TerrainLod, HeightsKeptWhateverRangeTheCallerGives) {
                 worst = std::max(worst, std::abs(static_cast<double>(t.heightAt(x, y)) - hill(x, y)));
         EXPECT_LE(worst, span / 65535 * 0.5 + 1e-4) << c.low << " .. " << c.high;
         // A right range reads the grid once.
-        if (c.known && c.low <= lo && c.high >= hi) EXPECT_EQ(calls, 80);
+        if (c.known && c.low <= lo && c.high >= hi) EXPECT_EQ(calls.load(), 80);
     }
 }
 
