@@ -50,6 +50,11 @@ common::Bytes encodeOptions(const Options& o) {
     writePath(w, o.defaultSavePath);
     writePath(w, o.defaultOpenPath);
     w.u8(static_cast<std::uint8_t>(o.pathResolution));
+    // The 3-D view's detail: the model step, -1 for adaptive (0 uniform),
+    // the error allowed on screen.
+    w.u8(static_cast<std::uint8_t>(o.modelStep));
+    w.i16(o.adaptive ? -1 : 0);
+    w.f32(static_cast<float>(o.maxError));
     return w.take();
 }
 
@@ -105,6 +110,12 @@ OptionsStatus SetOptions(const std::string& path, Options& o, common::Prompter& 
     if (std::isfinite(*exag)) n.bankExaggeration = *exag;
     n.movingKeepsAboveTerrain = *flag != 0;
     n.pathResolution = std::clamp<int>(*res, 8, 35);
+    // The detail follows in newer files; a file that ends before it, or a
+    // value out of its range, leaves the default.
+    if (auto step = r.u8(); step && *step >= 1 && *step <= 7) n.modelStep = *step;
+    if (auto mode = r.i16(); mode && (*mode == 0 || *mode == -1)) n.adaptive = *mode != 0;
+    if (auto error = r.f32(); error && *error >= kMinDetailError && *error <= kMaxDetailError)
+        n.maxError = std::round(static_cast<double>(*error) * 100) / 100; // the box's two decimals
     o = n;
     return OptionsStatus::Loaded;
 }

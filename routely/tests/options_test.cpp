@@ -5,6 +5,7 @@
 #include "routely/numtext.h"
 
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace routely;
@@ -37,8 +38,12 @@ TEST(OptionsFile, LayoutAndRoundTrip) {
     o.defaultSavePath = "/tmp/out";
     o.defaultOpenPath = "";
     o.pathResolution = 20;
+    o.modelStep = 5;
+    o.adaptive = false;
+    o.maxError = 2.75;
     const common::Bytes b = encodeOptions(o);
-    ASSERT_EQ(b.size(), 11 + 4 + 2 + 4 + 2 + 4 + 2 + 2 + 8 + 2 + 1u);
+    // The detail of the 3-D view follows the fields every reader knows.
+    ASSERT_EQ(b.size(), 11 + 4 + 2 + 4 + 2 + 4 + 2 + 2 + 8 + 2 + 1 + 1 + 2 + 4u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 11), "ROUTELY3CFG");
     common::ByteReader r(b);
     r.skip(11);
@@ -47,7 +52,11 @@ TEST(OptionsFile, LayoutAndRoundTrip) {
     r.skip(4 + 2 + 4);
     EXPECT_EQ(*r.i16(), 0);
     EXPECT_EQ(*r.u16(), 8);
-    EXPECT_EQ(b.back(), 20);
+    r.skip(8 + 2);
+    EXPECT_EQ(*r.u8(), 20);
+    EXPECT_EQ(*r.u8(), 5);
+    EXPECT_EQ(*r.i16(), 0);
+    EXPECT_EQ(*r.f32(), 2.75f);
 
     common::ScriptedPrompter p;
     const std::string path = d.file("routely.cfg");
@@ -61,11 +70,76 @@ TEST(OptionsFile, LayoutAndRoundTrip) {
     EXPECT_FALSE(back.movingKeepsAboveTerrain);
     EXPECT_EQ(back.defaultSavePath, "/tmp/out");
     EXPECT_EQ(back.pathResolution, 20);
+    EXPECT_EQ(back.modelStep, 5);
+    EXPECT_FALSE(back.adaptive);
+    EXPECT_EQ(back.maxError, 2.75);
 
     p.answers = {Answer::Yes};
     EXPECT_TRUE(restoreFactoryPresets(path, back, p));
     EXPECT_FALSE(common::fileExists(path));
     EXPECT_EQ(back.defaultSpeed, 50);
+    EXPECT_EQ(back.modelStep, 3);
+    EXPECT_TRUE(back.adaptive);
+    EXPECT_EQ(back.maxError, 1.0);
+}
+
+// The detail read back: a file written before it was kept, or values no
+// dialog stores, give the defaults (step 3, adaptive, 1 pixel) silently;
+// the other fields load all the same.
+TEST(OptionsFile, TheDetailFallsBackToItsDefaults) {
+    suitetest::TempDir d;
+    const std::string path = d.file("routely.cfg");
+    Options o;
+    o.framesPerSecond = 30;
+    const common::Bytes full = encodeOptions(o);
+    const std::size_t tail = full.size() - 7; // step, mode, error
+    auto with = [&](int step, int mode, float error) {
+        common::Bytes b(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail));
+        common::ByteWriter w;
+        w.u8(static_cast<std::uint8_t>(step));
+        w.i16(static_cast<std::int16_t>(mode));
+        w.f32(error);
+        const common::Bytes t = w.take();
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        common::Bytes data;
+        int step;
+        bool adaptive;
+        double error;
+    };
+    const Case cases[] = {
+        {"written before the detail", common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail)), 3,
+         true, 1.0},
+        {"half a detail", common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail + 2)), 3, true,
+         1.0},
+        {"all in range", with(7, 0, 16), 7, false, 16.0},
+        {"smallest", with(1, -1, 0.25f), 1, true, 0.25},
+        {"two decimals", with(2, -1, 1.1f), 2, true, 1.1},
+        {"step 0", with(0, 0, 2), 3, false, 2.0},
+        {"step 8", with(8, -1, 2), 3, true, 2.0},
+        {"mode 1", with(4, 1, 2), 4, true, 2.0},
+        {"error too small", with(4, 0, 0.2f), 4, false, 1.0},
+        {"error too large", with(4, 0, 16.5f), 4, false, 1.0},
+        {"error not a number", with(4, 0, std::numeric_limits<float>::quiet_NaN()), 4, false, 1.0},
+        {"error infinite", with(4, 0, std::numeric_limits<float>::infinity()), 4, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        suitetest::writeBytes(path, c.data);
+        common::ScriptedPrompter p;
+        Options got;
+        got.modelStep = 6;
+        got.adaptive = !c.adaptive;
+        got.maxError = 9;
+        EXPECT_EQ(SetOptions(path, got, p), OptionsStatus::Loaded) << c.what;
+        EXPECT_TRUE(p.log.empty()) << c.what;
+        EXPECT_EQ(got.framesPerSecond, 30) << c.what;
+        EXPECT_EQ(got.modelStep, c.step) << c.what;
+        EXPECT_EQ(got.adaptive, c.adaptive) << c.what;
+        EXPECT_EQ(got.maxError, c.error) << c.what;
+    }
 }
 
 TEST(OptionsFile, BadFilesFallBackToTheDefaults) {

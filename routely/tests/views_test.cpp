@@ -318,13 +318,13 @@ TEST(VisualizationOptions, AspectBoxRefusesAndClamps) {
     auto* error = get<QDoubleSpinBox>(f, "DetailError");
     EXPECT_EQ(uniform->text(), "Uniform (step 3)");
     EXPECT_TRUE(get<QRadioButton>(f, "DetailAdaptive")->isChecked());
-    EXPECT_TRUE(e.r.vis.adaptive);
+    EXPECT_TRUE(e.r.options.adaptive);
     EXPECT_EQ(get<QLabel>(f, "Label8")->text(), "0.1286 Mb");
     error->selectAll();
     QTest::keyClicks(error, "2.5");
-    EXPECT_EQ(e.r.vis.maxError, 2.5);
+    EXPECT_EQ(e.r.options.maxError, 2.5);
     click(uniform);
-    EXPECT_FALSE(e.r.vis.adaptive);
+    EXPECT_FALSE(e.r.options.adaptive);
     EXPECT_FALSE(error->isEnabled());
     EXPECT_EQ(get<QLabel>(f, "Label8")->text(), "1.4332 Mb");
     EXPECT_EQ(get<QLabel>(f, "Label10")->text(), "250x188");
@@ -352,6 +352,22 @@ TEST(VisualizationOptions, AspectBoxRefusesAndClamps) {
 TEST(Options, SaveAndRestoreFactoryPresets) {
     fixtures::Engine e;
     const std::string cfg = e.dir.file("routely.cfg");
+    {
+        // The 3-D view's detail, set in its own dialog, is saved with the
+        // other values.
+        prevform v(e.r, true);
+        v.show();
+        get<QScrollBar>(v, "HScroll5")->setValue(5);
+        click(get<QRadioButton>(v, "DetailUniform"));
+        v.hide();
+        v.show();
+        EXPECT_TRUE(get<QRadioButton>(v, "DetailUniform")->isChecked());
+        click(get<QRadioButton>(v, "DetailAdaptive"));
+        auto* error = get<QDoubleSpinBox>(v, "DetailError");
+        error->selectAll();
+        QTest::keyClicks(error, "2.5");
+        click(get<QRadioButton>(v, "DetailUniform"));
+    }
     optsform f(e.r, cfg);
     f.show();
     enter(get<QLineEdit>(f, "Text1"), "0");   // refused: the old value stays
@@ -382,6 +398,18 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     EXPECT_EQ(SetOptions(cfg, back, e.prompter), OptionsStatus::Loaded);
     EXPECT_EQ(back.framesPerSecond, 30);
     EXPECT_EQ(back.defaultSavePath, e.dir.str());
+    // Read back as at start-up, the dialog shows the detail saved.
+    {
+        fixtures::Engine next;
+        EXPECT_EQ(SetOptions(cfg, next.r.options, next.prompter), OptionsStatus::Loaded);
+        prevform v(next.r, true);
+        v.show();
+        EXPECT_EQ(get<QScrollBar>(v, "HScroll5")->value(), 5);
+        EXPECT_TRUE(get<QRadioButton>(v, "DetailUniform")->isChecked());
+        EXPECT_EQ(get<QRadioButton>(v, "DetailUniform")->text(), "Uniform (step 5)");
+        EXPECT_EQ(get<QDoubleSpinBox>(v, "DetailError")->value(), 2.5);
+        EXPECT_FALSE(get<QDoubleSpinBox>(v, "DetailError")->isEnabled());
+    }
 
     e.prompter.answers = {common::Answer::No, common::Answer::Yes};
     QTest::mouseClick(get<QPushButton>(f, "Command2"), Qt::LeftButton);
@@ -391,6 +419,9 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     EXPECT_EQ(get<QLineEdit>(f, "Text4")->text(), "3.2");
     EXPECT_TRUE(get<QRadioButton>(f, "Option1")->isChecked());
     EXPECT_EQ(get<QLabel>(f, "Label5")->text(), "10");
+    EXPECT_EQ(e.r.options.modelStep, 3);
+    EXPECT_TRUE(e.r.options.adaptive);
+    EXPECT_EQ(e.r.options.maxError, 1.0);
     // What the file holds now is the factory state.
     Options fresh;
     fresh.framesPerSecond = 99;

@@ -375,7 +375,7 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
     adaptive_->setToolTip("Full detail near the camera, less far away, no height off by more than this on screen");
     error_ = new QDoubleSpinBox(view);
     error_->setObjectName("DetailError");
-    error_->setRange(0.25, 16);
+    error_->setRange(kMinDetailError, kMaxDetailError);
     error_->setSingleStep(0.25);
     error_->setDecimals(2);
     error_->setSuffix(" px");
@@ -420,18 +420,18 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
         connect(c, &QCheckBox::toggled, this, store);
     connect(step_, &QScrollBar::valueChanged, this, [this](int v) {
         if (loading_) return;
-        r_.vis.modelStep = v;
+        r_.options.modelStep = v;
         refresh();
     });
     // The detail takes effect with the next model; the error at once.
     connect(adaptive_, &QRadioButton::toggled, this, [this](bool on) {
         if (loading_) return;
-        r_.vis.adaptive = on;
+        r_.options.adaptive = on;
         refresh();
     });
     connect(error_, &QDoubleSpinBox::valueChanged, this, [this](double e) {
         if (loading_) return;
-        r_.vis.maxError = e;
+        r_.options.maxError = e;
     });
     connect(size_, &QScrollBar::valueChanged, this, [this](int v) {
         if (loading_) return;
@@ -461,15 +461,17 @@ void prevform::refresh() {
     width_->setValue(v.pathWidth);
     fovLines_->setChecked(v.showFovLines);
     target_->setChecked(v.showLookatTarget);
-    step_->setValue(v.modelStep);
+    const Options& o = r_.options;
+    step_->setValue(o.modelStep);
     size_->setValue(v.windowSize);
     aspect_->setText(q(v.aspect));
-    stepLabel_->setText(q(modelStepLabel(v.modelStep)));
-    memoryLabel_->setText(q(v.adaptive ? levelsMemoryLabel(r_.terrain) : modelMemoryLabel(r_.terrain, v.modelStep)));
-    uniform_->setText(q("Uniform (step " + std::to_string(v.modelStep) + ")"));
-    (v.adaptive ? adaptive_ : uniform_)->setChecked(true);
-    error_->setValue(v.maxError);
-    error_->setEnabled(v.adaptive);
+    stepLabel_->setText(q(modelStepLabel(o.modelStep)));
+    memoryLabel_->setText(
+        q(o.adaptive ? levelsMemoryLabel(r_.terrain) : modelMemoryLabel(r_.terrain, o.modelStep)));
+    uniform_->setText(q("Uniform (step " + std::to_string(o.modelStep) + ")"));
+    (o.adaptive ? adaptive_ : uniform_)->setChecked(true);
+    error_->setValue(o.maxError);
+    error_->setEnabled(o.adaptive);
     sizeLabel_->setText(q(viewSizeLabel(v.windowSize, boxNumber(v.aspect))));
     loading_ = false;
 }

@@ -34,7 +34,7 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
     m_.setOpenGLStatus(openGL);
     if (openGL) {
         ogl_ = std::make_unique<OGLWindow>();
-        ogl_->view()->maxError = [this] { return r_.vis.maxError; };
+        ogl_->view()->maxError = [this] { return r_.options.maxError; };
         r_.vis.windowSize = 250;
         setViewSize(250, viewHeight(250, boxNumber(r_.vis.aspect)));
     }
@@ -179,11 +179,11 @@ void MainFormViews::RebuildTerrainModel() {
     m_.setStatus("Building OpenGL Model...");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const int step = r_.vis.modelStep;
-    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel, r_.vis.adaptive);
+    const int step = r_.options.modelStep;
+    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel, r_.options.adaptive);
     QApplication::restoreOverrideCursor();
     (void)before;
-    if (r_.vis.adaptive) {
+    if (r_.options.adaptive) {
         m_.setStatus("Done.");
         return;
     }

@@ -22,7 +22,17 @@ struct Options {
     std::string defaultSavePath;
     std::string defaultOpenPath;
     int pathResolution = 10; // samples per curve segment, 8 ... 35
+    // The 3-D view's "Detail": the whole model at one step (uniform), or
+    // each part at the detail a frame needs, no height off by more than
+    // maxError pixels (adaptive). Kept after the fields above, where a file
+    // without them gives these defaults.
+    int modelStep = 3;     // 1 ... 7
+    bool adaptive = true;
+    double maxError = 1.0; // 0.25 ... 16
 };
+
+inline constexpr double kMinDetailError = 0.25;
+inline constexpr double kMaxDetailError = 16;
 
 // Where routely.cfg lives: beside the program when it is there, else in the
 // user's config folder.

@@ -48,12 +48,8 @@ struct VisOptions {
     bool showFovLines = true;
     bool showLookatTarget = true;
     std::string aspect = "1.3333";
-    int modelStep = 3;    // 1 ... 7
     int windowSize = 250; // 100 ... 400
-    // "Detail": the model at one step (uniform) or at the detail each frame
-    // needs, no height off by more than maxError pixels (adaptive).
-    bool adaptive = true;
-    double maxError = 1.0; // 0.25 ... 16
+    // The model step and the detail are options (they outlive a run).
 };
 
 // The texts of the "Point Data" boxes.
