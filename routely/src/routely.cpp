@@ -47,6 +47,7 @@ bool Routely::loadTerrain(const std::string& path, const common::Progress& progr
     animating = false;
     // A file that cannot be read leaves the terrain and the paths as they were.
     if (!ok) return false;
+    if (onTerrainReplacing) onTerrainReplacing();
     terrain = std::move(t);
     terrainLoaded = true;
     change_water_level(kNoWater);

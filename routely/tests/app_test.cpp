@@ -16,6 +16,8 @@
 #include "titlebar.h"
 #include "ui/animform.h"
 #include "ui/motionforms.h"
+#include "routely/model3d.h"
+#include "ui/oglwindow.h"
 #include "ui/smallforms.h"
 #include "ui/views.h"
 
@@ -33,9 +35,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace routely;
@@ -59,6 +66,65 @@ struct App {
         QAction* a = form.action(name);
         EXPECT_NE(a, nullptr) << name;
         return a;
+    }
+};
+
+// Lets the program run until `done` holds (at most 20 s); false if it
+// never did.
+bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 20000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The program with its 3-D view, adaptive detail, and a 129 x 129 terrain
+// whose model is built.
+struct App3D {
+    suitetest::TempDir dir{"routely-app3d"};
+    common::ScriptedPrompter prompter;
+    MainForm form{prompter};
+    Routely& r = form.engine();
+    MainFormViews views{form, true, dir.file("routely.cfg")};
+
+    App3D() {
+        r.options.adaptive = true;
+        suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(129, 129, 64, 0, [](int x, int y) {
+                                  return (x * 53 + y * 17) % 900;
+                              }));
+        suitetest::writeBytes(dir.file("other.ter"),
+                              fixtures::terrainFile(65, 33, 64, 0, [](int x, int y) { return x * y; }));
+        EXPECT_TRUE(form.ReadTerrain(dir.file("t.ter")));
+        EXPECT_TRUE(waitUntil([this] { return !views.modelBuilding(); }));
+    }
+    QAction* action(const char* name) {
+        QAction* a = form.action(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    const terrain::LodTerrain* levels() { return views.ogl()->view()->levels(); }
+    buildform* progress() { return form.findChild<buildform*>("buildform"); }
+    bool progressShown() { return progress() && progress()->isVisible(); }
+};
+
+// A build held on its worker until it is told to stop (20 s at most): it
+// reports 40 % and then gives up.
+struct HeldBuild {
+    std::atomic<int> started{0};
+    std::atomic<bool> sawStop{false};
+    std::function<bool(const Terrain&, terrain::LodTerrain&, const common::Progress&)> fn() {
+        return [this](const Terrain& t, terrain::LodTerrain& out, const common::Progress& p) {
+            ++started;
+            p(40);
+            for (int i = 0; i < 2000 && !p.stopRequested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sawStop = p.stopRequested();
+            return sawStop ? false : buildTerrainLevels(t, out, p);
+        };
     }
 };
 
@@ -264,6 +330,115 @@ TEST(App, EveryWindowIsWideEnoughForItsCaption) {
             << w->windowTitle().toStdString();
         w->hide();
     }
+}
+
+// "Rebuild Terrain Model" builds the adaptive model on the model worker:
+// its window shows the progress while the program goes on answering, and
+// Cancel leaves the model held before as it was.
+TEST(App3D, TheAdaptiveModelIsBuiltBehindItsProgressWithCancel) {
+    App3D a;
+    const terrain::LodTerrain* before = a.levels();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->width(), 129);
+    EXPECT_EQ(a.form.statusText(), "Done.");
+    HeldBuild held;
+    a.views.buildLevels = held.fn();
+    bool shown = false, answering = false, cancelled = false;
+    a.views.runDialog = [&](QDialog& d) {
+        d.show();
+        auto* rebuild = d.findChild<QPushButton*>("Command1");
+        ASSERT_NE(rebuild, nullptr);
+        EXPECT_EQ(rebuild->text(), "Rebuild Terrain Model");
+        QTest::mouseClick(rebuild, Qt::LeftButton);
+        shown = waitUntil([&] { return a.progressShown() && a.progress()->percent() == 40; });
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(a.progress()->windowTitle(), "Building OpenGL Model");
+        EXPECT_TRUE(a.progress()->isModal());
+        EXPECT_EQ(a.form.statusText(), "Building OpenGL Model...");
+        // Events reach the windows while the worker builds.
+        QTimer tick;
+        int ticks = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(1);
+        answering = waitUntil([&] { return ticks >= 3; });
+        EXPECT_EQ(a.levels(), before);
+        // Closing the progress window cancels as its button does.
+        a.progress()->close();
+        cancelled = waitUntil([&] { return !a.views.modelBuilding(); });
+        d.hide();
+    };
+    a.action("mnuVisualization")->trigger();
+    EXPECT_TRUE(answering);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(held.sawStop);
+    EXPECT_FALSE(a.progress()->isVisible());
+    EXPECT_EQ(a.levels(), before);
+    EXPECT_EQ(a.form.statusText(), "Cancelled.");
+
+    // The Cancel button, then a build let through: the new model takes the
+    // old one's place.
+    HeldBuild again;
+    a.views.buildLevels = again.fn();
+    a.views.RebuildTerrainModel();
+    ASSERT_TRUE(waitUntil([&] { return a.progressShown(); }));
+    QPushButton* cancel = a.progress()->findChild<QPushButton*>("Command1");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(cancel->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !a.views.modelBuilding(); }));
+    EXPECT_TRUE(again.sawStop);
+    EXPECT_EQ(a.levels(), before);
+    a.views.buildLevels = [](const Terrain& t, terrain::LodTerrain& out, const common::Progress& p) {
+        return buildTerrainLevels(t, out, p);
+    };
+    a.views.RebuildTerrainModel();
+    ASSERT_TRUE(waitUntil([&] { return !a.views.modelBuilding(); }));
+    ASSERT_NE(a.levels(), nullptr);
+    EXPECT_NE(a.levels(), before);
+    EXPECT_EQ(a.levels()->width(), 129);
+    EXPECT_EQ(a.form.statusText(), "Done.");
+}
+
+// Another terrain opened while the model is built: the build stops before
+// the terrain goes, and the new terrain gets its own model. Closing the
+// program while a model is built stops the worker as well.
+TEST(App3D, ANewTerrainOrTheEndOfTheProgramStopsABuild) {
+    HeldBuild held, atExit;
+    {
+        auto a = std::make_unique<App3D>();
+        a->views.buildLevels = held.fn();
+        a->views.RebuildTerrainModel();
+        ASSERT_TRUE(waitUntil([&] { return a->progressShown(); }));
+        a->views.buildLevels = [](const Terrain& t, terrain::LodTerrain& out, const common::Progress& p) {
+            return buildTerrainLevels(t, out, p);
+        };
+        ASSERT_TRUE(a->form.ReadTerrain(a->dir.file("other.ter")));
+        EXPECT_TRUE(held.sawStop);
+        ASSERT_TRUE(waitUntil([&] { return !a->views.modelBuilding(); }));
+        ASSERT_NE(a->levels(), nullptr);
+        EXPECT_EQ(a->levels()->width(), 65);
+        EXPECT_EQ(a->levels()->height(), 33);
+        EXPECT_EQ(a->levels()->heightAt(64, 0), a->r.terrain.atRow(64, 0));
+
+        // A build cancelled for a new terrain leaves no model of the old one.
+        HeldBuild forNew;
+        a->views.buildLevels = forNew.fn();
+        ASSERT_TRUE(a->form.ReadTerrain(a->dir.file("t.ter")));
+        ASSERT_TRUE(waitUntil([&] { return a->progressShown(); }));
+        EXPECT_EQ(a->levels(), nullptr);
+        a->progress()->close();
+        ASSERT_TRUE(waitUntil([&] { return !a->views.modelBuilding(); }));
+        EXPECT_EQ(a->levels(), nullptr);
+
+        a->views.buildLevels = atExit.fn();
+        a->views.RebuildTerrainModel();
+        ASSERT_TRUE(waitUntil([&] { return a->progressShown(); }));
+        a->prompter.answers = {common::Answer::Yes};
+        EXPECT_TRUE(a->form.close());
+    }
+    EXPECT_EQ(atExit.started, 1);
+    EXPECT_TRUE(atExit.sawStop);
 }
 
 TEST(App, TheProgramStartsWithoutADisplay) {

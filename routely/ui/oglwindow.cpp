@@ -358,8 +358,7 @@ void OGLWindow::closeEvent(QCloseEvent* e) {
 void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel, bool adaptive) {
     view_->setTerrain(&t, waterLevel);
     // The old model goes before the new one is built, not after.
-    view_->setModel({});
-    view_->setLevels(nullptr);
+    dropModel();
     if (!adaptive) {
         view_->setModel(buildTerrainModel(t, step));
         return;
@@ -367,6 +366,17 @@ void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel, bool 
     auto levels = std::make_shared<terrain::LodTerrain>();
     buildTerrainLevels(t, *levels);
     view_->setLevels(std::move(levels));
+}
+
+void OGLWindow::setLevels(const Terrain& t, std::shared_ptr<const terrain::LodTerrain> levels, float waterLevel) {
+    view_->setTerrain(&t, waterLevel);
+    view_->setModel({});
+    view_->setLevels(std::move(levels));
+}
+
+void OGLWindow::dropModel() {
+    view_->setModel({});
+    view_->setLevels(nullptr);
 }
 
 void OGLWindow::setDrawingSize(int width, int height) {

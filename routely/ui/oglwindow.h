@@ -109,6 +109,10 @@ class OGLWindow : public QWidget {
     // "Rebuild Terrain Model": the model with the given step, or the
     // adaptive one.
     void rebuildModel(const Terrain& t, int step, float waterLevel, bool adaptive = false);
+    // The adaptive model built elsewhere takes the place of the model held.
+    void setLevels(const Terrain& t, std::shared_ptr<const terrain::LodTerrain> levels, float waterLevel);
+    // Lets go of the model (its terrain is going).
+    void dropModel();
     // The drawing is width x height pixels.
     void setDrawingSize(int width, int height);
     // Movie: writes the frame last drawn as a 24-bit bitmap.

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -311,6 +312,54 @@ std::optional<std::pair<int, int>> HiQualForm::resolution() const {
     for (std::size_t i = 0; i < options_.size(); ++i)
         if (options_[i]->isChecked()) return kMovieResolutions[i];
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------- buildform
+
+buildform::buildform(QWidget* parent) : QDialog(parent) {
+    setObjectName("buildform");
+    setWindowTitle("Building OpenGL Model");
+    setWindowModality(Qt::ApplicationModal);
+    auto* root = new QVBoxLayout(this);
+    text_ = new QLabel(this);
+    text_->setObjectName("Label1");
+    text_->setMinimumWidth(text_->fontMetrics().horizontalAdvance(QString(44, QChar('n'))));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName("ProgressBar1");
+    bar_->setRange(0, 100);
+    cancel_ = namedButton(this, "Command1", "Cancel");
+    cancel_->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    root->addWidget(text_);
+    root->addWidget(bar_);
+    root->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &buildform::reject);
+    start();
+}
+
+void buildform::start() {
+    text_->setText("Building the 3-D model of the terrain...");
+    bar_->setValue(0);
+    cancel_->setEnabled(true);
+}
+
+void buildform::setPercent(int percent) {
+    bar_->setValue(std::clamp(percent, 0, 100));
+}
+
+int buildform::percent() const {
+    return bar_->value();
+}
+
+// The dialog stays until the build has stopped: the model is put back or
+// kept only then.
+void buildform::reject() {
+    if (!cancel_->isEnabled()) return;
+    cancel_->setEnabled(false);
+    text_->setText("Cancelling...");
+    emit cancelRequested();
 }
 
 // ---------------------------------------------------------------- prevform

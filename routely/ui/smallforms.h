@@ -15,6 +15,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QProgressBar;
 class QRadioButton;
 class QLineEdit;
 class QPushButton;
@@ -67,6 +68,29 @@ class HiQualForm : public QDialog {
 };
 inline const std::pair<int, int> kMovieResolutions[] = {{160, 120}, {200, 150}, {300, 225},
                                                         {320, 240}, {512, 384}, {640, 480}};
+
+// "Building OpenGL Model": the progress of the 3-D model being built, with
+// its Cancel. Closing the window or Esc cancel as the button does.
+class buildform : public QDialog {
+    Q_OBJECT
+  public:
+    explicit buildform(QWidget* parent = nullptr);
+    // A new build: the bar at 0 and Cancel ready.
+    void start();
+    void setPercent(int percent);
+    int percent() const;
+
+  signals:
+    void cancelRequested();
+
+  public slots:
+    void reject() override;
+
+  private:
+    QLabel* text_;
+    QProgressBar* bar_;
+    QPushButton* cancel_;
+};
 
 // "Visualization Options": the map overlay and the 3-D view options.
 class prevform : public QDialog {

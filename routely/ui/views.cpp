@@ -17,13 +17,46 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
 namespace routely {
 
 using common::Icon;
 
+// A build of the adaptive model on its worker.
+struct MainFormViews::LevelBuild {
+    std::uint64_t id = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> percent{0};
+    std::shared_ptr<terrain::LodTerrain> levels = std::make_shared<terrain::LodTerrain>();
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;   // under m
+    bool ok = false;     // under m: built and not cancelled
+    bool noMemory = false; // under m
+    std::thread worker;
+};
+
 MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
     : m_(main), r_(main.engine()), cfgPath_(std::move(cfgPath)) {
     runDialog = [](QDialog& d) { d.exec(); };
+    buildLevels = [](const Terrain& t, terrain::LodTerrain& out, const common::Progress& p) {
+        return buildTerrainLevels(t, out, p);
+    };
+    // A build reads the terrain held: it stops before another takes its
+    // place, and the model of the old terrain goes.
+    terrainReplacing_ = r_.onTerrainReplacing;
+    r_.onTerrainReplacing = [this] {
+        if (terrainReplacing_) terrainReplacing_();
+        stopLevelBuild();
+        if (ogl_) ogl_->dropModel();
+    };
     chooseResolution = [this]() -> std::optional<std::pair<int, int>> {
         HiQualForm f(&m_);
         runDialog(f);
@@ -105,6 +138,9 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
 }
 
 MainFormViews::~MainFormViews() {
+    stopLevelBuild();
+    delete buildForm_.data();
+    r_.onTerrainReplacing = terrainReplacing_;
     if (r_.view == anim_.get()) r_.view = nullptr;
 }
 
@@ -175,18 +211,17 @@ void MainFormViews::MakeMovie() {
 
 void MainFormViews::RebuildTerrainModel() {
     if (!ogl_ || !r_.terrainLoaded) return;
-    const QString before = m_.statusText();
     m_.setStatus("Building OpenGL Model...");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const int step = r_.options.modelStep;
-    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel, r_.options.adaptive);
-    QApplication::restoreOverrideCursor();
-    (void)before;
     if (r_.options.adaptive) {
-        m_.setStatus("Done.");
+        startLevelBuild();
         return;
     }
+    stopLevelBuild();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int step = r_.options.modelStep;
+    ogl_->rebuildModel(r_.terrain, step, r_.waterLevel, false);
+    QApplication::restoreOverrideCursor();
     // A grid too big for the step set is built coarser (the setting is kept);
     // the user is told so once for each terrain size and step.
     const int used = modelStepUsed(r_.terrain.mapMaxX, r_.terrain.mapMaxY, step);
@@ -199,6 +234,96 @@ void MainFormViews::RebuildTerrainModel() {
     if (notice == toldStepNotice_) return;
     toldStepNotice_ = notice;
     m_.prompter().message("3-D View", notice, Icon::Information);
+}
+
+void MainFormViews::startLevelBuild() {
+    stopLevelBuild();
+    auto b = std::make_unique<LevelBuild>();
+    b->id = ++builds_;
+    LevelBuild* build = b.get();
+    const std::uint64_t id = b->id;
+    b->worker = std::thread([this, build, id, levels = buildLevels, &t = r_.terrain] {
+        common::Progress progress;
+        progress.stop = &build->stop;
+        progress.report = [this, build, id](int percent) {
+            if (build->percent.exchange(percent) == percent) return;
+            QMetaObject::invokeMethod(this, [this, id] { levelBuildProgress(id); }, Qt::QueuedConnection);
+        };
+        bool ok = false, noMemory = false;
+        try {
+            ok = levels(t, *build->levels, progress);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+        }
+        {
+            std::lock_guard lock(build->m);
+            build->ok = ok && !build->stop;
+            build->noMemory = noMemory;
+            build->done = true;
+        }
+        build->cv.notify_all();
+        QMetaObject::invokeMethod(this, [this, id] { finishLevelBuild(id); }, Qt::QueuedConnection);
+    });
+    build_ = std::move(b);
+    // A build that ends at once (a small terrain) is taken without showing
+    // its window.
+    bool done = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::unique_lock lock(build->m);
+        done = build->cv.wait_for(lock, std::chrono::milliseconds(150), [build] { return build->done; });
+        lock.unlock();
+        QApplication::restoreOverrideCursor();
+    }
+    if (done) {
+        finishLevelBuild(id);
+        return;
+    }
+    if (!buildForm_) {
+        buildForm_ = new buildform(&m_);
+        connect(buildForm_, &buildform::cancelRequested, this, [this] {
+            if (build_) build_->stop = true;
+        });
+    }
+    buildForm_->start();
+    buildForm_->setPercent(build->percent);
+    buildForm_->show();
+    buildForm_->raise();
+}
+
+void MainFormViews::levelBuildProgress(std::uint64_t id) {
+    if (!build_ || build_->id != id || !buildForm_) return;
+    buildForm_->setPercent(build_->percent);
+}
+
+void MainFormViews::finishLevelBuild(std::uint64_t id) {
+    if (!build_ || build_->id != id) return;
+    std::unique_ptr<LevelBuild> b = std::move(build_);
+    b->worker.join();
+    if (buildForm_) buildForm_->hide();
+    if (b->ok) {
+        ogl_->setLevels(r_.terrain, std::move(b->levels), r_.waterLevel);
+        m_.setStatus("Done.");
+        return;
+    }
+    // The model held before stays as it was.
+    if (!b->noMemory) {
+        m_.setStatus("Cancelled.");
+        return;
+    }
+    m_.setStatus("Not enough memory.");
+    m_.prompter().message("3-D View",
+                          "There is not enough memory for the 3-D model of this terrain. The model held "
+                          "before stays.",
+                          Icon::Error);
+}
+
+void MainFormViews::stopLevelBuild() {
+    if (!build_) return;
+    std::unique_ptr<LevelBuild> b = std::move(build_);
+    b->stop = true;
+    b->worker.join();
+    if (buildForm_) buildForm_->hide();
 }
 
 void MainFormViews::VisualizationOptions() {

@@ -2,10 +2,14 @@
 // main window: its commands, menu check marks, the map overlay of a preview
 // and the OpenGL state found at start-up.
 #pragma once
+#include "common/progress.h"
 #include "routely/routely.h"
+#include "terrain/lod.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +23,7 @@ namespace routely {
 
 class OGLWindow;
 class animform;
+class buildform;
 class cloudform;
 class sunform;
 class vecaform;
@@ -43,6 +48,12 @@ class MainFormViews : public QObject {
     // Opens a help page in the browser.
     std::function<bool(const std::string&)> openHelp;
 
+    // Builds the detail levels of a terrain: the adaptive model. It runs on
+    // the model worker; tests put another in its place to hold a build.
+    std::function<bool(const Terrain&, terrain::LodTerrain&, const common::Progress&)> buildLevels;
+    // Whether the adaptive model is being built.
+    bool modelBuilding() const { return build_ != nullptr; }
+
     void PreviewAnimation();
     void MakeMovie();
     void RebuildTerrainModel();
@@ -57,6 +68,15 @@ class MainFormViews : public QObject {
     void syncMenuChecks();
 
   private:
+    struct LevelBuild;
+    // The adaptive model is built on a worker while "Building OpenGL
+    // Model" shows its progress; the model in the view stays until the new
+    // one is done, and stays as it was when the build is cancelled.
+    void startLevelBuild();
+    void levelBuildProgress(std::uint64_t id);
+    void finishLevelBuild(std::uint64_t id);
+    // Gives up a build still running and waits for its worker.
+    void stopLevelBuild();
     void setViewSize(int width, int height);
     bool waitForView();
     MainForm& m_;
@@ -72,6 +92,10 @@ class MainFormViews : public QObject {
     std::unique_ptr<modform> mod_;
     // The last notice of a model built coarser than its step setting.
     std::string toldStepNotice_;
+    std::unique_ptr<LevelBuild> build_;
+    std::uint64_t builds_ = 0;
+    QPointer<buildform> buildForm_;
+    std::function<void()> terrainReplacing_; // the engine's hook before ours
 };
 
 } // namespace routely

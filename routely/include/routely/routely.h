@@ -175,6 +175,10 @@ class Routely {
     void UpdateCurves();
     std::function<void()> onCurvesUpdated;
 
+    // Called when a terrain just read is about to take the place of the one
+    // held: whatever still reads the old one must let go of it first.
+    std::function<void()> onTerrainReplacing;
+
     // ---- settings
     Options options;
     VisOptions vis;
