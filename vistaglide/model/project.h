@@ -122,7 +122,7 @@ class HeightGrid {
     // The heights of `count` points of row y from x on, into `out`; points
     // outside the grid read 0, as at() gives them.
     void readRow(int y, int x, int count, double* out) const { readRowAs(y, x, count, out); }
-    void readRow(int y, int x, int count, float* out) const { readRowAs(y, x, count, out); }
+    void readRow(int y, int x, int count, float* out) const;
 
     double& ref(int x, int y) { return held()[index(x, y)]; }
     // The points of row y, x = 0 first, as doubles.
