@@ -128,6 +128,8 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
     pr.TargetMode = defaults::TargetMode;
     pr.DefaultHeight = defaults::DefaultHeight;
     pr.DefaultVelocity = defaults::DefaultVelocity;
+    pr.Detail = defaults::Detail;
+    pr.DetailError = defaults::DetailError;
     pr.TotalFrames = 0;
     pr.Frames.clear();
     pr.TimelineStale = true;
