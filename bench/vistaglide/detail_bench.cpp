@@ -139,9 +139,11 @@ int main(int argc, char** argv) {
     terrain::LodTerrain levels;
     if (!adaptive) ComputeTerrainLod(pr, levels, {});
 
-    // A picture of the view part way along the flight, when asked for.
+    // A picture of the view part way along the flight (at DETAIL_POSITION,
+    // 2.5 by default), when asked for.
     if (const char* picture = std::getenv("DETAIL_PICTURE")) {
-        preview.SetPosition(2.5);
+        const char* at = std::getenv("DETAIL_POSITION");
+        preview.SetPosition(at ? std::atof(at) : 2.5);
         wait(300);
         preview.grabFrame().save(picture);
     }

@@ -6,6 +6,10 @@
 #include <limits>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace terrain {
 
 namespace {
@@ -29,6 +33,84 @@ void runParallel(int n, int threads, F f) {
 
 int ceilDiv(int a, int b) {
     return (a + b - 1) / b;
+}
+
+// A row of heights brought to the nearest of 65536 levels over a range:
+// level = trunc(clamp((h - low) x inv + 0.5, 0, 65535)), worked out in
+// doubles; and the row's lowest and highest height (`lo`, `hi`).
+void quantizeRow(const float* in, int n, double low, double inv, std::uint16_t* out, float& lo, float& hi) {
+    float a = in[0], c = in[0];
+    int x = 0;
+#if defined(__SSE2__)
+    // Four at a time; the same operations in the same order, so the same
+    // levels to the bit.
+    const __m128d vlow = _mm_set1_pd(low), vinv = _mm_set1_pd(inv), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(65535.0);
+    const __m128i bias = _mm_set1_epi32(32768), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128 va = _mm_set1_ps(a), vc = va;
+    auto level = [&](__m128d v) {
+        v = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, vlow), vinv), half);
+        v = _mm_min_pd(_mm_max_pd(v, zero), top);
+        return _mm_cvttpd_epi32(v);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128 f = _mm_loadu_ps(in + x);
+        va = _mm_min_ps(f, va);
+        vc = _mm_max_ps(f, vc);
+        const __m128i l0 = level(_mm_cvtps_pd(f)), l1 = level(_mm_cvtps_pd(_mm_movehl_ps(f, f)));
+        // 0..65535 as signed 16 bits and back.
+        const __m128i both = _mm_sub_epi32(_mm_unpacklo_epi64(l0, l1), bias);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(_mm_packs_epi32(both, both), flip));
+    }
+    float la[4], lc[4];
+    _mm_storeu_ps(la, va);
+    _mm_storeu_ps(lc, vc);
+    for (int k = 0; k < 4; ++k) {
+        a = la[k] < a ? la[k] : a;
+        c = lc[k] > c ? lc[k] : c;
+    }
+#endif
+    for (; x < n; ++x) {
+        double v = (in[x] - low) * inv + 0.5;
+        v = v < 0.0 ? 0.0 : v;
+        v = v > 65535.0 ? 65535.0 : v;
+        out[x] = static_cast<std::uint16_t>(static_cast<int>(v));
+        a = in[x] < a ? in[x] : a;
+        c = in[x] > c ? in[x] : c;
+    }
+    lo = a;
+    hi = c;
+}
+
+// The lowest and highest of n > 0 levels.
+void levelRange(const std::uint16_t* p, int n, std::uint16_t& lo, std::uint16_t& hi) {
+    std::uint16_t m = p[0], M = p[0];
+    int x = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // Unsigned 16 bits compared as signed ones with the top bit turned.
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+        __m128i vm = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(m)), flip), vM = vm;
+        for (; x + 8 <= n; x += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), flip);
+            vm = _mm_min_epi16(vm, v);
+            vM = _mm_max_epi16(vM, v);
+        }
+        alignas(16) std::uint16_t lm[8], lM[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lm), _mm_xor_si128(vm, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lM), _mm_xor_si128(vM, flip));
+        for (int k = 0; k < 8; ++k) {
+            m = std::min(m, lm[k]);
+            M = std::max(M, lM[k]);
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        m = std::min(m, p[x]);
+        M = std::max(M, p[x]);
+    }
+    lo = m;
+    hi = M;
 }
 
 } // namespace
@@ -141,29 +223,16 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
             rows(y, buf);
             std::uint16_t* out = &q[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
             // Nearest of the 65536 levels.
-            const double lowd = low, inv = scale > 0 ? 1.0 / scale : 0.0;
-            for (int x = 0; x < width; ++x) {
-                double v = (buf[x] - lowd) * inv + 0.5;
-                v = v < 0.0 ? 0.0 : v;
-                v = v > 65535.0 ? 65535.0 : v;
-                out[x] = static_cast<std::uint16_t>(static_cast<int>(v));
-            }
-            float a = buf[0], c = buf[0];
-            for (int x = 1; x < width; ++x) {
-                a = buf[x] < a ? buf[x] : a;
-                c = buf[x] > c ? buf[x] : c;
-            }
+            float a, c;
+            quantizeRow(buf, width, low, scale > 0 ? 1.0 / scale : 0.0, out, a, c);
             widen(a, c);
             // A row on the border of two bands of blocks belongs to both.
             std::uint16_t* blo = leafLo[static_cast<std::size_t>(part)].data();
             std::uint16_t* bhi = leafHi[static_cast<std::size_t>(part)].data();
             for (int i = 0; i < leaves && i * b < width - 1; ++i) {
                 const int x0 = i * b, x1 = std::min(x0 + b, width - 1);
-                std::uint16_t m = out[x0], n = out[x0];
-                for (int x = x0 + 1; x <= x1; ++x) {
-                    m = std::min(m, out[x]);
-                    n = std::max(n, out[x]);
-                }
+                std::uint16_t m, n;
+                levelRange(out + x0, x1 - x0 + 1, m, n);
                 for (int j : {y / b, y % b == 0 ? y / b - 1 : -1}) {
                     if (j < 0 || j >= leaves) continue;
                     const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(leaves) +
@@ -263,64 +332,89 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
     for (int d = depth - 1; d >= 0; --d) {
         const int n = 1 << d;
         runParallel(n, threads, [&](int j0, int j1, int) {
-            for (int j = j0; j < j1; ++j)
+            // A row of blocks is walked one grid row at a time across all of
+            // its blocks, so that the heights are read in the order they lie.
+            std::vector<int> regular2(static_cast<std::size_t>(n)); // twice the largest difference at the finer vertices
+            std::vector<double> direct(static_cast<std::size_t>(n));
+            std::vector<float> childErr(static_cast<std::size_t>(n));
+            const std::size_t W = static_cast<std::size_t>(w_);
+            for (int j = j0; j < j1; ++j) {
+                int rows = 0;
                 for (int i = 0; i < n; ++i) {
                     LodNode& nd = nodes_[nodeIndex(d, i, j)];
                     if (nd.cols == 0) continue;
-                    float childErr = 0, zmin = std::numeric_limits<float>::infinity(), zmax = -zmin;
+                    float err = 0, zmin = std::numeric_limits<float>::infinity(), zmax = -zmin;
                     for (int k = 0; k < 4; ++k) {
                         const LodNode& c = nodes_[nodeIndex(d + 1, 2 * i + (k & 1), 2 * j + (k >> 1))];
                         if (c.cols == 0) continue;
-                        childErr = std::max(childErr, c.error);
+                        err = std::max(err, c.error);
                         zmin = std::min(zmin, c.zmin);
                         zmax = std::max(zmax, c.zmax);
                     }
                     nd.zmin = zmin;
                     nd.zmax = zmax;
-                    const int s = nd.step, hs = s / 2;
-                    const bool trapezoid = nd.cols >= 3 && nd.rows >= 3;
-                    int regular2 = 0; // twice the largest difference at the finer vertices
-                    double direct = 0;
-                    const int cells = nd.cols - 1;
-                    // Cells of full width: all but a last one cut short by the edge.
-                    const int fullCols = nd.x0 + cells * s <= w_ - 1 ? cells : cells - 1;
-                    const std::size_t W = static_cast<std::size_t>(w_);
-                    for (int r = 0; r + 1 < nd.rows; ++r) {
+                    childErr[static_cast<std::size_t>(i)] = err;
+                    regular2[static_cast<std::size_t>(i)] = 0;
+                    direct[static_cast<std::size_t>(i)] = 0;
+                    rows = std::max(rows, static_cast<int>(nd.rows));
+                }
+                for (int r = 0; r + 1 < rows; ++r)
+                    for (int i = 0; i < n; ++i) {
+                        const LodNode& nd = nodes_[nodeIndex(d, i, j)];
+                        if (nd.cols == 0 || r + 1 >= nd.rows) continue;
+                        const int s = nd.step, hs = s / 2;
+                        const bool trapezoid = nd.cols >= 3 && nd.rows >= 3;
+                        const int cells = nd.cols - 1;
+                        // Cells of full width: all but a last one cut short by the edge.
+                        const int fullCols = nd.x0 + cells * s <= w_ - 1 ? cells : cells - 1;
                         const int Y = vertexY(nd, r), Y1 = vertexY(nd, r + 1);
                         // The two corner cells split the other way, and the cells
                         // cut short, are measured directly.
                         const bool antiEast = trapezoid && r == 0, antiWest = trapezoid && r == nd.rows - 2;
                         int c0 = antiWest ? 1 : 0, c1 = antiEast ? std::min(fullCols, cells - 1) : fullCols;
                         if (Y1 - Y != s) c0 = c1 = 0;
+                        double& dir = direct[static_cast<std::size_t>(i)];
                         for (int c = 0; c < cells; ++c) {
                             if (c >= c0 && c < c1) continue;
                             const int X = vertexX(nd, c), X1 = vertexX(nd, c + 1);
                             const bool anti = (antiEast && c == cells - 1) || (antiWest && c == 0);
-                            direct = std::max(direct, directCell(X, X1, Y, Y1, anti));
+                            dir = std::max(dir, directCell(X, X1, Y, Y1, anti));
                         }
                         const std::uint16_t* p0 = &q_[static_cast<std::size_t>(Y) * W];
                         const std::uint16_t* pm = p0 + static_cast<std::size_t>(hs) * W;
                         const std::uint16_t* p1 = p0 + static_cast<std::size_t>(s) * W;
                         const bool top = r + 2 == nd.rows;
-                        int m = 0;
+                        // Maxima apart, so that no cell waits on the one before.
+                        int mh = 0, mv = 0, md = 0, mt = 0;
                         for (int c = c0; c < c1; ++c) {
                             const int X = nd.x0 + c * s;
                             const int q00 = p0[X], q10 = p0[X + s], q01 = p1[X], q11 = p1[X + s];
-                            m = std::max(m, std::abs(2 * p0[X + hs] - q00 - q10));
-                            m = std::max(m, std::abs(2 * pm[X] - q00 - q01));
-                            m = std::max(m, std::abs(2 * pm[X + hs] - q00 - q11));
-                            if (top) m = std::max(m, std::abs(2 * p1[X + hs] - q01 - q11));
+                            mh = std::max(mh, std::abs(2 * p0[X + hs] - q00 - q10));
+                            mv = std::max(mv, std::abs(2 * pm[X] - q00 - q01));
+                            md = std::max(md, std::abs(2 * pm[X + hs] - q00 - q11));
                         }
+                        if (top)
+                            for (int c = c0; c < c1; ++c) {
+                                const int X = nd.x0 + c * s;
+                                mt = std::max(mt, std::abs(2 * p1[X + hs] - p1[X] - p1[X + s]));
+                            }
+                        int m = std::max({mh, mv, md, mt});
                         // The east edge of the last full cell.
                         if (c1 > c0 && c1 == cells) {
                             const int X1 = nd.x0 + c1 * s;
                             m = std::max(m, std::abs(2 * pm[X1] - p0[X1] - p1[X1]));
                         }
-                        regular2 = std::max(regular2, m);
+                        int& reg2 = regular2[static_cast<std::size_t>(i)];
+                        reg2 = std::max(reg2, m);
                     }
-                    const float reg = childErr + static_cast<float>(regular2 * 0.5 * scale);
-                    nd.error = std::max({childErr, reg, static_cast<float>(direct * scale)});
+                for (int i = 0; i < n; ++i) {
+                    LodNode& nd = nodes_[nodeIndex(d, i, j)];
+                    if (nd.cols == 0) continue;
+                    const std::size_t k = static_cast<std::size_t>(i);
+                    const float reg = childErr[k] + static_cast<float>(regular2[k] * 0.5 * scale);
+                    nd.error = std::max({childErr[k], reg, static_cast<float>(direct[k] * scale)});
                 }
+            }
         });
         progress(70 + 30 * (depth - d) / std::max(1, depth));
         if (progress.stopRequested()) {

@@ -87,6 +87,9 @@ common::IniFile ProjectToIni(const Project& pr) {
     ini.writeDouble(G, "DefaultVelocity", pr.DefaultVelocity);
     ini.writeInt(G, "MapWidth", pr.MapWidth);
     ini.writeInt(G, "MapHeight", pr.MapHeight);
+    // The preview's detail, after the settings older files know.
+    ini.writeInt(G, "Detail", pr.Detail);
+    ini.writeDouble(G, "DetailError", pr.DetailError);
     SaveCommands(pr, ini);
     const int values = pr.ParamTotal + 4;
     for (int p = 0; p < 2; ++p) {
@@ -164,6 +167,12 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::str
     pr.BitmapLocation = ini.readString(G, "BitmapLocation", "");
     pr.DefaultHeight = ini.readDouble(G, "DefaultHeight", defaults::DefaultHeight);
     pr.DefaultVelocity = ini.readDouble(G, "DefaultVelocity", defaults::DefaultVelocity);
+    // A detail the preview does not offer reads as the default.
+    const std::int64_t detail = ini.readInt(G, "Detail", defaults::Detail);
+    pr.Detail = detail == 0 || detail == 1 ? static_cast<std::int32_t>(detail) : defaults::Detail;
+    pr.DetailError = ini.readDouble(G, "DetailError", defaults::DetailError);
+    if (!(pr.DetailError >= defaults::MinDetailError && pr.DetailError <= defaults::MaxDetailError))
+        pr.DetailError = defaults::DetailError;
     pr.MapWidth = static_cast<std::uint16_t>(ini.readInt(G, "MapWidth", defaults::MapWidth));
     pr.MapHeight = static_cast<std::uint16_t>(ini.readInt(G, "MapHeight", defaults::MapHeight));
     // A flat grid stands in until the terrain is imported, which sets the

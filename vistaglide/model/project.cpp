@@ -8,7 +8,34 @@
 #include <map>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vistaglide {
+
+void HeightGrid::readRow(int y, int x, int count, float* out) const {
+#if defined(__SSE2__)
+    // A whole row of elevations (the detail levels read them so), four at
+    // a time: the same double expression as height(), then to float.
+    if (x == 0 && count == w_ && y >= 0 && y < held_ && !e_.empty()) {
+        const std::int16_t* e = e_.data() + index(0, y);
+        const __m128d per = _mm_set1_pd(perUnit_), base = _mm_set1_pd(baseValue_);
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + k));
+            const __m128i w = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); // sign-extended to 32 bits
+            const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(w), per), base);
+            const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(w, w)), per), base);
+            _mm_storeu_ps(out + k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+        }
+        for (; k < count; ++k)
+            out[k] = static_cast<float>(height(e[k]));
+        return;
+    }
+#endif
+    readRowAs(y, x, count, out);
+}
 
 double* HeightGrid::held() {
     if (d_.size() != points()) {
@@ -101,6 +128,8 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
     pr.TargetMode = defaults::TargetMode;
     pr.DefaultHeight = defaults::DefaultHeight;
     pr.DefaultVelocity = defaults::DefaultVelocity;
+    pr.Detail = defaults::Detail;
+    pr.DetailError = defaults::DetailError;
     pr.TotalFrames = 0;
     pr.Frames.clear();
     pr.TimelineStale = true;

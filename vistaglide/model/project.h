@@ -46,6 +46,12 @@ inline constexpr double FrameRate = 0.04;
 inline constexpr std::uint8_t TargetMode = 0;
 inline constexpr double DefaultHeight = 2.0;
 inline constexpr double DefaultVelocity = 5.0;
+// The preview's detail: 0 one grid step everywhere (PolySize), 1 adaptive
+// within DetailError pixels on screen.
+inline constexpr std::int32_t Detail = 1;
+inline constexpr double DetailError = 1.0;
+inline constexpr double MinDetailError = 0.25;
+inline constexpr double MaxDetailError = 16.0;
 // In the folder "anim" of the user's home folder ("~"), made when a script
 // is first written there.
 inline constexpr const char* ScriptLocation = "~/anim/anim.tgs";
@@ -122,7 +128,7 @@ class HeightGrid {
     // The heights of `count` points of row y from x on, into `out`; points
     // outside the grid read 0, as at() gives them.
     void readRow(int y, int x, int count, double* out) const { readRowAs(y, x, count, out); }
-    void readRow(int y, int x, int count, float* out) const { readRowAs(y, x, count, out); }
+    void readRow(int y, int x, int count, float* out) const;
 
     double& ref(int x, int y) { return held()[index(x, y)]; }
     // The points of row y, x = 0 first, as doubles.
@@ -229,6 +235,8 @@ class Project {
     std::uint8_t TargetMode = defaults::TargetMode;
     double DefaultHeight = defaults::DefaultHeight;
     double DefaultVelocity = defaults::DefaultVelocity;
+    std::int32_t Detail = defaults::Detail;
+    double DetailError = defaults::DetailError;
 
     // Texts of the script dialog, stored with the project.
     std::string ScriptLocation = defaults::ScriptLocation;

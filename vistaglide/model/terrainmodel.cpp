@@ -271,10 +271,9 @@ bool ComputeTerrainLod(const Project& pr, terrain::LodTerrain& out, const common
     o.high = static_cast<float>(pr.MaxHeight);
     return out.build(
         w, h,
-        [&pr, w](int y, float* row) {
-            for (int x = 0; x < w; ++x)
-                row[x] = static_cast<float>(pr.HeightAt(x, y));
-        },
+        // A whole row at a time: the same values as HeightAt, without its
+        // checks at every point.
+        [&pr, w](int y, float* row) { pr.Heights.readRow(y, 0, w, row); },
         progress, o);
 }
 

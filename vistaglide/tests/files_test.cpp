@@ -128,7 +128,11 @@ TEST(ProjectFile, RoundTrip) {
                                                   "[CPoint0-0]", "[CPoint0-1]", "[CPoint1-0]"}));
     auto ini = common::IniFile::fromBytes(suitetest::readText(file));
     EXPECT_EQ(ini.keys("Globals").front(), "Zoom");
-    EXPECT_EQ(ini.keys("Globals").back(), "MapHeight");
+    // The settings older files know, then the preview's detail.
+    const std::vector<std::string> globals = ini.keys("Globals");
+    ASSERT_GE(globals.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(globals.end() - 3, globals.end()),
+              (std::vector<std::string>{"MapHeight", "Detail", "DetailError"}));
     EXPECT_EQ(ini.keys("Main"),
               (std::vector<std::string>{"CommandNum", "CNumber0", "CJoined0", "CNumber1", "CJoined1"}));
     EXPECT_EQ(ini.keys("Command1")[3], "Used");
@@ -185,6 +189,50 @@ TEST(ProjectFile, DefaultsForMissingOrUnparsableKeys) {
     ReadProject(empty, common::IniFile::fromBytes("just text\n"));
     EXPECT_EQ(empty.PointCount(0), 0);
     EXPECT_EQ(empty.MapWidth, 257);
+}
+
+// The preview's detail is kept with the project; values the preview does not
+// offer (and projects written before it was kept) read as the defaults.
+TEST(ProjectFile, DetailIsKeptAndValuesOutOfRangeReadAsTheDefaults) {
+    suitetest::TempDir dir;
+    Project pr;
+    pr.Detail = 0;
+    pr.DetailError = 2.75;
+    const std::string file = dir.file("d.tap");
+    ASSERT_TRUE(SaveProject(pr, file));
+    Project back;
+    common::ScriptedPrompter prompter;
+    ASSERT_TRUE(LoadProject(back, file, &prompter).ok);
+    EXPECT_EQ(back.Detail, 0);
+    EXPECT_EQ(back.DetailError, 2.75);
+    // "New" brings the defaults back.
+    ResetProject(back, false);
+    EXPECT_EQ(back.Detail, 1);
+    EXPECT_EQ(back.DetailError, 1.0);
+
+    const struct {
+        const char* keys;
+        int detail;
+        double error;
+    } cases[] = {
+        {"", 1, 1.0}, // a project from before
+        {"Detail=0\nDetailError=0.25\n", 0, 0.25},
+        {"Detail=1\nDetailError=16\n", 1, 16.0},
+        {"Detail=2\nDetailError=0.2\n", 1, 1.0},
+        {"Detail=-1\nDetailError=16.5\n", 1, 1.0},
+        {"Detail=4294967296\nDetailError=-3\n", 1, 1.0}, // would be 0 as 32 bits
+        {"Detail=x\nDetailError=1e400\n", 1, 1.0},
+        {"Detail=0\nDetailError=nan\n", 0, 1.0},
+        {"Detail=0\nDetailError=abc\n", 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        Project p;
+        p.Detail = 0;
+        p.DetailError = 5;
+        ReadProject(p, common::IniFile::fromBytes(std::string("[Globals]\n") + c.keys));
+        EXPECT_EQ(p.Detail, c.detail) << c.keys;
+        EXPECT_EQ(p.DetailError, c.error) << c.keys;
+    }
 }
 
 TEST(ProjectFile, SizesBeyondAnyRealProjectAreRefusedBeforeReading) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
@@ -398,6 +399,47 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     QTest::qWait(60);
     EXPECT_FALSE(preview.playing());
     EXPECT_EQ(v.prompter.texts().back(), "Not enough control points to preview");
+}
+
+// The Detail controls show the project's setting when the window opens and
+// after another project comes, and the user's choice goes into the project,
+// which builds the model that way.
+TEST(PreviewWindow, DetailIsTheProjectsSetting) {
+    Views v;
+    v.pr.Detail = 0;
+    v.pr.DetailError = 2.5;
+    v.pr.PolySize = 8;
+    TPreviewForm preview(v.links);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    EXPECT_EQ(preview.DetailCombo->currentText(), "Uniform");
+    EXPECT_EQ(preview.ErrorEdit->value(), 2.5);
+    EXPECT_TRUE(preview.PolySizeEdit->isEnabled());
+    EXPECT_FALSE(preview.ErrorEdit->isEnabled());
+    QTest::mouseClick(preview.CreateModelButton, Qt::LeftButton);
+    ASSERT_TRUE(preview.hasModel());
+    EXPECT_EQ(preview.model()->lod, nullptr);
+
+    QTest::keyClick(preview.DetailCombo, Qt::Key_Down);
+    EXPECT_EQ(v.pr.Detail, 1);
+    preview.ErrorEdit->selectAll();
+    QTest::keyClicks(preview.ErrorEdit, "3.5");
+    QTest::keyClick(preview.ErrorEdit, Qt::Key_Enter);
+    EXPECT_EQ(v.pr.DetailError, 3.5);
+    QTest::mouseClick(preview.CreateModelButton, Qt::LeftButton);
+    ASSERT_TRUE(preview.hasModel());
+    EXPECT_NE(preview.model()->lod, nullptr);
+
+    // Another project: its settings are shown, none of the old stays.
+    ResetProject(v.pr, false);
+    v.pr.Detail = 0;
+    v.pr.DetailError = 0.75;
+    preview.DropModel();
+    EXPECT_EQ(preview.DetailCombo->currentText(), "Uniform");
+    EXPECT_EQ(preview.ErrorEdit->value(), 0.75);
+    EXPECT_EQ(preview.PolySizeEdit->value(), 4);
+    EXPECT_EQ(v.pr.Detail, 0);
+    EXPECT_EQ(v.pr.DetailError, 0.75);
 }
 
 TEST(PreviewWindow, ATerrainTooBigForPolySizeIsBuiltCoarserAndTheUserToldOnce) {

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
+#include <cmath>
 #include <malloc.h>
 #include <GL/glu.h>
 
@@ -472,7 +473,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     DetailCombo = new QComboBox(bar);
     DetailCombo->setObjectName("DetailCombo");
     DetailCombo->addItems({"Uniform", "Adaptive"});
-    DetailCombo->setCurrentIndex(1);
+    DetailCombo->setCurrentIndex(links_.pr.Detail == 0 ? 0 : 1);
     DetailCombo->setToolTip("Detail of the next terrain model: one polygon size everywhere (Uniform), or full "
                             "detail near the camera and less far away (Adaptive)");
     detailLabel->setBuddy(DetailCombo);
@@ -491,7 +492,7 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     ErrorEdit->setRange(0.25, 16);
     ErrorEdit->setSingleStep(0.25);
     ErrorEdit->setDecimals(2);
-    ErrorEdit->setValue(kDefaultDetailError);
+    ErrorEdit->setValue(detailError());
     ErrorEdit->setPrefix(QString::fromUtf8("error \u2264 "));
     ErrorEdit->setSuffix(" px");
     ErrorEdit->setToolTip("Adaptive detail: the largest height error on screen, in pixels");
@@ -517,10 +518,18 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     connect(CreateModelButton, &QToolButton::clicked, this, &TPreviewForm::CreateModelButtonClick);
     connect(PreviewTrack, &QSlider::valueChanged, this, &TPreviewForm::PreviewTrackChange);
     connect(PolySizeEdit, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!settingPolySize_) links_.pr.PolySize = v;
+        if (!settingFromProject_) links_.pr.PolySize = v;
     });
-    connect(DetailCombo, &QComboBox::currentIndexChanged, this, [this] { syncDetail(); });
-    connect(ErrorEdit, &QDoubleSpinBox::valueChanged, this, [this] { Refresh(false); });
+    // The detail is a project setting, saved with the project.
+    connect(DetailCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!settingFromProject_) links_.pr.Detail = index == 0 ? 0 : 1;
+        syncDetail();
+    });
+    connect(ErrorEdit, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (settingFromProject_) return;
+        links_.pr.DetailError = v;
+        Refresh(false);
+    });
     connect(PreviewTimer, &QTimer::timeout, this, &TPreviewForm::PreviewTimerTimer);
     syncDetail();
     resize(480, 400);
@@ -531,11 +540,12 @@ TPreviewForm::~TPreviewForm() {
 }
 
 DetailMode TPreviewForm::detail() const {
-    return DetailCombo->currentIndex() == 1 ? DetailMode::Adaptive : DetailMode::Uniform;
+    return links_.pr.Detail == 0 ? DetailMode::Uniform : DetailMode::Adaptive;
 }
 
 double TPreviewForm::detailError() const {
-    return ErrorEdit->value();
+    const double e = links_.pr.DetailError;
+    return e >= defaults::MinDetailError && e <= defaults::MaxDetailError ? e : defaults::DetailError;
 }
 
 // The step belongs to the uniform model, the error to the adaptive one.
@@ -554,12 +564,18 @@ double TPreviewForm::aspect() const {
     return h > 0 ? static_cast<double>(w->width()) / h : 1.0;
 }
 
-void TPreviewForm::syncPolySize() {
-    const int v = EffectivePolySize(links_.pr.PolySize);
-    if (PolySizeEdit->value() == v) return;
-    settingPolySize_ = true;
-    PolySizeEdit->setValue(v);
-    settingPolySize_ = false;
+void TPreviewForm::syncSettings() {
+    const Project& pr = links_.pr;
+    const int step = EffectivePolySize(pr.PolySize), index = pr.Detail == 0 ? 0 : 1;
+    const double error = detailError();
+    // The box shows two decimals; the setting keeps what it holds.
+    const bool errorShown = std::abs(ErrorEdit->value() - error) < 0.005;
+    if (PolySizeEdit->value() == step && DetailCombo->currentIndex() == index && errorShown) return;
+    settingFromProject_ = true;
+    PolySizeEdit->setValue(step);
+    DetailCombo->setCurrentIndex(index);
+    if (!errorShown) ErrorEdit->setValue(error);
+    settingFromProject_ = false;
 }
 
 void TPreviewForm::Refresh(bool updateControls) {
@@ -587,7 +603,7 @@ void TPreviewForm::Refresh(bool updateControls) {
         else
             view_->update();
     }
-    syncPolySize();
+    syncSettings();
     if (noModel_) noModel_->setVisible(model_ == nullptr);
     if (!lastView_.valid || !updateControls) return;
     const int end = pr.End(kCameraPath);

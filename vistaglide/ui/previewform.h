@@ -117,7 +117,8 @@ class TPreviewForm : public QWidget {
     void startPlaying();
     void stopPlaying(bool captionToo);
     void showPlayImage(bool play);
-    void syncPolySize();
+    // The step and detail controls show the project's settings.
+    void syncSettings();
     void syncDetail();
     double aspect() const;
 
@@ -131,7 +132,7 @@ class TPreviewForm : public QWidget {
     double zoomInUse_ = 1.414;
     bool smooth_ = false;
     bool programTrackChange_ = false;
-    bool settingPolySize_ = false;
+    bool settingFromProject_ = false;
     // Playback.
     QElapsedTimer clock_;
     qint64 prevTick_ = 0;
