@@ -1,7 +1,8 @@
-#include "bandloom/ui/dialogs.h"
+#include "ui/dialogs.h"
 
-#include "bandloom/strata.h"
+#include "strata.h"
 #include "common/numtext.h"
+#include "common/qt/qtprompter.h"
 #include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
 #include <QGroupBox>
@@ -107,7 +108,7 @@ void TOKBottomDlg::setup(const QString& caption, const QString& text, const QStr
 
 QString TOKBottomDlg::valueText() const {
     if (divisor_ == 1) return QString::fromStdString(common::formatInt(tbValue->value()));
-    return QString::fromStdString(common::formatFixed(static_cast<double>(tbValue->value()) / divisor_, 2));
+    return common::fixedText(static_cast<double>(tbValue->value()) / divisor_, 2);
 }
 
 void TOKBottomDlg::updateValue() {

@@ -1,7 +1,7 @@
 // The small windows of Bandloom: the slider dialog, the options dialog, the
 // info box, the splash window and the clickable colour panel.
 #pragma once
-#include "bandloom/colors.h"
+#include "colors.h"
 #include <QDialog>
 #include <QFrame>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "bandloom/cli.h"
-#include "bandloom/ui/mainwindow.h"
+#include "cli.h"
+#include "ui/mainwindow.h"
 #include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "bandloom/ui/mainwindow.h"
+#include "ui/mainwindow.h"
 
 #include "common/fileio.h"
 #include "common/numtext.h"

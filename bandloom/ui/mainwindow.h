@@ -1,10 +1,10 @@
 // Bandloom's main window: strata parameters, the palette and its tools, the
 // colour variation sliders, the preview and the menus.
 #pragma once
-#include "bandloom/colors.h"
-#include "bandloom/sal.h"
-#include "bandloom/strata.h"
-#include "bandloom/ui/dialogs.h"
+#include "colors.h"
+#include "sal.h"
+#include "strata.h"
+#include "ui/dialogs.h"
 #include "common/lcg.h"
 #include "common/prompter.h"
 #include <QMainWindow>

@@ -1,4 +1,5 @@
 #include "imageview.h"
+#include "common/qt/imageview.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -16,11 +17,8 @@ void ImageView::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Qt::black);
         return;
     }
-    // The pixels are 0xAARRGGBB words, the layout of QImage::Format_RGB32.
-    QImage view(reinterpret_cast<const uchar*>(image_->pixels.data()), image_->width, image_->height,
-                image_->width * 4, QImage::Format_RGB32);
     p.fillRect(rect(), palette().window());
-    p.drawImage(0, 0, view);
+    p.drawImage(0, 0, common::imageView(*image_));
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* e) {

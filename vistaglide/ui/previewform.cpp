@@ -767,10 +767,6 @@ void TPreviewForm::BuildModel() {
     });
 }
 
-void TPreviewForm::AllowBufferObjects(bool allow) {
-    PreviewGLView::allowBuffers = allow;
-}
-
 int TPreviewForm::blocksDrawn() const {
     return view_ ? view_->blocksDrawn() : 0;
 }
