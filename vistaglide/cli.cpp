@@ -42,26 +42,19 @@ void onSignal(int) {
 }
 
 // Messages go to stderr; the overwrite question is answered by --force.
-class CliPrompter : public common::Prompter {
+class CliPrompter : public common::ConsolePrompter {
   public:
-    CliPrompter(bool force, std::ostream& err) : force_(force), err_(err) {}
-    void message(const std::string&, const std::string& text, common::Icon) override {
-        err_ << "vistaglide: " << text << "\n";
-    }
-    common::Answer ask(const std::string&, const std::string& text, common::Buttons, common::Icon) override {
+    CliPrompter(bool force, std::ostream& out, std::ostream& err)
+        : ConsolePrompter(out, err, "vistaglide"), force_(force) {}
+    common::Answer ask(const std::string& title, const std::string& text, common::Buttons,
+                       common::Icon) override {
         if (force_) return common::Answer::Yes;
-        err_ << "vistaglide: " << text << " No (use --force to overwrite)\n";
+        err_ << head(title) << plain(text) << " No (use --force to overwrite)\n";
         return common::Answer::No;
-    }
-    std::optional<std::string> openFile(const common::FileDialog&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const common::FileDialog&) override { return std::nullopt; }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
     }
 
   private:
     bool force_;
-    std::ostream& err_;
 };
 
 // Shows progress on stderr once a job has run for more than a second, and
@@ -180,7 +173,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    CliPrompter prompter(force, err);
+    CliPrompter prompter(force, out, err);
     Project pr;
     if (!loadProject(pr, project, prompter, err)) return 1;
 
