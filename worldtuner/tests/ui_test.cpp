@@ -3,7 +3,7 @@
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
 #include "fixtures.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"

@@ -5,7 +5,7 @@
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "preview/terrapreview.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"

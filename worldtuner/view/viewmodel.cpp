@@ -1,4 +1,4 @@
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "common/numtext.h"
 #include "common/rounding.h"
 #include <algorithm>
