@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace bandloom;
+using namespace bandloom::ui;
 namespace fs = std::filesystem;
 
 namespace {

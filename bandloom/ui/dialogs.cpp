@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QSlider>
 
+namespace bandloom::ui {
+
 namespace {
 QColor qcolor(bandloom::Color c) {
     return QColor(bandloom::red(c), bandloom::green(c), bandloom::blue(c));
@@ -277,3 +279,5 @@ QPixmap programIcon(int size) {
     p.drawRect(0, 0, size - 1, size - 1);
     return pm;
 }
+
+} // namespace bandloom::ui

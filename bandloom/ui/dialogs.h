@@ -15,6 +15,8 @@ class QRadioButton;
 class QListWidget;
 
 // A plain panel showing one colour; a click asks for another.
+namespace bandloom::ui {
+
 class ColorPanel : public QFrame {
     Q_OBJECT
   public:
@@ -109,3 +111,5 @@ class TfrmSplash : public QWidget {
 
 // The program icon, drawn from a few strata bands.
 QPixmap programIcon(int size);
+
+} // namespace bandloom::ui

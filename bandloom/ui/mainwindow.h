@@ -27,6 +27,8 @@ class QMenu;
 class QAction;
 class QActionGroup;
 
+namespace bandloom::ui {
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
   public:
@@ -180,3 +182,5 @@ class TfrmMain : public QMainWindow {
 // dialogs that leave the overwrite question to the window (asked once, in the
 // window's language, for every save that replaces a file).
 std::unique_ptr<common::Prompter> makeBandloomPrompter(QWidget* parent);
+
+} // namespace bandloom::ui

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
+using namespace reliefbench::ui;
 
 namespace {
 

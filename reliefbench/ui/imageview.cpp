@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace reliefbench::ui {
+
 ImageView::ImageView(const common::Image32* image, QWidget* parent) : QWidget(parent), image_(image) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -35,3 +37,5 @@ void ImageView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     emit mouseReleased(pt.x(), pt.y(), e->buttons());
 }
+
+} // namespace reliefbench::ui
