@@ -1,7 +1,7 @@
-#include "bandloom/cli.h"
+#include "cli.h"
 
-#include "bandloom/sal.h"
-#include "bandloom/strata.h"
+#include "sal.h"
+#include "strata.h"
 #include "common/lcg.h"
 #include "common/numtext.h"
 #include <algorithm>

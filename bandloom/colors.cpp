@@ -1,5 +1,6 @@
-#include "bandloom/colors.h"
+#include "colors.h"
 
+#include "common/numtext.h"
 #include "common/rounding.h"
 #include <algorithm>
 #include <cmath>
@@ -120,12 +121,9 @@ Color GammaColor(Color c, double g) {
 }
 
 std::string ColorToHex(Color c) {
-    static const char* digits = "0123456789ABCDEF";
     std::string s = "#";
-    for (int ch : {red(c), green(c), blue(c)}) {
-        s += digits[ch >> 4];
-        s += digits[ch & 15];
-    }
+    for (int ch : {red(c), green(c), blue(c)})
+        s += common::hexDigits(static_cast<std::uint64_t>(ch), 2);
     return s;
 }
 

@@ -1,5 +1,5 @@
 // Built without Qt: only the command line.
-#include "bandloom/cli.h"
+#include "cli.h"
 #include "common/suite_version.h"
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "bandloom/sal.h"
+#include "sal.h"
 
 #include "common/fileio.h"
 #include "common/ini.h"

@@ -1,7 +1,7 @@
 // Bandloom's text files: the .bl2 parameter settings, the state file
 // settings.dat and the .bll language files.
 #pragma once
-#include "bandloom/colors.h"
+#include "colors.h"
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // the undo stack, the preview picture and the exchange with bitmap files and
 // clipboard pictures.
 #pragma once
-#include "bandloom/colors.h"
+#include "colors.h"
 #include "common/bmp.h"
 #include "common/lcg.h"
 #include <functional>

@@ -1,5 +1,5 @@
 // bandloom's language file reader on a file holding the bytes.
-#include "bandloom/sal.h"
+#include "sal.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

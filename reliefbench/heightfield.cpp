@@ -20,13 +20,7 @@ std::string decimalText(std::uint16_t height) {
 }
 
 std::string hexText(std::uint16_t height) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        s[static_cast<std::size_t>(i)] = digits[height & 15];
-        height = static_cast<std::uint16_t>(height >> 4);
-    }
-    return s + "H";
+    return common::hexDigits(height, 4) + "H";
 }
 
 std::string percentText(std::uint16_t height) {

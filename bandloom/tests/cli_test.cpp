@@ -1,4 +1,4 @@
-#include "bandloom/cli.h"
+#include "cli.h"
 
 #include "common/bmp.h"
 #include "common/fileio.h"

@@ -1,4 +1,4 @@
-#include "bandloom/colors.h"
+#include "colors.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "bandloom/strata.h"
+#include "strata.h"
 
 #include "common/bmp.h"
 #include "common/fileio.h"

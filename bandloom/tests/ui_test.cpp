@@ -1,9 +1,8 @@
-#include "bandloom/ui/mainwindow.h"
+#include "ui/mainwindow.h"
 
 #include "common/bmp.h"
 #include "common/fileio.h"
 #include "common/ini.h"
-#include "common/qt/fontpolicy.h"
 #include "common/testing/files.h"
 #include "common/testing/textroom.h"
 #include <QAction>
@@ -29,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace bandloom;
+using namespace bandloom::ui;
 namespace fs = std::filesystem;
 
 namespace {
@@ -592,13 +592,4 @@ TEST_F(WindowTest, StrataSavesAskOnceBeforeReplacingAFile) {
     w.mSaveStrata24->trigger();
     EXPECT_TRUE(common::fileExists(p("new.bmp")));
     EXPECT_TRUE(prompter.log.size() == 1 && prompter.log[0].kind == "save");
-}
-
-int main(int argc, char** argv) {
-    // The window tests run without a display (also when the test list is read).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

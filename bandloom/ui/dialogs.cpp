@@ -1,7 +1,8 @@
-#include "bandloom/ui/dialogs.h"
+#include "ui/dialogs.h"
 
-#include "bandloom/strata.h"
+#include "strata.h"
 #include "common/numtext.h"
+#include "common/qt/qtprompter.h"
 #include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
 #include <QGroupBox>
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+
+namespace bandloom::ui {
 
 namespace {
 QColor qcolor(bandloom::Color c) {
@@ -107,7 +110,7 @@ void TOKBottomDlg::setup(const QString& caption, const QString& text, const QStr
 
 QString TOKBottomDlg::valueText() const {
     if (divisor_ == 1) return QString::fromStdString(common::formatInt(tbValue->value()));
-    return QString::fromStdString(common::formatFixed(static_cast<double>(tbValue->value()) / divisor_, 2));
+    return common::fixedText(static_cast<double>(tbValue->value()) / divisor_, 2);
 }
 
 void TOKBottomDlg::updateValue() {
@@ -276,3 +279,5 @@ QPixmap programIcon(int size) {
     p.drawRect(0, 0, size - 1, size - 1);
     return pm;
 }
+
+} // namespace bandloom::ui

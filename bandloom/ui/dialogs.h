@@ -1,7 +1,7 @@
 // The small windows of Bandloom: the slider dialog, the options dialog, the
 // info box, the splash window and the clickable colour panel.
 #pragma once
-#include "bandloom/colors.h"
+#include "colors.h"
 #include <QDialog>
 #include <QFrame>
 #include <QTimer>
@@ -15,6 +15,8 @@ class QRadioButton;
 class QListWidget;
 
 // A plain panel showing one colour; a click asks for another.
+namespace bandloom::ui {
+
 class ColorPanel : public QFrame {
     Q_OBJECT
   public:
@@ -109,3 +111,5 @@ class TfrmSplash : public QWidget {
 
 // The program icon, drawn from a few strata bands.
 QPixmap programIcon(int size);
+
+} // namespace bandloom::ui

@@ -1,5 +1,5 @@
-#include "bandloom/cli.h"
-#include "bandloom/ui/mainwindow.h"
+#include "cli.h"
+#include "ui/mainwindow.h"
 #include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
 #include <QApplication>
@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Bandloom 2");
     common::applyFontPolicy(app);
-    TfrmMain::Options options;
+    bandloom::ui::TfrmMain::Options options;
     options.args = args;
-    TfrmMain window(options);
+    bandloom::ui::TfrmMain window(options);
     if (window.closedAtStart()) return 1;
     window.show();
     return app.exec();

@@ -1,4 +1,4 @@
-#include "bandloom/ui/mainwindow.h"
+#include "ui/mainwindow.h"
 
 #include "common/fileio.h"
 #include "common/numtext.h"
@@ -35,6 +35,8 @@
 
 using namespace bandloom;
 using common::qs;
+
+namespace bandloom::ui {
 
 namespace {
 const char* kTitle = "Bandloom 2";
@@ -1011,3 +1013,5 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     WriteProgramSettings();
     e->accept();
 }
+
+} // namespace bandloom::ui

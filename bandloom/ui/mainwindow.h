@@ -1,10 +1,10 @@
 // Bandloom's main window: strata parameters, the palette and its tools, the
 // colour variation sliders, the preview and the menus.
 #pragma once
-#include "bandloom/colors.h"
-#include "bandloom/sal.h"
-#include "bandloom/strata.h"
-#include "bandloom/ui/dialogs.h"
+#include "colors.h"
+#include "sal.h"
+#include "strata.h"
+#include "ui/dialogs.h"
 #include "common/lcg.h"
 #include "common/prompter.h"
 #include <QMainWindow>
@@ -26,6 +26,8 @@ class QScrollBar;
 class QMenu;
 class QAction;
 class QActionGroup;
+
+namespace bandloom::ui {
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -180,3 +182,5 @@ class TfrmMain : public QMainWindow {
 // dialogs that leave the overwrite question to the window (asked once, in the
 // window's language, for every save that replaces a file).
 std::unique_ptr<common::Prompter> makeBandloomPrompter(QWidget* parent);
+
+} // namespace bandloom::ui

@@ -1,6 +1,6 @@
 // Every strata operation should feel instant on the tallest strata the window
 // allows (10000 rows, 100 wide, ten colours, full variation).
-#include "bandloom/strata.h"
+#include "strata.h"
 #include <benchmark/benchmark.h>
 
 using namespace bandloom;

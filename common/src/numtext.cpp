@@ -1,5 +1,6 @@
 #include "common/numtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -58,6 +59,14 @@ std::string formatInt(std::int64_t v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+}
+
+std::string hexDigits(std::uint64_t v, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s(static_cast<std::size_t>(std::max(digits, 0)), '0');
+    for (std::size_t i = s.size(); i-- > 0; v >>= 4)
+        s[i] = kDigits[v & 15];
+    return s;
 }
 
 std::string formatGeneral(double v, int precision, const GeneralStyle& style) {

@@ -27,6 +27,17 @@ TEST(NumText, FixedDecimals) {
         EXPECT_EQ(formatFixed(c.v, c.d), c.out) << c.v;
 }
 
+TEST(NumText, HexDigitsKeepTheLowDigitsWithLeadingZeros) {
+    struct Case {
+        std::uint64_t v;
+        int digits;
+        const char* out;
+    } cases[] = {{0, 2, "00"}, {0xAB, 2, "AB"}, {0x1FF, 2, "FF"}, {0x12, 4, "0012"}, {0xFFFF, 4, "FFFF"},
+                 {5, 0, ""}, {0xDEADBEEFCAFEF00Dull, 16, "DEADBEEFCAFEF00D"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(hexDigits(c.v, c.digits), c.out) << c.v;
+}
+
 TEST(NumText, GeneralFormBothStyles) {
     GeneralStyle vb{-4, 2, true, true};
     struct Case {

@@ -2,7 +2,6 @@
 // The window driven through its real controls (offscreen).
 #include "common/prompter.h"
 #include "common/fileio.h"
-#include "common/qt/fontpolicy.h"
 #include "common/qt/helppages.h"
 #include "common/suite_version.h"
 #include "common/testing/textroom.h"
@@ -28,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace reliefbench;
+using namespace reliefbench::ui;
 
 namespace {
 
@@ -462,13 +462,4 @@ TEST(Window, AboutShowsVersionAndLicence) {
     EXPECT_NE(w.prompter.log[0].text.find(std::string("Reliefbench ") + common::kSuiteVersion),
               std::string::npos);
     EXPECT_NE(w.prompter.log[0].text.find("MIT licence"), std::string::npos);
-}
-
-int main(int argc, char** argv) {
-    // Test discovery runs this without the test environment.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,8 +1,11 @@
 #include "imageview.h"
+#include "common/qt/imageview.h"
 
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace reliefbench::ui {
 
 ImageView::ImageView(const common::Image32* image, QWidget* parent) : QWidget(parent), image_(image) {
     setCursor(Qt::CrossCursor);
@@ -16,11 +19,8 @@ void ImageView::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Qt::black);
         return;
     }
-    // The pixels are 0xAARRGGBB words, the layout of QImage::Format_RGB32.
-    QImage view(reinterpret_cast<const uchar*>(image_->pixels.data()), image_->width, image_->height,
-                image_->width * 4, QImage::Format_RGB32);
     p.fillRect(rect(), palette().window());
-    p.drawImage(0, 0, view);
+    p.drawImage(0, 0, common::imageView(*image_));
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* e) {
@@ -37,3 +37,5 @@ void ImageView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     emit mouseReleased(pt.x(), pt.y(), e->buttons());
 }
+
+} // namespace reliefbench::ui

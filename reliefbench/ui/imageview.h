@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+namespace reliefbench::ui {
+
 class ImageView : public QWidget {
     Q_OBJECT
   public:
@@ -26,3 +28,5 @@ class ImageView : public QWidget {
   private:
     const common::Image32* image_;
 };
+
+} // namespace reliefbench::ui

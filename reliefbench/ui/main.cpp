@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Reliefbench");
     common::applyFontPolicy(app);
     common::QtPrompter prompter(nullptr);
-    TForm1 form(prompter);
+    reliefbench::ui::TForm1 form(prompter);
     prompter.setParent(&form);
     form.show();
     // One name without a dash opens that file in the window.

@@ -36,6 +36,8 @@
 
 using namespace reliefbench;
 
+namespace reliefbench::ui {
+
 namespace {
 
 const char* const kRawFilter = "Raw Files (*.RAW)|*.RAW|All Files (*.*)|*.*";
@@ -777,3 +779,5 @@ void TForm1::PreviewMouseMove(PreviewId id, int x, int y) {
     if (x < 0 || y < 0 || x >= kPreviewVisible || y >= kPreviewVisible) return;
     setPanel(1, QString::fromStdString(greyPercentText(common::greenOf(hf_.preview(id).at(x, y)))));
 }
+
+} // namespace reliefbench::ui

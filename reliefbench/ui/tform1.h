@@ -14,7 +14,6 @@
 #include <atomic>
 #include <functional>
 
-class ImageView;
 class QAbstractButton;
 class QLabel;
 class QMenuBar;
@@ -23,6 +22,10 @@ class QProgressBar;
 class QSlider;
 class QFrame;
 class QTabWidget;
+
+namespace reliefbench::ui {
+
+class ImageView;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -152,3 +155,5 @@ class TForm1 : public QWidget {
     QPlainTextEdit* ReleaseNotes = nullptr;
     SliderSettings* settings_ = nullptr;
 };
+
+} // namespace reliefbench::ui

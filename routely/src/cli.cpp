@@ -52,18 +52,13 @@ const char* kHelp =
 
 // Answers the questions of a file from the options and prints the messages:
 // information on standard output, everything else on standard error.
-class CliPrompter : public common::Prompter {
+class CliPrompter : public common::ConsolePrompter {
   public:
-    CliPrompter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    CliPrompter(std::ostream& out, std::ostream& err) : ConsolePrompter(out, err) { informationToOut = true; }
     bool yes = false;
     bool smooth = false;
     std::optional<std::string> frames;
 
-    void message(const std::string& title, const std::string& text, common::Icon icon) override {
-        std::ostream& s = icon == common::Icon::Information ? out_ : err_;
-        if (icon != common::Icon::Information && !title.empty()) s << title << ": ";
-        s << plain(text) << "\n";
-    }
     common::Answer ask(const std::string& title, const std::string& text, common::Buttons buttons,
                        common::Icon) override {
         if (title == "Smooth") return smooth ? common::Answer::Yes : common::Answer::No;
@@ -74,8 +69,6 @@ class CliPrompter : public common::Prompter {
              << (yes ? "" : " (give --yes to answer Yes)") << "\n";
         return a;
     }
-    std::optional<std::string> openFile(const common::FileDialog&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const common::FileDialog&) override { return std::nullopt; }
     std::optional<std::string> input(const std::string& title, const std::string& prompt,
                                      const std::string&) override {
         if (title == "Frame Count" && frames) return frames;
@@ -83,18 +76,6 @@ class CliPrompter : public common::Prompter {
              << (title == "Frame Count" ? " (give --frames N)" : "") << "\n";
         return std::nullopt;
     }
-
-  private:
-    static std::string plain(const std::string& text) {
-        std::string s;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-            s += text[i];
-        }
-        return s;
-    }
-    std::ostream& out_;
-    std::ostream& err_;
 };
 
 std::atomic<bool> gStop{false};

@@ -58,11 +58,6 @@ float Terrain::heightAtRounded(double x, double y) const {
     return heightAt(common::roundToInt(x), common::roundToInt(y));
 }
 
-int Terrain::toRaw(double height) const {
-    if (heightScale == 0) return 0;
-    return common::roundToInt((height - baseHeight) * 65536.0 / heightScale);
-}
-
 namespace {
 
 // The file through a buffer: pieces of any length, in order. Big pieces

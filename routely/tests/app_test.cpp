@@ -2,7 +2,6 @@
 // through its menus and buttons (offscreen), and the program started without
 // a display.
 #include "common/prompter.h"
-#include "common/qt/fontpolicy.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
 #include "common/testing/textroom.h"
@@ -458,12 +457,4 @@ TEST(App, TheProgramStartsWithoutADisplay) {
     EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
     p.kill();
     p.waitForFinished();
-}
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

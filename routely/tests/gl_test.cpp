@@ -352,12 +352,3 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
     EXPECT_TRUE(drewTerrain);
     EXPECT_TRUE(mapGotTheFrame);
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Without a display these tests skip instead of failing to start.
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

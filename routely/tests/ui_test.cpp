@@ -816,12 +816,6 @@ TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
     EXPECT_FALSE(w.form.mapForm()->isVisible());
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 TEST_F(RoutelyWindow, AFileNamedAtStartOpensATerrainOrAPathFile) {
     Window w(65, 65, nullptr, /*load=*/false);

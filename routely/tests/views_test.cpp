@@ -704,9 +704,3 @@ TEST(OpenGLStartup, FailedProbesTurnOpenGLOffWithTheirMessages) {
     EXPECT_EQ(p.log[0].text.rfind("InitPixelFormat failed!", 0), 0u);
     EXPECT_EQ(p.log[1].text.rfind("OpenGL init failed!", 0), 0u);
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

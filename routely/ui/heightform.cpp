@@ -1,4 +1,5 @@
 #include "heightform.h"
+#include "common/qt/imageview.h"
 
 #include "routely/mapview.h"
 #include "routely/routely.h"
@@ -30,9 +31,7 @@ class GraphPicture : public QWidget {
             p.fillRect(rect(), Qt::white);
             return;
         }
-        const QImage view(reinterpret_cast<const uchar*>(img.pixels.data()), img.width, img.height,
-                          img.width * 4, QImage::Format_RGB32);
-        p.drawImage(0, 0, view);
+        p.drawImage(0, 0, common::imageView(img));
     }
     void mousePressEvent(QMouseEvent* e) override {
         setFocus(Qt::MouseFocusReason);
@@ -126,7 +125,6 @@ void heightform::pictureClicked(double x) {
     const int index = heightGraphListIndex(r_, Picture1->width(), x);
     if (index < 0) return;
     r_.selectPoint(index + 1);
-    emit pointChosen();
 }
 
 void heightform::pictureKey(int key, bool big) {

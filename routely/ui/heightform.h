@@ -33,8 +33,6 @@ class heightform : public QWidget {
   signals:
     // "Close Window": the window hid itself.
     void closedByButton();
-    // A click selected a point (the main window shows it).
-    void pointChosen();
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

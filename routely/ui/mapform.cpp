@@ -1,4 +1,5 @@
 #include "mapform.h"
+#include "common/qt/imageview.h"
 
 #include "routely/numtext.h"
 #include "routely/preview2d.h"
@@ -43,9 +44,7 @@ void MapPicture::paintEvent(QPaintEvent* e) {
         return;
     }
     // The buffer is shown in place, without a copy.
-    const QImage view(reinterpret_cast<const uchar*>(img_->pixels.data()), img_->width, img_->height,
-                      img_->width * 4, QImage::Format_RGB32);
-    p.drawImage(e->rect().topLeft(), view, e->rect());
+    p.drawImage(e->rect().topLeft(), common::imageView(*img_), e->rect());
 }
 
 void MapPicture::focusInEvent(QFocusEvent* e) {

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/numtext.h"
+#include "common/qt/qtprompter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,15 +19,12 @@
 #include <QVBoxLayout>
 
 using common::Answer;
+using common::qs;
 using common::Buttons;
 using common::Icon;
 using common::jobs::TaskState;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int value) {
     auto* s = new QSpinBox(parent);

@@ -1,4 +1,5 @@
 #include "ui/smallforms.h"
+#include "common/qt/imageview.h"
 
 #include "common/fileio.h"
 #include "routely/dialogs.h"
@@ -706,9 +707,7 @@ void pgame::step() {
 
 void pgame::showBoard() {
     const common::Image32& b = game_.board();
-    QImage img(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height, b.width * 4,
-               QImage::Format_RGB32);
-    board_->setPixmap(QPixmap::fromImage(img.copy()));
+    board_->setPixmap(QPixmap::fromImage(common::imageView(b).copy()));
 }
 
 void pgame::keyPressEvent(QKeyEvent* e) {

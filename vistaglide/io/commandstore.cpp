@@ -108,6 +108,10 @@ std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, commo
     return ReadCommands(ini, false);
 }
 
+void ResetProjectFromStore(Project& pr, const std::string& storePath, common::Prompter* prompter) {
+    ResetProject(pr, LoadCommandsFromStore(storePath, prompter, MissingStore::Quiet));
+}
+
 void LoadCommands(Project& pr, const std::string& storePath, common::Prompter* prompter) {
     ReplaceCommands(pr, LoadCommandsFromStore(storePath, prompter));
 }

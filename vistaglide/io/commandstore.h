@@ -43,6 +43,10 @@ enum class MissingStore { Report, Quiet };
 std::vector<TCommands> LoadCommandsFromStore(const std::string& storePath, common::Prompter* prompter,
                                              MissingStore missing = MissingStore::Report);
 
+// A new project (ResetProject) with the store's command list; a missing
+// store is normal here and gives none.
+void ResetProjectFromStore(Project& pr, const std::string& storePath, common::Prompter* prompter);
+
 // Restores the project's command list from the store, re-mapping the camera
 // points' custom values.
 void LoadCommands(Project& pr, const std::string& storePath, common::Prompter* prompter);

@@ -144,7 +144,7 @@ std::optional<int> ReadProject(Project& pr, const common::IniFile& ini, std::str
         if (error) *error = std::move(e);
         return std::nullopt;
     }
-    ResetProject(pr, false);
+    ResetProject(pr);
     pr.Zoom = ini.readDouble(G, "Zoom", defaults::Zoom);
     pr.SkyAlt = ini.readDouble(G, "SkyAlt", defaults::SkyAlt);
     pr.SkySize = static_cast<std::int32_t>(ini.readInt(G, "SkySize", defaults::SkySize));

@@ -222,44 +222,73 @@ ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostrea
     return r;
 }
 
+namespace {
+
+// A stream onto an AtomicFileWriter: the script reaches its name whole, with
+// the permissions and link of the file it replaces, or not at all.
+class AtomicStreamBuf : public std::streambuf {
+  public:
+    explicit AtomicStreamBuf(common::AtomicFileWriter& file) : file_(file) { setp(buf_, buf_ + sizeof buf_); }
+    const std::string& error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type ch) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+  private:
+    bool drain() {
+        const std::ptrdiff_t n = pptr() - pbase();
+        if (n > 0 && error_.empty() && !file_.write(std::string_view(pbase(), static_cast<std::size_t>(n)), &error_))
+            return false;
+        setp(buf_, buf_ + sizeof buf_);
+        return error_.empty();
+    }
+    common::AtomicFileWriter& file_;
+    std::string error_;
+    char buf_[1 << 16];
+};
+
+} // namespace
+
 ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const std::string& outputBase,
                              const common::Progress& progress, const FrameLimit& limit) {
-    namespace fs = std::filesystem;
-    const std::string temp = scriptPath + ".part";
     ScriptResult r;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            r.error = "Cannot create the script \"" + scriptPath + "\"";
-            return r;
-        }
-        r = WriteScript(pr, outputBase, out, progress, limit);
-        out.close();
-        if (r.ok && !out) {
-            r.ok = false;
-            r.error = "Could not write the script";
-        }
+    common::AtomicFileWriter file;
+    std::string err;
+    if (!file.open(scriptPath, &err)) {
+        r.error = err.empty() ? "Cannot create the script \"" + scriptPath + "\"" : err;
+        return r;
     }
-    std::error_code ec;
+    AtomicStreamBuf buf(file);
+    std::ostream out(&buf);
+    r = WriteScript(pr, outputBase, out, progress, limit);
     if (r.limitReached) {
-        fs::remove(temp, ec);
         r.ok = false;
         r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) + " frames (" +
                   FrameLimitCause(pr.FrameRate) + "); the script \"" + scriptPath + "\" was not written (frames 0 to " +
                   common::formatInt(r.lastFrame) + " were reached)";
         return r;
     }
-    if (!r.ok) {
-        fs::remove(temp, ec);
-        r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" +
-                  scriptPath + "\"";
+    // The writer's own errors name the file.
+    if (!buf.error().empty()) {
+        r.ok = false;
+        r.error = buf.error();
         return r;
     }
-    fs::rename(temp, scriptPath, ec);
-    if (ec) {
+    if (!r.ok) {
+        r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" + scriptPath + "\"";
+        return r;
+    }
+    if (!file.commit(&err)) {
         r.ok = false;
-        r.error = "Could not write the script \"" + scriptPath + "\": " + ec.message();
-        fs::remove(temp, ec);
+        r.error = err;
     }
     return r;
 }

@@ -1,7 +1,6 @@
 #include "model/project.h"
 #include "common/numtext.h"
 #include "common/prompter.h"
-#include "io/commandstore.h"
 #include "model/splines.h"
 #include "terrain/layout.h"
 #include <cmath>
@@ -107,8 +106,7 @@ void Project::RecountParams() {
     ParamTotal = total;
 }
 
-void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath,
-                  common::Prompter* prompter) {
+void ResetProject(Project& pr, std::optional<std::vector<TCommands>> commands) {
     pr.MapWidth = defaults::MapWidth;
     pr.MapHeight = defaults::MapHeight;
     pr.TerrainScale = 0.0f;
@@ -140,9 +138,8 @@ void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath
         pr.Paths[p].Joined = false;
         pr.Coefs[p].clear();
     }
-    if (reloadCommands) {
-        auto commands = LoadCommandsFromStore(storePath, prompter, MissingStore::Quiet);
-        pr.Commands = std::move(commands);
+    if (commands) {
+        pr.Commands = std::move(*commands);
         pr.RecountParams();
     }
     pr.MapBitmap = common::Image32(257, 257);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -273,10 +274,9 @@ class Project {
 };
 
 // Sets every setting and terrain value to its default and clears both paths.
-// With reloadCommands the command list is read again from the store at
-// `storePath` (messages through the prompter when given).
-void ResetProject(Project& pr, bool reloadCommands, const std::string& storePath = {},
-                  common::Prompter* prompter = nullptr);
+// Given a command list, the project's becomes it; without one the project
+// keeps its own (ResetProjectFromStore reads the store's).
+void ResetProject(Project& pr, std::optional<std::vector<TCommands>> commands = std::nullopt);
 
 std::vector<double> NewPointValues(const Project& pr, int path, double x, double y);
 void AddPoint(Project& pr, int path, int mx, int my);

@@ -35,7 +35,7 @@ TEST(ProjectModel, DefaultsAndReset) {
     pr.Paths[1].Joined = true;
     addPoint(pr, kCameraPath, {1, 2, 3, 4});
     pr.TimelineStale = false;
-    ResetProject(pr, false);
+    ResetProject(pr);
     EXPECT_DOUBLE_EQ(pr.Zoom, 1.414);
     EXPECT_DOUBLE_EQ(pr.WaterLevel, -1000.0);
     EXPECT_EQ(pr.TargetMode, 0);

@@ -2,7 +2,7 @@
 // software renderer under `make test`). Skipped when no display answers or
 // it offers no OpenGL.
 #include "fixtures.h"
-#include "common/qt/fontpolicy.h"
+#include "common/testing/qtmain.h"
 #include "ui/previewform.h"
 
 #include <QApplication>
@@ -20,8 +20,6 @@ using namespace vistaglide;
 using namespace vistaglide::ui;
 
 namespace {
-
-bool g_display = false;
 
 struct ColourCounts {
     double sky = 0, terrain = 0, water = 0, black = 0;
@@ -66,7 +64,7 @@ double differingShare(const QImage& a, const QImage& b) {
 class PreviewGL : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!g_display) GTEST_SKIP() << "no X display";
+        if (!suitetest::onDisplay()) GTEST_SKIP() << "no X display";
         if (!TPreviewForm::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on this display";
         vgtest::demoProject(pr, -8.0);
         preview = std::make_unique<TPreviewForm>(links);
@@ -266,22 +264,4 @@ TEST_F(PreviewGL, AdaptiveFrameNearTheGroundKeepsFullDetailClose) {
     EXPECT_EQ(preview->lodSelection()->threshold, 8.0);
     EXPECT_LE(preview->lodSelection()->triangles, fine);
     EXPECT_LE(preview->lodSelection()->screenError, 8.0);
-}
-
-// Last: the X headers define names (None, Bool) that the others use.
-#include <X11/Xlib.h>
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // The tests are registered for the offscreen platform; with a display
-    // that answers they draw on it instead.
-    if (const char* d = std::getenv("DISPLAY"); d && *d)
-        if (Display* x = XOpenDisplay(nullptr)) {
-            XCloseDisplay(x);
-            g_display = true;
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        }
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    return RUN_ALL_TESTS();
 }

@@ -195,6 +195,19 @@ TEST(Script, FileWriterAndStop) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
     EXPECT_EQ(r.error.find("Success"), std::string::npos) << r.error;
+    // A script that replaces one reached through a link writes the file the
+    // link names and keeps the link and that file's permissions.
+    namespace fs = std::filesystem;
+    const std::string target = dir.file("real.tgs"), link = dir.file("link.tgs");
+    suitetest::writeText(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, link);
+    r = WriteScriptFile(pr, link, "x", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(suitetest::readText(target).find("initanim,\"x\""), std::string::npos);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(Script, FrameLimit) {

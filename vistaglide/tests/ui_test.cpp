@@ -26,7 +26,6 @@
 
 #include "common/fileio.h"
 #include "common/numtext.h"
-#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 
 #include <QAction>
@@ -65,16 +64,8 @@ using namespace vistaglide::ui;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "vistaglide_ui_tests";
-char* argv[] = {arg0, nullptr};
 QApplication& app() {
-    static QApplication* a = [] {
-        auto* created = new QApplication(argc, argv);
-        common::applyFontPolicy(*created);
-        return created;
-    }();
-    return *a;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // A worker that runs until it is asked to stop.

@@ -1,7 +1,6 @@
 // The parameter graph windows and the preview window's controls, driven
 // through their real controls on the offscreen platform.
 #include "fixtures.h"
-#include "common/qt/fontpolicy.h"
 #include "ui/paramform.h"
 #include "ui/previewform.h"
 
@@ -476,11 +475,4 @@ TEST(PreviewWindow, ATerrainTooBigForPolySizeIsBuiltCoarserAndTheUserToldOnce) {
     QTest::mouseClick(preview.CreateModelButton, Qt::LeftButton);
     EXPECT_EQ(told(), 1);
     EXPECT_EQ(v.prompter.log.size(), 1u);
-}
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    return RUN_ALL_TESTS();
 }

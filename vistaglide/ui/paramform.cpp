@@ -1,7 +1,6 @@
 #include "ui/paramform.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "ui/previewform.h"
 #include "common/qt/fontpolicy.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 #include "ui/previewform.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "ui/paramform.h"
 #include "workers/workers.h"
 #include "terrain/lodgl.h"
 
@@ -612,15 +611,15 @@ void TPreviewForm::Refresh(bool updateControls) {
         PreviewTrack->setValue(TrackPosition(q_, end));
         programTrackChange_ = false;
     }
-    if (links_.graphs) links_.graphs->UpdatePreviewGraphs(q_);
+    links_.UpdateGraphs(q_);
 }
 
 void TPreviewForm::SetPosition(double q) {
     q_ = q;
     if (isVisible())
         Refresh(true);
-    else if (links_.graphs)
-        links_.graphs->UpdatePreviewGraphs(q_);
+    else
+        links_.UpdateGraphs(q_);
 }
 
 void TPreviewForm::FormResize() {
@@ -706,7 +705,7 @@ void TPreviewForm::PreviewTrackChange(int position) {
     if (programTrackChange_) return;
     const int end = links_.pr.End(kCameraPath);
     q_ = end > 0 ? TrackToPosition(position, end) : 0.0;
-    if (links_.graphs) links_.graphs->UpdatePreviewGraphs(q_);
+    links_.UpdateGraphs(q_);
     Refresh(false);
 }
 
@@ -781,10 +780,6 @@ void TPreviewForm::BuildModel() {
         self->toldPolyNotice_ = notice;
         self->links_.prompter.message(kTitle, notice, common::Icon::Information);
     });
-}
-
-void TPreviewForm::AllowBufferObjects(bool allow) {
-    PreviewGLView::allowBuffers = allow;
 }
 
 int TPreviewForm::blocksDrawn() const {

@@ -36,9 +36,6 @@ class TPreviewForm : public QWidget {
     // Whether this display gives an OpenGL context with the fixed-function
     // pipeline (probed once).
     static bool OpenGLAvailable();
-    // Whether views made from now on may keep the terrain in buffer objects
-    // (where the context has them) instead of display lists.
-    static void AllowBufferObjects(bool allow);
 
     QWidget* widget() { return this; }
     // Draws one frame; with updateControls also moves the track bar and the

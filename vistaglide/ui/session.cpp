@@ -55,7 +55,7 @@ void Session::createWindows() {
     // Main window creation: defaults, the command list from the store, the
     // parameter list and an empty 257 x 257 map.
     InstallCommandStore();
-    ResetProject(pr, true, storePath, &prompter);
+    ResetProjectFromStore(pr, storePath, &prompter);
     main = new TMainForm(*this);
     map = new TMapForm(*this);
     control = new TControlForm(*this);

@@ -30,10 +30,6 @@ const char* const kTitle = "Vistaglide";
 const char* const kRebuildHint =
     "You must rebuild the 3D model (in the preview window) before this will take effect";
 
-QString fixed3(double v) {
-    return common::qs(common::formatFixed(v, 3));
-}
-
 QCheckBox* rightCheck(const char* caption, QWidget* parent, const char* name) {
     auto* c = new QCheckBox(caption, parent);
     c->setObjectName(name);
@@ -295,16 +291,16 @@ void TControlForm::showEvent(QShowEvent* e) {
 void TControlForm::FillSettings() {
     const Project& pr = s_.pr;
     AutoBankCheck->setChecked(pr.AutoBank);
-    FPSEdit->setText(fixed3(1 / pr.FrameRate));
-    GravityEdit->setText(fixed3(pr.Gravity));
+    FPSEdit->setText(common::fixedText(1 / pr.FrameRate, 3));
+    GravityEdit->setText(common::fixedText(pr.Gravity, 3));
     TargetModeBox->setCurrentIndex(std::min<int>(pr.TargetMode, 2));
-    ZoomEdit->setText(fixed3(pr.Zoom));
-    SkyAltEdit->setText(fixed3(pr.SkyAlt));
+    ZoomEdit->setText(common::fixedText(pr.Zoom, 3));
+    SkyAltEdit->setText(common::fixedText(pr.SkyAlt, 3));
     SkySizeEdit->setText(common::qs(common::formatInt(pr.SkySize)));
     SmoothShadingCheck->setChecked(pr.SmoothShading);
-    WaterLevelEdit->setText(fixed3(pr.WaterLevel));
-    DefaultHEdit->setText(fixed3(pr.DefaultHeight));
-    DefaultVEdit->setText(fixed3(pr.DefaultVelocity));
+    WaterLevelEdit->setText(common::fixedText(pr.WaterLevel, 3));
+    DefaultHEdit->setText(common::fixedText(pr.DefaultHeight, 3));
+    DefaultVEdit->setText(common::fixedText(pr.DefaultVelocity, 3));
 }
 
 void TControlForm::invalidEntry() {
@@ -333,7 +329,7 @@ void TControlForm::FPSEditExit() {
             invalidEntry();
     }
     MarkTimelineStale(s_.pr);
-    FPSEdit->setText(fixed3(1 / s_.pr.FrameRate));
+    FPSEdit->setText(common::fixedText(1 / s_.pr.FrameRate, 3));
 }
 
 void TControlForm::realSetting(QLineEdit* e, double& value, const std::function<double(double)>& take,
@@ -343,7 +339,7 @@ void TControlForm::realSetting(QLineEdit* e, double& value, const std::function<
         value = take ? take(v) : v;
         if (changed) changed();
     }
-    e->setText(fixed3(value));
+    e->setText(common::fixedText(value, 3));
 }
 
 void TControlForm::GravityEditExit() {
@@ -376,7 +372,7 @@ void TControlForm::WaterLevelEditExit() {
         s_.pr.WaterLevel = v;
         s_.RenderMap();
     }
-    WaterLevelEdit->setText(fixed3(s_.pr.WaterLevel));
+    WaterLevelEdit->setText(common::fixedText(s_.pr.WaterLevel, 3));
 }
 
 void TControlForm::DefaultHEditExit() {
@@ -450,7 +446,7 @@ void TControlForm::ParamBoxClick() {
     if (c < 0 || p < 0) return;
     const TParams& par = s_.pr.Commands[c].ParamList[p];
     CPNameEdit->setText(common::qs(par.Name));
-    CPDefaultEdit->setText(fixed3(par.Default));
+    CPDefaultEdit->setText(common::fixedText(par.Default, 3));
 }
 
 void TControlForm::CAddButtonClick() {
@@ -514,7 +510,7 @@ void TControlForm::CPDefaultEditExit() {
     if (c < 0 || p < 0) return;
     double v = 0;
     if (readReal(CPDefaultEdit, v)) s_.pr.Commands[c].ParamList[p].Default = v;
-    CPDefaultEdit->setText(fixed3(s_.pr.Commands[c].ParamList[p].Default));
+    CPDefaultEdit->setText(common::fixedText(s_.pr.Commands[c].ParamList[p].Default, 3));
 }
 
 void TControlForm::RestoreINIButtonClick() {

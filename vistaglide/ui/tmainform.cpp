@@ -3,6 +3,7 @@
 #include "common/fileio.h"
 #include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
+#include "io/commandstore.h"
 #include "io/projectfile.h"
 #include "model/maprender.h"
 #include "model/timing.h"
@@ -305,7 +306,7 @@ void TMainForm::NewButtonClick() {
     if (s_.prompter.ask(kTitle, "This will erase all current project data. Continue?") != common::Answer::Yes)
         return;
     s_.InstallCommandStore();
-    ResetProject(s_.pr, true, s_.storePath, &s_.prompter);
+    ResetProjectFromStore(s_.pr, s_.storePath, &s_.prompter);
     s_.pr.ScriptLocation = defaults::ScriptLocation;
     s_.pr.BitmapLocation = defaults::BitmapLocation;
     s_.projectFile.clear();

@@ -1,4 +1,5 @@
 #include "ui/tmapform.h"
+#include "common/qt/imageview.h"
 
 #include "common/numtext.h"
 #include "common/qt/fontpolicy.h"
@@ -51,8 +52,7 @@ void MapView::setPicture(const common::Image32& img) {
         image_ = QImage();
     } else if (image_.isNull() || image_.width() != img.width || image_.height() != img.height ||
                image_.constBits() != reinterpret_cast<const uchar*>(img.pixels.data())) {
-        image_ = QImage(reinterpret_cast<const uchar*>(img.pixels.data()), img.width, img.height,
-                        img.width * 4, QImage::Format_RGB32);
+        image_ = common::imageView(img);
     }
     if (size() != image_.size()) setFixedSize(image_.isNull() ? QSize(1, 1) : image_.size());
     update();

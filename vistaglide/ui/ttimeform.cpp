@@ -29,9 +29,6 @@ const char* const kTitle = "Vistaglide";
 constexpr int kStripHeight = 50;
 constexpr int kClientHeight = 219;
 
-QString fixed(double v, int decimals) {
-    return common::qs(common::formatFixed(v, decimals));
-}
 } // namespace
 
 TimeGraph::TimeGraph(TTimeForm& form, QWidget* parent) : QWidget(parent), form_(form) {
@@ -265,7 +262,7 @@ void TTimeForm::RedrawStrip() {
             p.setFont(scaleFont);
             const QFontMetrics scaleMetrics(scaleFont);
             auto seconds = [&](std::int64_t frame) {
-                return fixed(static_cast<double>(frame) * calcRate_, 2) + "s";
+                return common::fixedText(static_cast<double>(frame) * calcRate_, 2) + "s";
             };
             auto frameText = [](std::int64_t frame) { return common::qs(common::formatInt(frame)); };
             const auto marks = TimelineScaleMarks(total, range, width, [&](std::int64_t frame) {
@@ -315,7 +312,7 @@ void TTimeForm::showTotals() {
         return;
     }
     TotalFramesEdit->setText(common::qs(common::formatInt(s_.pr.TotalFrames)));
-    TotalTimeEdit->setText(fixed(s_.pr.TotalFrames * calcRate_, 3));
+    TotalTimeEdit->setText(common::fixedText(s_.pr.TotalFrames * calcRate_, 3));
 }
 
 void TTimeForm::UpdateBoxes() {
@@ -326,7 +323,7 @@ void TTimeForm::UpdateBoxes() {
     for (int k = 0; k < pr.PointCount(kCameraPath) && k < static_cast<int>(pr.Frames.size()); ++k)
         if (pr.Paths[kCameraPath].Points[k].Selected) {
             FrameEdit->setText(common::qs(common::formatInt(pr.Frames[k])));
-            TimeEdit->setText(fixed(pr.Frames[k] * calcRate_, 3));
+            TimeEdit->setText(common::fixedText(pr.Frames[k] * calcRate_, 3));
         }
 }
 

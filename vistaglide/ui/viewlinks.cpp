@@ -48,8 +48,12 @@ void ViewLinks::SetPreviewPosition(double q) {
     position_ = q;
     if (preview)
         preview->SetPosition(q);
-    else if (graphs)
-        graphs->UpdatePreviewGraphs(q);
+    else
+        UpdateGraphs(q);
+}
+
+void ViewLinks::UpdateGraphs(double q) {
+    if (graphs) graphs->UpdatePreviewGraphs(q);
 }
 
 } // namespace vistaglide::ui

@@ -51,6 +51,8 @@ struct ViewLinks {
     // preview is redrawn when showing, the graph markers move in any case.
     double PreviewPosition() const;
     void SetPreviewPosition(double q);
+    // The graph windows' position markers to q.
+    void UpdateGraphs(double q);
 
   private:
     double position_ = 0; // without a preview window

@@ -24,27 +24,6 @@ extern "C" void stopOnSignal(int) {
     gStop = true;
 }
 
-// A warning met while reading a world goes to the error output.
-class StreamPrompter : public common::Prompter {
-  public:
-    explicit StreamPrompter(std::ostream& err) : err_(err) {}
-    void message(const std::string&, const std::string& text, common::Icon) override {
-        err_ << "worldtuner: " << text << "\n";
-    }
-    common::Answer ask(const std::string&, const std::string& text, common::Buttons, common::Icon) override {
-        err_ << "worldtuner: " << text << "\n";
-        return common::Answer::Cancel;
-    }
-    std::optional<std::string> openFile(const common::FileDialog&) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const common::FileDialog&) override { return std::nullopt; }
-    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-
-  private:
-    std::ostream& err_;
-};
-
 } // namespace
 
 int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -85,7 +64,7 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
                         ". Give its path with --terragen, or as TerragenPath in " + ini + ".");
     }
 
-    StreamPrompter prompter(err);
+    common::ConsolePrompter prompter(out, err, "worldtuner");
     std::vector<std::unique_ptr<tTagFile>> files;
     std::vector<QueueFile> queue;
     try {

@@ -1,5 +1,6 @@
 #include "tagfile/tagfile.h"
 #include "common/fileio.h"
+#include "common/numtext.h"
 #include <algorithm>
 #include <cstring>
 
@@ -39,16 +40,13 @@ std::unique_ptr<tTagTree> nodeForName(const std::string& name) {
 // ASCII stands, any other byte (and the backslash) is shown as \xNN, so that
 // a damaged file puts no control bytes on a terminal or into a message box.
 std::string shownTag(std::string_view raw) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (char ch : raw) {
         const auto b = static_cast<unsigned char>(ch);
         if (b >= 0x20 && b < 0x7F && b != '\\') {
             out += ch;
         } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
+            out += "\\x" + common::hexDigits(b, 2);
         }
     }
     return out;

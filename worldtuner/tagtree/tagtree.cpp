@@ -1,7 +1,7 @@
 #include "tagtree/tagtree.h"
 #include "common/numtext.h"
 #include "common/rounding.h"
-#include "terrain/terramap.h"
+#include "tagtree/mapgrid.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,37 +1,14 @@
-// The height grid of a terrain file's tag tree, and the world operations that
-// belong with terrains.
+// The operations on a terrain's height grid (tagtree/mapgrid.h) and the
+// world operations that belong with terrains.
 #pragma once
+#include "tagtree/mapgrid.h"
 #include "tagtree/tagtree.h"
 #include <cstdint>
 #include <vector>
 
 namespace wt {
 
-class tTerraMap {
-  public:
-    // Builds the grid from the tree's ALTW leaf.
-    explicit tTerraMap(tMapTree* tree);
 
-    std::int32_t Rows = 0;
-    std::int32_t Cols = 0;
-    std::int32_t BaseHeight = 0;
-    float HeightScale = 0;
-    float MaxHeight = 0;
-    float MinHeight = 0;
-    tMapTree* Tree = nullptr;
-    std::vector<float> Heights; // Rows x Cols, Heights[a * Cols + b]
-
-    float GetHeight(int a, int b) const { return Heights[Index(a, b)]; }
-    void SetHeight(int a, int b, float h);
-
-  private:
-    std::size_t Index(int a, int b) const {
-        return static_cast<std::size_t>(a) * static_cast<std::size_t>(Cols) + static_cast<std::size_t>(b);
-    }
-};
-
-// The tree's map, made on the first call.
-tTerraMap* GetMap(tMapTree* tree);
 // Mode 0 mirrors the first index (east-west), mode 1 the second (north-south).
 void Flip(tTerraMap* map, int mode);
 // Packs the grid back into ALTW; nothing when the tree has no map yet.

@@ -4,7 +4,7 @@
 #include "edit/edit.h"
 #include "fixtures.h"
 #include "layers/layerops.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include <gtest/gtest.h>
 

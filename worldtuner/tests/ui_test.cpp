@@ -1,10 +1,9 @@
 // The main window driven through its controls, offscreen.
 #include "common/numtext.h"
-#include "common/qt/fontpolicy.h"
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
 #include "fixtures.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -752,13 +751,6 @@ TEST_F(Window, TheTerrainViewerShowsTheWater) {
     viewer->close();
 }
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    common::applyFontPolicy(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 namespace {
 

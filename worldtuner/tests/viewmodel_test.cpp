@@ -1,6 +1,6 @@
 #include "common/testing/files.h"
 #include "fixtures.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include <gtest/gtest.h>
 
 using namespace fx;

@@ -1,5 +1,5 @@
 #include "ui/controls.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 
 #include <QLabel>
 #include <QPushButton>

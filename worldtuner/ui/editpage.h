@@ -2,7 +2,7 @@
 // selection and the group "Current Item" with the value grid of the tag
 // selected there.
 #pragma once
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 
 #include <QGroupBox>
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "ui/previewimage.h"
+#include "common/qt/imageview.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -22,11 +23,7 @@ void PreviewImage::Draw() {
 }
 
 QImage PreviewImage::view() const {
-    const common::Image32& img = Preview.Picture;
-    if (img.empty()) return {};
-    // 0xAARRGGBB words are the layout of a 32-bit RGB picture.
-    return QImage(reinterpret_cast<const uchar*>(img.pixels.data()), img.width, img.height, img.width * 4,
-                  QImage::Format_RGB32);
+    return common::imageView(Preview.Picture);
 }
 
 QImage PreviewImage::picture() const {

@@ -1,5 +1,5 @@
 #include "ui/renderingpage.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "ui/controls.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "ui/tagtreeview.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "ui/tgfileview.h"
 
 #include <QKeyEvent>

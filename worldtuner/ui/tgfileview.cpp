@@ -1,6 +1,6 @@
 #include "ui/tgfileview.h"
 #include "common/textenc.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>

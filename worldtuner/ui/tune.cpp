@@ -8,7 +8,7 @@
 #include "common/qt/helppages.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/anim.h"
 #include "ui/controls.h"

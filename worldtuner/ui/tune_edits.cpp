@@ -8,7 +8,7 @@
 #include "common/qt/qtprompter.h"
 #include "edit/edit.h"
 #include "layers/layerops.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"

@@ -4,7 +4,7 @@
 
 #include "batch/tunescript.h"
 #include "common/qt/qtprompter.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"

@@ -5,7 +5,7 @@
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "preview/terrapreview.h"
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
@@ -32,10 +32,6 @@ namespace {
 constexpr int kChoiceModes[4] = {2, 0, 1, 4};
 constexpr int kTimerInterval = 9;
 constexpr int kResizeInterval = 50;
-
-QString fixed2(double v) {
-    return qs(common::formatFixed(v, 2));
-}
 
 } // namespace
 
@@ -83,7 +79,7 @@ void TTune::WaterSliderChange() {
 
 void TTune::SetWaterLevel(double level) {
     WaterLevel = level;
-    StatusPanels[1]->setText("Water: " + fixed2(level));
+    StatusPanels[1]->setText("Water: " + common::fixedText(level, 2));
     TerrainViewer->SetWaterLevel(static_cast<float>(level));
     PreviewTimer->start();
 }
@@ -160,7 +156,7 @@ void TTune::PreviewTimerTimer() {
 void TTune::PreviewMouseMove(int x, int y) {
     wt::tTerraPreview& p = TerraPreview1->Preview;
     if (!p.Terrain || !p.MapOfTerrain) return;
-    StatusPanels[0]->setText("Alt: " + fixed2(wt::HeightAt(p, x, y)));
+    StatusPanels[0]->setText("Alt: " + common::fixedText(wt::HeightAt(p, x, y), 2));
 }
 
 void TTune::PreviewSelection(wt::tTagTree* layer) {

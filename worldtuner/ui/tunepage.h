@@ -2,7 +2,7 @@
 // "Surface Layer", "World Settings" and "Atmosphere/Light Settings", or what
 // the page offers when none of them fits.
 #pragma once
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 
 #include <QGroupBox>
 #include <QWidget>

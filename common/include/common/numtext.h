@@ -17,6 +17,10 @@ std::string formatFixed(double v, int decimals);
 // Integer text (decimal, '-' for negatives).
 std::string formatInt(std::int64_t v);
 
+// The low `digits` hexadecimal digits of v, upper case, with leading zeros
+// ("00FF" for 255 in four).
+std::string hexDigits(std::uint64_t v, int digits);
+
 // The general number-to-text form: at most `precision` significant digits,
 // trailing zeros removed, no decimal point for whole numbers, and an
 // exponent form for very small or large magnitudes.

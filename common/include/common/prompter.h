@@ -3,6 +3,7 @@
 // answer from their options.
 #pragma once
 #include <deque>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +139,35 @@ class ScriptedPrompter : public Prompter {
         files.pop_front();
         return v;
     }
+};
+
+// The prompter of a command line. Messages go to `err` as one line each,
+// headed by the program's name ("worldtuner: ...") or, without one, by the
+// message's title; with informationToOut, information goes to `out` as it
+// stands (a result, not a complaint). A question is told and answered
+// Cancel; file dialogs and inputs get no answer. Programs that answer
+// questions from their options override ask() and input().
+class ConsolePrompter : public Prompter {
+  public:
+    ConsolePrompter(std::ostream& out, std::ostream& err, std::string program = {});
+    bool informationToOut = false;
+
+    void message(const std::string& title, const std::string& text, Icon icon) override;
+    Answer ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) override;
+    std::optional<std::string> openFile(const FileDialog&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const FileDialog&) override { return std::nullopt; }
+    std::optional<std::string> input(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+  protected:
+    // "program: ", else "title: ", else nothing.
+    std::string head(const std::string& title) const;
+    // The text with its Windows line ends ("\r\n") made "\n".
+    static std::string plain(const std::string& text);
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string program_;
 };
 
 } // namespace common

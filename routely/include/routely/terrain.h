@@ -3,6 +3,7 @@
 #include "common/bigarray.h"
 #include "common/progress.h"
 #include "common/prompter.h"
+#include "terrain/layout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,13 +44,12 @@ struct Terrain {
     // `out`; positions outside the grid are brought to the nearest edge, as
     // by atRow.
     void readRow(int row, int col, int count, float* out) const;
-    // Height of an elevation of this file and the elevation of a height.
-    // elevation x scale / 65536 is exact in doubles (at most 31 bits), so
-    // elevation x (scale / 65536) gives the same height to the bit.
-    float toHeight(int elevation) const {
-        return static_cast<float>(static_cast<double>(elevation) * heightScale / 65536.0 + baseHeight);
+    // Height of an elevation of this file. elevation x scale / 65536 is
+    // exact in doubles (at most 31 bits), so the rows' elevation x
+    // (scale / 65536) gives the same height to the bit.
+    float toHeight(std::int16_t elevation) const {
+        return static_cast<float>(terrain::absoluteHeight(baseHeight, heightScale, elevation));
     }
-    int toRaw(double height) const;
     float highest() const { return toHeight(rawHighest); }
     float lowest() const { return toHeight(rawLowest); }
 };

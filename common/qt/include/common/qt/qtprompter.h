@@ -1,6 +1,7 @@
 // The window programs' Prompter: message boxes, questions and file dialogs.
 #pragma once
 #include "common/bmp.h"
+#include "common/numtext.h"
 #include "common/prompter.h"
 #include <QImage>
 #include <QString>
@@ -42,6 +43,10 @@ Image32 fromQImage(const QImage& img);
 
 inline QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+// A number with a fixed count of decimals, as formatFixed writes it.
+inline QString fixedText(double v, int decimals) {
+    return qs(formatFixed(v, decimals));
 }
 inline std::string ss(const QString& s) {
     return s.toStdString();

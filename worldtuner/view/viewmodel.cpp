@@ -1,4 +1,4 @@
-#include "tagtree/viewmodel.h"
+#include "view/viewmodel.h"
 #include "common/numtext.h"
 #include "common/rounding.h"
 #include <algorithm>
@@ -227,12 +227,9 @@ LeafBytesView DescribeLeafBytes(const tTagLeaf& leaf) {
     // The bytes the value holds now (the length read from the file is stale after an edit).
     v.Bytes = common::formatInt(static_cast<std::int64_t>(leaf.DataSize())) + " bytes: ";
     if (data.size() >= 50) return v;
-    static const char digits[] = "0123456789ABCDEF";
     for (unsigned char c : data) {
         v.Characters += c == 0 ? '_' : static_cast<char>(c);
-        v.Bytes += digits[c >> 4];
-        v.Bytes += digits[c & 15];
-        v.Bytes += ' ';
+        v.Bytes += common::hexDigits(c, 2) + ' ';
     }
     return v;
 }
