@@ -1087,34 +1087,121 @@ TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
     if (!savedXdg.empty()) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
 
-TEST(Placement, WindowsOpenInsideTheScreenAndClearOfTheMainWindow) {
+// The program's windows opened one after another on screens of several sizes:
+// each opens inside the screen's available area, at least at its least size,
+// and clear of the main window and of the windows opened before it while the
+// screen has room for that. Per window the expected outcome: 'C' clear of all,
+// 'M' clear of the main window only, 'O' over the main window but clear of the
+// others.
+TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
+    struct Opening {
+        const char* name;
+        QSize wanted;
+        QSize least;
+        bool square;
+    };
+    // Frame sizes (client area and decorations): the Big Preview keeps its
+    // picture square under a 50 pixel title and status bar.
+    const Opening windows[] = {
+        {"Big Preview", QSize(808, 850), QSize(328, 370), true},
+        {"Anim", QSize(768, 588), QSize(408, 328), false},
+        {"terrain viewer", QSize(708, 748), QSize(408, 328), false},
+        {"render view 1", QSize(528, 448), QSize(384, 268), false},
+        {"render view 2", QSize(528, 448), QSize(384, 268), false},
+    };
+    const QSize mainSize(873, 640);
+    auto centred = [&](const QRect& screen) {
+        return QRect(screen.topLeft() + QPoint((screen.width() - mainSize.width()) / 2,
+                                               (screen.height() - mainSize.height()) / 2),
+                     mainSize);
+    };
     struct Case {
         QRect screen;
         QRect main;
-        QSize wanted;
-        bool clear; // room enough beside the main window
+        std::string expected;
     } cases[] = {
-        // Big Preview (800 x 822 with its frame) on 1366 x 768: no side has room.
-        {QRect(0, 0, 1366, 740), QRect(250, 60, 873, 640), QSize(808, 850), false},
-        // On 1600 x 1000 it goes beside the main window, shrunk to the room there.
-        {QRect(0, 0, 1600, 970), QRect(367, 180, 873, 640), QSize(808, 850), true},
-        // A main window at the left leaves the whole right for it.
-        {QRect(0, 0, 1920, 1050), QRect(0, 0, 873, 640), QSize(808, 850), true},
-        // The Anim window below a main window that stands high.
-        {QRect(0, 0, 1366, 740), QRect(0, 0, 1366, 300), QSize(600, 400), true},
+        // The window manager centres the main window: no room beside it.
+        {QRect(0, 0, 1366, 768), centred(QRect(0, 0, 1366, 768)), "OOOOO"},
+        {QRect(0, 0, 1366, 768), QRect(QPoint(0, 0), mainSize), "CMOOO"},
+        {QRect(0, 0, 1600, 1000), centred(QRect(0, 0, 1600, 1000)), "COOOO"},
+        {QRect(0, 0, 1920, 1080), centred(QRect(0, 0, 1920, 1080)), "CCCCO"},
+        // A panel at the top; the main window against the left edge.
+        {QRect(0, 30, 1920, 1050), QRect(QPoint(0, 30), mainSize), "CCMMM"},
+        // A main window across the whole width, high on the screen.
+        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMM"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen.width());
-        for (bool square : {false, true}) {
-            const QRect r = PlaceClearOf(c.screen, c.main, c.wanted, QSize(320, 340), square, square ? 42 : 0);
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " main at " +
+                     std::to_string(c.main.x()) + "," + std::to_string(c.main.y()));
+        std::vector<QRect> open;
+        std::string outcome;
+        for (const Opening& w : windows) {
+            SCOPED_TRACE(w.name);
+            const QRect r = PlaceClearOf(c.screen, c.main, open, w.wanted, w.least, w.square, w.square ? 42 : 0);
             EXPECT_TRUE(c.screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-            EXPECT_EQ(!r.intersects(c.main), c.clear);
-            EXPECT_GE(r.width(), 320);
-            if (square) EXPECT_EQ(r.height(), r.width() + 42);
+            EXPECT_GE(r.width(), w.least.width());
+            EXPECT_GE(r.height(), w.least.height());
+            EXPECT_LE(r.width(), w.wanted.width());
+            EXPECT_LE(r.height(), w.wanted.height());
+            if (w.square) EXPECT_EQ(r.height(), r.width() + 42);
+            bool overOthers = false;
+            for (const QRect& o : open)
+                overOthers = overOthers || r.intersects(o);
+            outcome += r.intersects(c.main) ? (overOthers ? 'X' : 'O') : (overOthers ? 'M' : 'C');
+            open.push_back(r);
         }
+        EXPECT_EQ(outcome, c.expected);
     }
+    // A screen smaller than the window: cut to the screen, never off it.
+    const QRect tiny(0, 0, 640, 480);
+    const QRect r = PlaceClearOf(tiny, QRect(0, 0, 640, 480), {}, QSize(808, 850), QSize(328, 370), true, 42);
+    EXPECT_TRUE(tiny.contains(r));
 }
 
+// The windows opened through their commands on a 1600 x 1000 screen with the
+// main window in its middle, where the window manager puts it.
+TEST_F(Window, WindowsOpenClearOfTheMainWindowAndOfEachOther) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    const QRect screen(0, 0, 1600, 1000);
+    tune->ScreenArea = screen;
+    const QSize mainSize = tune->frameGeometry().size();
+    tune->move((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2);
+    QTRY_COMPARE(tune->frameGeometry().topLeft(),
+                 QPoint((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2));
+    const std::string world = write("w.tgw", worldFile(World{}));
+    std::vector<int> e(9, 0);
+    open({world, write("t.ter", terrainFile(3, 3, e, 256, 0))});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+
+    std::vector<std::pair<std::string, QWidget*>> opened;
+    auto expectPlaced = [&](const std::string& name, QWidget* w, bool clearOfMain) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect r = w->frameGeometry();
+        const std::string at = std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                               std::to_string(r.width()) + "x" + std::to_string(r.height());
+        EXPECT_TRUE(screen.contains(r)) << at;
+        EXPECT_EQ(r.intersects(tune->frameGeometry()), !clearOfMain) << at;
+        for (const auto& [other, o] : opened)
+            EXPECT_FALSE(r.intersects(o->frameGeometry())) << at << " over " << other;
+        opened.emplace_back(name, w);
+    };
+    tune->BigPreview->setChecked(true);
+    expectPlaced("Big Preview", tune->PreviewWindow, true);
+    tune->CreateAnimationAction->trigger();
+    expectPlaced("Anim", tune->Anim, false); // no room for it beside the main window
+    tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(0));
+    tune->PageControl1->setCurrentWidget(tune->TerrainSheet);
+    QTest::mouseClick(tune->EditTerrainButton, Qt::LeftButton);
+    expectPlaced("terrain viewer", tune->TerrainViewer, false);
+    QTest::mouseClick(tune->RenderImageButton, Qt::LeftButton);
+    ASSERT_EQ(tune->RenderViews.size(), 1u);
+    expectPlaced("render view", tune->RenderViews.front(), false);
+    for (const auto& [name, w] : opened)
+        EXPECT_GE(w->width(), 320) << name;
+    tune->RenderViews.front()->close();
+}
 
 TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
     // A terrain from 0 to 8 units: its slider reaches about 8.8 units at most.

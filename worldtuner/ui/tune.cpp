@@ -373,6 +373,10 @@ bool TTune::execDialog(QDialog& d) {
     return d.exec() == QDialog::Accepted;
 }
 
+void TTune::placeWindow(QWidget* window, QSize least, bool square, int squareExtra) {
+    PlaceBeside(window, this, least, square, squareExtra, ScreenArea);
+}
+
 const WtOptions& TTune::Options() const {
     return OptionsDlg->Options;
 }

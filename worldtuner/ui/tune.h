@@ -14,6 +14,7 @@
 #include "ui/tunepage.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -307,6 +308,9 @@ class TTune : public QMainWindow {
     // modal loop (return false for Cancel).
     std::function<std::optional<unsigned>(unsigned)> chooseColour;
     std::function<bool(QDialog&)> runDialog;
+    // The screen area the other windows open in (empty: the available area
+    // of the main window's screen).
+    QRect ScreenArea;
 
     // ---- preview side (drawing, choice, water slider, big preview)
     void PreviewChoiceChange();
@@ -345,6 +349,9 @@ class TTune : public QMainWindow {
     void refreshSelectedFile(wt::tTagTree* select = nullptr);
     void reselect();
     TRenderView* newRenderView();
+    // Sizes and moves a window about to open clear of this one and of the
+    // other open windows.
+    void placeWindow(QWidget* window, QSize least, bool square = false, int squareExtra = 0);
     wt::tTagTree* selectedWorldRoot() const;
     std::vector<wt::QueueFile> queueFiles() const;
     // The folder for the generated files of the selected world.

@@ -12,7 +12,6 @@
 #include "terrain/terramap.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
-#include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
 #include "ui/tagtreeview.h"
@@ -395,7 +394,7 @@ void TTune::StorePathClick() {
 
 void TTune::EditTerrainClick() {
     if (tMapTree* terrain = SelectedTerrain()) {
-        if (!TerrainViewer->isVisible()) PlaceBeside(TerrainViewer, this, QSize(400, 300));
+        if (!TerrainViewer->isVisible()) placeWindow(TerrainViewer, QSize(400, 300));
         TerrainViewer->ShowTerrain(terrain);
     }
 }

@@ -131,6 +131,7 @@ void TTune::CompareWithClick() {
     auto* view = new TTextView(prompter_, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->Memo1->setPlainText(tagText(text));
+    placeWindow(view, QSize(400, 300));
     view->show();
 }
 
