@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -1365,4 +1366,59 @@ TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
     EXPECT_FALSE(tune->isVisible());
     EXPECT_EQ(passes, 1); // not the eight passes left
     big.ProcessMessages = showPass;
+}
+
+// Commands that rebuild the tag view keep what the user made of it: the
+// selected tag (and its values in the grid), the collapsed branches and the
+// scroll position.
+TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
+    const std::string path = write("w.tgw", worldFile(World{}));
+    open({path});
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tTagTreeView* view = tune->TagView1;
+    auto shownItem = [&](const std::string& displayPath) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (DisplayPath(view->NodeOf(*it)) == displayPath) return *it;
+        return nullptr;
+    };
+    // The user folds the water away, picks the haze colour and scrolls down.
+    ASSERT_NE(shownItem("WATR"), nullptr);
+    shownItem("WATR")->setExpanded(false);
+    ASSERT_NE(selectTag("ATLI.GHAZ.HCOL"), nullptr);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const int scroll = view->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    const int rows = tune->ValueGrid->rowCount();
+    ASSERT_GT(rows, 0);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> commands{
+        {"Save As", [&] {
+             prompter.files.push_back(dir.file("copy.tgw"));
+             tune->SaveAsAction->trigger();
+         }},
+        {"Halve Scale", [&] { tune->HalveScaleButton->click(); }},
+        {"Undo", [&] { tune->UndoAction->trigger(); }},
+        {"Redo", [&] { tune->RedoAction->trigger(); }},
+        {"Save As again", [&] {
+             prompter.files.push_back(path);
+             tune->SaveAsAction->trigger();
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        command();
+        QApplication::processEvents();
+        ASSERT_NE(view->currentItem(), nullptr);
+        EXPECT_EQ(DisplayPath(view->SelectedNode()), "ATLI.GHAZ.HCOL");
+        EXPECT_EQ(tune->ValueGrid->rowCount(), rows); // its values are shown
+        ASSERT_NE(shownItem("WATR"), nullptr);
+        EXPECT_FALSE(shownItem("WATR")->isExpanded());
+        EXPECT_TRUE(shownItem("ATLI")->isExpanded());
+        EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+    }
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+    EXPECT_EQ(suitetest::readText(path), savedImage(file(0))); // saved halved
+    EXPECT_NE(suitetest::readText(path), suitetest::readText(dir.file("copy.tgw")));
 }

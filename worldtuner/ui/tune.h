@@ -10,6 +10,7 @@
 #include "ui/editpage.h"
 #include "ui/leftpanels.h"
 #include "ui/renderingpage.h"
+#include "ui/tagtreeview.h"
 #include "ui/terrainpage.h"
 #include "ui/tunepage.h"
 
@@ -347,6 +348,12 @@ class TTune : public QMainWindow {
     void fillAtmosphereGroup(wt::tTagTree* atli);
     void setFileCommandsEnabled(bool on);
     void refreshSelectedFile(wt::tTagTree* select = nullptr);
+    // The tag view shows a branch of the selected file; showing the same
+    // place of the same file again (after a save, an edit, an undo, a new
+    // filter) keeps the tag selected there, the collapsed branches and the
+    // scroll position.
+    void showTagView(wt::tTagTree* tree);
+    void keepTagViewState();
     void reselect();
     TRenderView* newRenderView();
     // Sizes and moves a window about to open clear of this one and of the
@@ -359,6 +366,14 @@ class TTune : public QMainWindow {
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
     void modifiedChanged(const wt::tTagFile* file);
+    struct TagViewPlace {
+        const wt::tTagFile* File = nullptr;
+        std::string Path; // of the shown branch in the file's tree
+        bool operator==(const TagViewPlace&) const = default;
+    };
+    TagViewPlace shownTagPlace_;
+    TagViewPlace keptTagPlace_;
+    tTagTreeView::ViewState keptTagState_;
     // Told of a tree about to be freed: the frame queue, the previews and the
     // terrain viewer let go of it.
     void forgetTree(const wt::tTagTree* tree);

@@ -180,6 +180,7 @@ void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
     }
     // Nothing may point into the tree that was taken out.
     ClearPreviews();
+    keepTagViewState();
     TagView1->ShowBranch(nullptr);
     tTagTree* select = place.OnNode ? NodeAtPath(root, place.Node) : nullptr;
     TerraFiles1->RefreshFile(fileNode, select, true);
