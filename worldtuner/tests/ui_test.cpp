@@ -1382,10 +1382,10 @@ TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
             if (DisplayPath(view->NodeOf(*it)) == displayPath) return *it;
         return nullptr;
     };
-    // The user folds the water away, picks the haze colour and scrolls down.
+    // The user folds the water away, picks the haze height and scrolls down.
     ASSERT_NE(shownItem("WATR"), nullptr);
     shownItem("WATR")->setExpanded(false);
-    ASSERT_NE(selectTag("ATLI.GHAZ.HCOL"), nullptr);
+    ASSERT_NE(selectTag("ATLI.GHAZ.HHH "), nullptr);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     const int scroll = view->verticalScrollBar()->value();
     ASSERT_GT(scroll, 0);
@@ -1410,8 +1410,9 @@ TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
         command();
         QApplication::processEvents();
         ASSERT_NE(view->currentItem(), nullptr);
-        EXPECT_EQ(DisplayPath(view->SelectedNode()), "ATLI.GHAZ.HCOL");
-        EXPECT_EQ(tune->ValueGrid->rowCount(), rows); // its values are shown
+        EXPECT_EQ(DisplayPath(view->SelectedNode()), "ATLI.GHAZ.HHH ");
+        EXPECT_EQ(tune->ValueGrid->rowCount(), rows); // its values are shown, ready to be set
+        EXPECT_TRUE(tune->SetButton->isEnabled());
         ASSERT_NE(shownItem("WATR"), nullptr);
         EXPECT_FALSE(shownItem("WATR")->isExpanded());
         EXPECT_TRUE(shownItem("ATLI")->isExpanded());
