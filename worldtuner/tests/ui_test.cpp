@@ -70,6 +70,14 @@ struct PeekingPrompter : common::ScriptedPrompter {
         if (onMessage) onMessage(text);
         ScriptedPrompter::message(title, text, icon);
     }
+    // Runs while a question is up, as the user thinks it over (the window's
+    // timers go on meanwhile, as under a real box).
+    std::function<void(const std::string&)> onAsk;
+    common::Answer ask(const std::string& title, const std::string& text, common::Buttons buttons,
+                       common::Icon icon) override {
+        if (onAsk) onAsk(text);
+        return ScriptedPrompter::ask(title, text, buttons, icon);
+    }
 };
 
 struct Window : ::testing::Test {
@@ -576,6 +584,57 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(i) + ".bmp"))) << i;
     EXPECT_EQ(prompter.log.back().text, "No more frames to render.");
     EXPECT_EQ(dry, 1); // once, for the whole queue
+}
+
+// While the user is asked whether to stop the frame queue, nothing moves
+// on behind the question: no further frame starts, and no end-of-queue box
+// comes up over it. Cancel goes on with the queue; OK stops it at once.
+TEST_F(Window, StoppingTheFrameQueueHoldsItWhileTheUserIsAsked) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
+        auto* w = static_cast<tWorldTree*>(f.Root.get());
+        w->SetRenderPath("Waiting");
+        w->SetFrameNumber(i - 1);
+        f.Save();
+        names.push_back(f.FileName);
+    }
+    open(names);
+    auto colour = [&](int i) { return tune->TerraFiles1->topLevelItem(i)->foreground(0).color(); };
+    const QColor waiting(0, 0, 255), done(0, 128, 0);
+    tune->DualProcessorAction->trigger();
+    QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+    ASSERT_TRUE(tune->FrameTimer->isActive());
+    std::vector<std::string> duringQuestion;
+    prompter.onMessage = [&](const std::string& text) {
+        if (prompter.log.empty() || prompter.log.back().kind != "ask") return;
+        duringQuestion.push_back(text);
+    };
+    // The user thinks it over for as long as the running frames take and
+    // more (a moment longer than the queue's polls take to see them done).
+    prompter.onAsk = [&](const std::string&) {
+        QTest::qWaitFor([&] { return colour(2) != waiting || !duringQuestion.empty(); }, 4000);
+        EXPECT_EQ(colour(2), waiting);
+        EXPECT_EQ(colour(3), waiting);
+    };
+    prompter.answers.push_back(common::Answer::Cancel);
+    tune->StopRenderAction->trigger();
+    EXPECT_TRUE(duringQuestion.empty()) << duringQuestion.front();
+    // Cancelled: the queue goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(2) != waiting; }, 10000));
+    prompter.onAsk = nullptr;
+    prompter.answers.push_back(common::Answer::Ok);
+    tune->StopRenderAction->trigger();
+    EXPECT_TRUE(duringQuestion.empty()) << duringQuestion.front();
+    EXPECT_FALSE(tune->FrameTimer->isActive());
+    // Done, or waiting again when it was stopped while it rendered.
+    int finished = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(colour(i) == done || colour(i) == waiting) << i;
+        finished += colour(i) == done ? 1 : 0;
+    }
+    EXPECT_GE(finished, 1);
 }
 
 // A frame whose file is closed while Terragen renders it: the queue lets go
