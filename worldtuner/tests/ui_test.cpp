@@ -1152,7 +1152,7 @@ TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
 // and clear of the main window and of the windows opened before it while the
 // screen has room for that. Per window the expected outcome: 'C' clear of all,
 // 'M' clear of the main window only, 'O' over the main window but clear of the
-// others.
+// others, 'X' over both where the screen is full.
 TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
     struct Opening {
         const char* name;
@@ -1166,8 +1166,8 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         {"Big Preview", QSize(808, 850), QSize(328, 370), true},
         {"Anim", QSize(768, 588), QSize(408, 328), false},
         {"terrain viewer", QSize(708, 748), QSize(408, 328), false},
-        {"render view 1", QSize(528, 448), QSize(384, 268), false},
-        {"render view 2", QSize(528, 448), QSize(384, 268), false},
+        {"render view 1", QSize(528, 448), QSize(408, 368), false},
+        {"render view 2", QSize(528, 448), QSize(408, 368), false},
     };
     const QSize mainSize(873, 640);
     auto centred = [&](const QRect& screen) {
@@ -1183,12 +1183,12 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         // The window manager centres the main window: no room beside it.
         {QRect(0, 0, 1366, 768), centred(QRect(0, 0, 1366, 768)), "OOOOO"},
         {QRect(0, 0, 1366, 768), QRect(QPoint(0, 0), mainSize), "CMOOO"},
-        {QRect(0, 0, 1600, 1000), centred(QRect(0, 0, 1600, 1000)), "COOOO"},
+        {QRect(0, 0, 1600, 1000), centred(QRect(0, 0, 1600, 1000)), "COOOX"},
         {QRect(0, 0, 1920, 1080), centred(QRect(0, 0, 1920, 1080)), "CCCCO"},
         // A panel at the top; the main window against the left edge.
         {QRect(0, 30, 1920, 1050), QRect(QPoint(0, 30), mainSize), "CCMMM"},
         // A main window across the whole width, high on the screen.
-        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMM"},
+        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " main at " +
@@ -1481,4 +1481,28 @@ TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
         EXPECT_NE(m.kind, "message") << m.text;
     EXPECT_EQ(suitetest::readText(path), savedImage(file(0))); // saved halved
     EXPECT_NE(suitetest::readText(path), suitetest::readText(dir.file("copy.tgw")));
+}
+
+// A file named relative to the working folder (as on the command line) is
+// saved in its place and renders beside it, like any other.
+TEST_F(Window, AFileOpenedByARelativeNameIsSavedInItsPlace) {
+    const std::string path = write("w.tgw", worldFile(World{}));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.str());
+    tune->OpenFiles({"w.tgw"});
+    std::filesystem::current_path(before);
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, path);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw");
+    const std::string loaded = suitetest::readText(path);
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tune->HalveScaleButton->click();
+    ASSERT_TRUE(tune->IsModified(file(0)));
+    prompter.log.clear();
+    prompter.answers.push_back(common::Answer::Yes); // Save
+    tune->CloseAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_EQ(prompter.log[0].kind, "ask"); // no save dialog
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+    EXPECT_NE(suitetest::readText(path), loaded);
 }

@@ -34,8 +34,9 @@ TRenderView* TTune::newRenderView() {
     view->setWindowFlag(Qt::Window);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->Renderer.DashSwitches = DashSwitchesAction->isChecked();
-    // Each render window opens clear of the main window and of the others.
-    placeWindow(view, QSize(320, 240));
+    // Each render window opens clear of the main window and of the others,
+    // tall enough for its text about the render.
+    placeWindow(view, QSize(400, 340));
     RenderViews.push_back(view);
     connect(view, &TRenderView::closed, this, [this](TRenderView* v) {
         RenderViews.erase(std::remove(RenderViews.begin(), RenderViews.end(), v), RenderViews.end());
