@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -67,6 +68,14 @@ struct PeekingPrompter : common::ScriptedPrompter {
     void message(const std::string& title, const std::string& text, common::Icon icon) override {
         if (onMessage) onMessage(text);
         ScriptedPrompter::message(title, text, icon);
+    }
+    // Runs while a question is up, as the user thinks it over (the window's
+    // timers go on meanwhile, as under a real box).
+    std::function<void(const std::string&)> onAsk;
+    common::Answer ask(const std::string& title, const std::string& text, common::Buttons buttons,
+                       common::Icon icon) override {
+        if (onAsk) onAsk(text);
+        return ScriptedPrompter::ask(title, text, buttons, icon);
     }
 };
 
@@ -576,6 +585,57 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     EXPECT_EQ(dry, 1); // once, for the whole queue
 }
 
+// While the user is asked whether to stop the frame queue, nothing moves
+// on behind the question: no further frame starts, and no end-of-queue box
+// comes up over it. Cancel goes on with the queue; OK stops it at once.
+TEST_F(Window, StoppingTheFrameQueueHoldsItWhileTheUserIsAsked) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
+        auto* w = static_cast<tWorldTree*>(f.Root.get());
+        w->SetRenderPath("Waiting");
+        w->SetFrameNumber(i - 1);
+        f.Save();
+        names.push_back(f.FileName);
+    }
+    open(names);
+    auto colour = [&](int i) { return tune->TerraFiles1->topLevelItem(i)->foreground(0).color(); };
+    const QColor waiting(0, 0, 255), done(0, 128, 0);
+    tune->DualProcessorAction->trigger();
+    QTest::mouseClick(tune->StartFramesButton, Qt::LeftButton);
+    ASSERT_TRUE(tune->FrameTimer->isActive());
+    std::vector<std::string> duringQuestion;
+    prompter.onMessage = [&](const std::string& text) {
+        if (prompter.log.empty() || prompter.log.back().kind != "ask") return;
+        duringQuestion.push_back(text);
+    };
+    // The user thinks it over for as long as the running frames take and
+    // more (a moment longer than the queue's polls take to see them done).
+    prompter.onAsk = [&](const std::string&) {
+        QTest::qWaitFor([&] { return colour(2) != waiting || !duringQuestion.empty(); }, 4000);
+        EXPECT_EQ(colour(2), waiting);
+        EXPECT_EQ(colour(3), waiting);
+    };
+    prompter.answers.push_back(common::Answer::Cancel);
+    tune->StopRenderAction->trigger();
+    EXPECT_TRUE(duringQuestion.empty()) << duringQuestion.front();
+    // Cancelled: the queue goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(2) != waiting; }, 10000));
+    prompter.onAsk = nullptr;
+    prompter.answers.push_back(common::Answer::Ok);
+    tune->StopRenderAction->trigger();
+    EXPECT_TRUE(duringQuestion.empty()) << duringQuestion.front();
+    EXPECT_FALSE(tune->FrameTimer->isActive());
+    // Done, or waiting again when it was stopped while it rendered.
+    int finished = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(colour(i) == done || colour(i) == waiting) << i;
+        finished += colour(i) == done ? 1 : 0;
+    }
+    EXPECT_GE(finished, 1);
+}
+
 // A frame whose file is closed while Terragen renders it: the queue lets go
 // of the freed world, and the file opened next is not marked by the late render.
 TEST_F(Window, ClosingAFrameWhileItRenders) {
@@ -1079,34 +1139,121 @@ TEST(FirstStart, AnEmptyHomeStartsWithoutAnyMessage) {
     if (!savedXdg.empty()) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
 
-TEST(Placement, WindowsOpenInsideTheScreenAndClearOfTheMainWindow) {
+// The program's windows opened one after another on screens of several sizes:
+// each opens inside the screen's available area, at least at its least size,
+// and clear of the main window and of the windows opened before it while the
+// screen has room for that. Per window the expected outcome: 'C' clear of all,
+// 'M' clear of the main window only, 'O' over the main window but clear of the
+// others, 'X' over both where the screen is full.
+TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
+    struct Opening {
+        const char* name;
+        QSize wanted;
+        QSize least;
+        bool square;
+    };
+    // Frame sizes (client area and decorations): the Big Preview keeps its
+    // picture square under a 50 pixel title and status bar.
+    const Opening windows[] = {
+        {"Big Preview", QSize(808, 850), QSize(328, 370), true},
+        {"Anim", QSize(768, 588), QSize(408, 328), false},
+        {"terrain viewer", QSize(708, 748), QSize(408, 328), false},
+        {"render view 1", QSize(528, 448), QSize(408, 368), false},
+        {"render view 2", QSize(528, 448), QSize(408, 368), false},
+    };
+    const QSize mainSize(873, 640);
+    auto centred = [&](const QRect& screen) {
+        return QRect(screen.topLeft() + QPoint((screen.width() - mainSize.width()) / 2,
+                                               (screen.height() - mainSize.height()) / 2),
+                     mainSize);
+    };
     struct Case {
         QRect screen;
         QRect main;
-        QSize wanted;
-        bool clear; // room enough beside the main window
+        std::string expected;
     } cases[] = {
-        // Big Preview (800 x 822 with its frame) on 1366 x 768: no side has room.
-        {QRect(0, 0, 1366, 740), QRect(250, 60, 873, 640), QSize(808, 850), false},
-        // On 1600 x 1000 it goes beside the main window, shrunk to the room there.
-        {QRect(0, 0, 1600, 970), QRect(367, 180, 873, 640), QSize(808, 850), true},
-        // A main window at the left leaves the whole right for it.
-        {QRect(0, 0, 1920, 1050), QRect(0, 0, 873, 640), QSize(808, 850), true},
-        // The Anim window below a main window that stands high.
-        {QRect(0, 0, 1366, 740), QRect(0, 0, 1366, 300), QSize(600, 400), true},
+        // The window manager centres the main window: no room beside it.
+        {QRect(0, 0, 1366, 768), centred(QRect(0, 0, 1366, 768)), "OOOOO"},
+        {QRect(0, 0, 1366, 768), QRect(QPoint(0, 0), mainSize), "CMOOO"},
+        {QRect(0, 0, 1600, 1000), centred(QRect(0, 0, 1600, 1000)), "COOOX"},
+        {QRect(0, 0, 1920, 1080), centred(QRect(0, 0, 1920, 1080)), "CCCCO"},
+        // A panel at the top; the main window against the left edge.
+        {QRect(0, 30, 1920, 1050), QRect(QPoint(0, 30), mainSize), "CCMMM"},
+        // A main window across the whole width, high on the screen.
+        {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMX"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen.width());
-        for (bool square : {false, true}) {
-            const QRect r = PlaceClearOf(c.screen, c.main, c.wanted, QSize(320, 340), square, square ? 42 : 0);
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " main at " +
+                     std::to_string(c.main.x()) + "," + std::to_string(c.main.y()));
+        std::vector<QRect> open;
+        std::string outcome;
+        for (const Opening& w : windows) {
+            SCOPED_TRACE(w.name);
+            const QRect r = PlaceClearOf(c.screen, c.main, open, w.wanted, w.least, w.square, w.square ? 42 : 0);
             EXPECT_TRUE(c.screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-            EXPECT_EQ(!r.intersects(c.main), c.clear);
-            EXPECT_GE(r.width(), 320);
-            if (square) EXPECT_EQ(r.height(), r.width() + 42);
+            EXPECT_GE(r.width(), w.least.width());
+            EXPECT_GE(r.height(), w.least.height());
+            EXPECT_LE(r.width(), w.wanted.width());
+            EXPECT_LE(r.height(), w.wanted.height());
+            if (w.square) EXPECT_EQ(r.height(), r.width() + 42);
+            bool overOthers = false;
+            for (const QRect& o : open)
+                overOthers = overOthers || r.intersects(o);
+            outcome += r.intersects(c.main) ? (overOthers ? 'X' : 'O') : (overOthers ? 'M' : 'C');
+            open.push_back(r);
         }
+        EXPECT_EQ(outcome, c.expected);
     }
+    // A screen smaller than the window: cut to the screen, never off it.
+    const QRect tiny(0, 0, 640, 480);
+    const QRect r = PlaceClearOf(tiny, QRect(0, 0, 640, 480), {}, QSize(808, 850), QSize(328, 370), true, 42);
+    EXPECT_TRUE(tiny.contains(r));
 }
 
+// The windows opened through their commands on a 1600 x 1000 screen with the
+// main window in its middle, where the window manager puts it.
+TEST_F(Window, WindowsOpenClearOfTheMainWindowAndOfEachOther) {
+    tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
+    const QRect screen(0, 0, 1600, 1000);
+    tune->ScreenArea = screen;
+    const QSize mainSize = tune->frameGeometry().size();
+    tune->move((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2);
+    QTRY_COMPARE(tune->frameGeometry().topLeft(),
+                 QPoint((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2));
+    const std::string world = write("w.tgw", worldFile(World{}));
+    std::vector<int> e(9, 0);
+    open({world, write("t.ter", terrainFile(3, 3, e, 256, 0))});
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+
+    std::vector<std::pair<std::string, QWidget*>> opened;
+    auto expectPlaced = [&](const std::string& name, QWidget* w, bool clearOfMain) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect r = w->frameGeometry();
+        const std::string at = std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                               std::to_string(r.width()) + "x" + std::to_string(r.height());
+        EXPECT_TRUE(screen.contains(r)) << at;
+        EXPECT_EQ(r.intersects(tune->frameGeometry()), !clearOfMain) << at;
+        for (const auto& [other, o] : opened)
+            EXPECT_FALSE(r.intersects(o->frameGeometry())) << at << " over " << other;
+        opened.emplace_back(name, w);
+    };
+    tune->BigPreview->setChecked(true);
+    expectPlaced("Big Preview", tune->PreviewWindow, true);
+    tune->CreateAnimationAction->trigger();
+    expectPlaced("Anim", tune->Anim, false); // no room for it beside the main window
+    tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(0));
+    tune->PageControl1->setCurrentWidget(tune->TerrainSheet);
+    QTest::mouseClick(tune->EditTerrainButton, Qt::LeftButton);
+    expectPlaced("terrain viewer", tune->TerrainViewer, false);
+    QTest::mouseClick(tune->RenderImageButton, Qt::LeftButton);
+    ASSERT_EQ(tune->RenderViews.size(), 1u);
+    expectPlaced("render view", tune->RenderViews.front(), false);
+    for (const auto& [name, w] : opened)
+        EXPECT_GE(w->width(), 320) << name;
+    tune->RenderViews.front()->close();
+}
 
 TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
     // A terrain from 0 to 8 units: its slider reaches about 8.8 units at most.
@@ -1270,4 +1417,84 @@ TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
     EXPECT_FALSE(tune->isVisible());
     EXPECT_EQ(passes, 1); // not the eight passes left
     big.ProcessMessages = showPass;
+}
+
+// Commands that rebuild the tag view keep what the user made of it: the
+// selected tag (and its values in the grid), the collapsed branches and the
+// scroll position.
+TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
+    const std::string path = write("w.tgw", worldFile(World{}));
+    open({path});
+    tune->PageControl1->setCurrentWidget(tune->EditSheet);
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tTagTreeView* view = tune->TagView1;
+    auto shownItem = [&](const std::string& displayPath) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (DisplayPath(view->NodeOf(*it)) == displayPath) return *it;
+        return nullptr;
+    };
+    // The user folds the water away, picks the haze height and scrolls down.
+    ASSERT_NE(shownItem("WATR"), nullptr);
+    shownItem("WATR")->setExpanded(false);
+    ASSERT_NE(selectTag("ATLI.GHAZ.HHH "), nullptr);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const int scroll = view->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    const int rows = tune->ValueGrid->rowCount();
+    ASSERT_GT(rows, 0);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> commands{
+        {"Save As", [&] {
+             prompter.files.push_back(dir.file("copy.tgw"));
+             tune->SaveAsAction->trigger();
+         }},
+        {"Halve Scale", [&] { tune->HalveScaleButton->click(); }},
+        {"Undo", [&] { tune->UndoAction->trigger(); }},
+        {"Redo", [&] { tune->RedoAction->trigger(); }},
+        {"Save As again", [&] {
+             prompter.files.push_back(path);
+             tune->SaveAsAction->trigger();
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        command();
+        QApplication::processEvents();
+        ASSERT_NE(view->currentItem(), nullptr);
+        EXPECT_EQ(DisplayPath(view->SelectedNode()), "ATLI.GHAZ.HHH ");
+        EXPECT_EQ(tune->ValueGrid->rowCount(), rows); // its values are shown, ready to be set
+        EXPECT_TRUE(tune->SetButton->isEnabled());
+        ASSERT_NE(shownItem("WATR"), nullptr);
+        EXPECT_FALSE(shownItem("WATR")->isExpanded());
+        EXPECT_TRUE(shownItem("ATLI")->isExpanded());
+        EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+    }
+    for (const auto& m : prompter.log)
+        EXPECT_NE(m.kind, "message") << m.text;
+    EXPECT_EQ(suitetest::readText(path), savedImage(file(0))); // saved halved
+    EXPECT_NE(suitetest::readText(path), suitetest::readText(dir.file("copy.tgw")));
+}
+
+// A file named relative to the working folder (as on the command line) is
+// saved in its place and renders beside it, like any other.
+TEST_F(Window, AFileOpenedByARelativeNameIsSavedInItsPlace) {
+    const std::string path = write("w.tgw", worldFile(World{}));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.str());
+    tune->OpenFiles({"w.tgw"});
+    std::filesystem::current_path(before);
+    ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
+    EXPECT_EQ(file(0)->FileName, path);
+    EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw");
+    const std::string loaded = suitetest::readText(path);
+    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
+    tune->HalveScaleButton->click();
+    ASSERT_TRUE(tune->IsModified(file(0)));
+    prompter.log.clear();
+    prompter.answers.push_back(common::Answer::Yes); // Save
+    tune->CloseAction->trigger();
+    ASSERT_EQ(prompter.log.size(), 1u);
+    EXPECT_EQ(prompter.log[0].kind, "ask"); // no save dialog
+    EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+    EXPECT_NE(suitetest::readText(path), loaded);
 }

@@ -1,14 +1,56 @@
 #include "ui/placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <tuple>
 
-QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, QSize wanted, QSize least, bool square,
-                   int squareExtra) {
+namespace {
+
+long overlap(const QRect& a, const QRect& b) {
+    const QRect c = a.intersected(b);
+    return c.isEmpty() ? 0 : long(c.width()) * c.height();
+}
+
+// The largest rectangles of `area` that meet none of `obstacles`: each
+// obstacle splits every room it meets into the parts left, right, above and
+// below it, and a part lying within another is dropped.
+std::vector<QRect> freeRooms(const QRect& area, const std::vector<QRect>& obstacles) {
+    std::vector<QRect> rooms{area};
+    for (const QRect& o : obstacles) {
+        if (o.isEmpty()) continue;
+        std::vector<QRect> parts;
+        for (const QRect& r : rooms) {
+            if (!r.intersects(o)) {
+                parts.push_back(r);
+                continue;
+            }
+            if (o.left() > r.left()) parts.emplace_back(r.topLeft(), QPoint(o.left() - 1, r.bottom()));
+            if (o.right() < r.right()) parts.emplace_back(QPoint(o.right() + 1, r.top()), r.bottomRight());
+            if (o.top() > r.top()) parts.emplace_back(r.topLeft(), QPoint(r.right(), o.top() - 1));
+            if (o.bottom() < r.bottom()) parts.emplace_back(QPoint(r.left(), o.bottom() + 1), r.bottomRight());
+        }
+        rooms.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            bool inside = false;
+            for (std::size_t j = 0; j < parts.size() && !inside; ++j)
+                inside = j != i && parts[j].contains(parts[i]) && (parts[j] != parts[i] || j < i);
+            if (!inside) rooms.push_back(parts[i]);
+        }
+    }
+    return rooms;
+}
+
+} // namespace
+
+QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::vector<QRect>& others, QSize wanted,
+                   QSize least, bool square, int squareExtra) {
+    if (available.isEmpty()) return QRect(available.topLeft(), wanted);
     wanted = wanted.boundedTo(available.size());
+    least = least.boundedTo(wanted);
     auto fit = [&](QSize room) {
         QSize s = wanted.boundedTo(room);
         if (square) {
@@ -17,50 +59,105 @@ QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, QSize wanted,
         }
         return s;
     };
-    struct Side {
-        QRect room;
+
+    // Lower is better: covering more of the other windows (each by the part
+    // of it that is hidden; the main window counts twice), a smaller window,
+    // farther from the main window, lower on the screen (the room below stays
+    // free for the next window), farther along.
+    using Score = std::tuple<double, long, int, int, int>;
+    auto hidden = [](const QRect& r, const QRect& w) {
+        return w.isEmpty() ? 0.0 : double(overlap(r, w)) / (double(w.width()) * w.height());
     };
-    const QRect right(QPoint(mainFrame.right() + 1, available.top()), available.bottomRight());
-    const QRect left(available.topLeft(), QPoint(mainFrame.left() - 1, available.bottom()));
-    const QRect below(QPoint(available.left(), mainFrame.bottom() + 1), available.bottomRight());
-    const QRect above(available.topLeft(), QPoint(available.right(), mainFrame.top() - 1));
+    auto score = [&](const QRect& r) {
+        double covered = 2 * hidden(r, mainFrame);
+        for (const QRect& o : others)
+            covered += hidden(r, o);
+        const int dx = std::max({0, mainFrame.left() - r.right() - 1, r.left() - mainFrame.right() - 1});
+        const int dy = std::max({0, mainFrame.top() - r.bottom() - 1, r.top() - mainFrame.bottom() - 1});
+        return Score{covered, -long(r.width()) * r.height(), dx + dy, r.top() - available.top(),
+                     std::abs(r.left() - mainFrame.left())};
+    };
+    std::vector<QRect> all{mainFrame};
+    all.insert(all.end(), others.begin(), others.end());
     QRect best;
-    long bestArea = -1;
-    for (const QRect& room : {right, left, below, above}) {
-        if (room.width() <= 0 || room.height() <= 0) continue;
-        const QSize s = fit(room.size());
-        if (s.width() < least.width() || s.height() < least.height()) continue;
-        const long area = long(s.width()) * s.height();
-        if (area <= bestArea) continue;
-        // Level with the main window where the room allows, else as near as it can.
-        QPoint at = room.topLeft();
-        if (room == right || room == left) {
-            at.setY(std::clamp(mainFrame.top(), room.top(), room.bottom() + 1 - s.height()));
-            if (room == left) at.setX(room.right() + 1 - s.width());
-        } else {
-            at.setX(std::clamp(mainFrame.left(), room.left(), room.right() + 1 - s.width()));
-            if (room == above) at.setY(room.bottom() + 1 - s.height());
+    Score bestScore{};
+    bool found = false;
+    // Places of a window of size `s` within `room`: next to the main window,
+    // against the room's edges, and against the edges of the windows.
+    auto tryIn = [&](const QRect& room, QSize s) {
+        if (s.width() < least.width() || s.height() < least.height()) return;
+        if (s.width() > room.width() || s.height() > room.height()) return;
+        const int maxX = room.right() + 1 - s.width();
+        const int maxY = room.bottom() + 1 - s.height();
+        auto near = [](int lo, int hi, int mainLo, int mainHi, int length) {
+            if (lo > mainHi) return lo;
+            if (hi + length - 1 < mainLo) return hi;
+            return std::clamp(mainLo, lo, hi);
+        };
+        std::vector<int> xs{near(room.left(), maxX, mainFrame.left(), mainFrame.right(), s.width()), room.left(), maxX};
+        std::vector<int> ys{near(room.top(), maxY, mainFrame.top(), mainFrame.bottom(), s.height()), room.top(), maxY};
+        for (const QRect& o : all) {
+            xs.insert(xs.end(), {o.right() + 1, o.left() - s.width()});
+            ys.insert(ys.end(), {o.bottom() + 1, o.top() - s.height()});
         }
-        best = QRect(at, s);
-        bestArea = area;
+        for (int x : xs)
+            for (int y : ys) {
+                const QRect r(QPoint(std::clamp(x, room.left(), maxX), std::clamp(y, room.top(), maxY)), s);
+                const Score sc = score(r);
+                if (!found || sc < bestScore) {
+                    best = r;
+                    bestScore = sc;
+                    found = true;
+                }
+            }
+    };
+
+    // The largest room clear of every window.
+    for (const QRect& room : freeRooms(available, all))
+        tryIn(room, fit(room.size()));
+    if (found) return best;
+    // Else beside the main window or anywhere, over as little as can be.
+    for (const QRect& room : freeRooms(available, {mainFrame})) {
+        tryIn(room, fit(room.size()));
+        tryIn(room, fit(least));
     }
-    if (bestArea >= 0) return best;
+    tryIn(available, fit(available.size()));
+    tryIn(available, fit(least));
+    if (found) return best;
     const QSize s = fit(available.size());
     return QRect(QPoint(available.right() + 1 - s.width(), available.top()), s);
 }
 
-void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool square, int squareExtra) {
-    QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
+std::vector<QRect> OtherWindowFrames(const QWidget* window, const QWidget* mainWindow) {
+    std::vector<QRect> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || w == mainWindow || !w->isVisible() || !w->isWindow()) continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog) continue;
+        out.push_back(w->frameGeometry());
+    }
+    return out;
+}
+
+void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool square, int squareExtra,
+                 QRect available) {
+    if (available.isEmpty()) {
+        QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        available = screen->availableGeometry();
+    }
     // The decorations around the client area: measured once shown, else estimated.
     QSize decoration(8, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 8);
     if (window->isVisible() && window->frameGeometry().size() != window->size())
         decoration = window->frameGeometry().size() - window->size();
+    else if (mainWindow->isVisible() && mainWindow->frameGeometry().size() != mainWindow->size())
+        decoration = mainWindow->frameGeometry().size() - mainWindow->size();
+    // What the window's layout needs, so nothing in it is cut.
+    if (!square) least = least.expandedTo(window->minimumSizeHint());
     const QSize wanted = window->size() + decoration;
-    const QRect frame =
-        PlaceClearOf(available, mainWindow->frameGeometry(), wanted, least + decoration, square,
-                     square ? squareExtra + decoration.height() - decoration.width() : 0);
+    const QRect frame = PlaceClearOf(available, mainWindow->frameGeometry(), OtherWindowFrames(window, mainWindow),
+                                     wanted, least + decoration, square,
+                                     square ? squareExtra + decoration.height() - decoration.width() : 0);
     window->resize(frame.size() - decoration);
     window->move(frame.topLeft());
 }

@@ -2,7 +2,9 @@
 #include "view/viewmodel.h"
 #include "ui/tgfileview.h"
 
+#include <QHash>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -12,6 +14,8 @@ using namespace wt;
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole;
+// A tag's name and its place among the namesakes of its branch.
+constexpr int kPlaceRole = Qt::UserRole + 1;
 
 QColor colourOf(const tRGBLeaf* leaf) {
     std::uint32_t c = leaf->GetColor();
@@ -74,11 +78,15 @@ QTreeWidgetItem* tTagTreeView::ItemFor(const tTagTree* node) const {
 
 void tTagTreeView::addNodes(QTreeWidgetItem* parent, tTagTree* first) {
     QList<QTreeWidgetItem*> items;
+    QHash<QByteArray, int> namesakes;
     for (tTagTree* n = first; n; n = n->Next) {
+        const QByteArray name = QByteArray::fromStdString(n->Name);
+        const int place = namesakes[name]++;
         if (n->Name == "SRFL" || !TagFilterShows(n, Filter)) continue;
         auto* item = new QTreeWidgetItem;
         item->setText(0, tagText(n->Caption(RawCaptions)));
         item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(n)));
+        item->setData(0, kPlaceRole, QString::fromLatin1(name.toHex()) + "#" + QString::number(place));
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (dynamic_cast<tStringLeaf*>(n)) flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
@@ -100,9 +108,44 @@ void tTagTreeView::ShowTags(tTagTree* first, QTreeWidgetItem* parentNode) {
 }
 
 void tTagTreeView::ShowBranch(tTagTree* branch) {
+    const bool again = branch && branch == branch_;
+    const ViewState state = again ? SaveState() : ViewState{};
     branch_ = branch;
     auto* b = dynamic_cast<tTagBranch*>(branch);
     ShowTags(b ? b->Head : nullptr, nullptr);
+    if (again) RestoreState(state);
+}
+
+// Read from the items alone: the nodes they point at may be gone already.
+QStringList tTagTreeView::placeOf(const QTreeWidgetItem* item) const {
+    QStringList place;
+    for (; item; item = item->parent())
+        place.prepend(item->data(0, kPlaceRole).toString());
+    return place;
+}
+
+tTagTreeView::ViewState tTagTreeView::SaveState() const {
+    ViewState state;
+    if (currentItem()) state.Current = placeOf(currentItem());
+    for (QTreeWidgetItemIterator it(const_cast<tTagTreeView*>(this)); *it; ++it)
+        if ((*it)->childCount() > 0 && !(*it)->isExpanded()) state.Collapsed.push_back(placeOf(*it));
+    state.Scroll = verticalScrollBar()->value();
+    state.ScrollAcross = horizontalScrollBar()->value();
+    return state;
+}
+
+void tTagTreeView::RestoreState(const ViewState& state) {
+    QTreeWidgetItem* current = nullptr;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const QStringList place = placeOf(*it);
+        if (state.Collapsed.contains(place)) (*it)->setExpanded(false);
+        if (!state.Current.isEmpty() && place == state.Current) current = *it;
+    }
+    if (current) setCurrentItem(current);
+    // The scroll bars take their new range first.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(state.Scroll);
+    horizontalScrollBar()->setValue(state.ScrollAcross);
 }
 
 void tTagTreeView::Recaption() {

@@ -4,6 +4,8 @@
 #pragma once
 #include "tagtree/tagtree.h"
 
+#include <QList>
+#include <QStringList>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -20,9 +22,23 @@ class tTagTreeView : public QTreeWidget {
     // (none: the change just runs). An error passes on.
     std::function<void(const std::string&, const std::function<void()>&)> RunEdit;
 
+    // What the user made of the view: the selected tag, the collapsed
+    // branches and the scroll position, each tag known by its place among
+    // its namesakes under the shown branch (so also in a rebuilt tree).
+    struct ViewState {
+        QStringList Current; // empty: no tag selected
+        QList<QStringList> Collapsed;
+        int Scroll = 0;
+        int ScrollAcross = 0;
+    };
+    ViewState SaveState() const;
+    // Selects, collapses and scrolls as saved, where the tags are still shown.
+    void RestoreState(const ViewState& state);
+
     // Fills the view from a branch's children (none: empties it).
     void ShowTags(wt::tTagTree* first, QTreeWidgetItem* parentNode = nullptr);
-    // Shows the children of `branch` again with the current filter.
+    // Shows the children of `branch` with the current filter; showing the
+    // branch shown already keeps the selection, collapsed branches and scroll.
     void ShowBranch(wt::tTagTree* branch);
     wt::tTagTree* ShownBranch() const { return branch_; }
     void Recaption();
@@ -54,6 +70,7 @@ class tTagTreeView : public QTreeWidget {
     void endTextEdit(QTreeWidgetItem* item, const QString& text);
     void restoreCaption(QTreeWidgetItem* item);
     void addNodes(QTreeWidgetItem* parent, wt::tTagTree* first);
+    QStringList placeOf(const QTreeWidgetItem* item) const;
 
     wt::tTagTree* branch_ = nullptr;
     QTreeWidgetItem* editing_ = nullptr;

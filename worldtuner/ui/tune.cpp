@@ -5,6 +5,8 @@
 // tune_preview.cpp.
 #include "ui/tune.h"
 
+#include "edit/edit.h"
+
 #include "common/qt/helppages.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
@@ -119,6 +121,8 @@ TTune::TTune(Setup setup)
     for (tTGFileView* view : {TerraFiles1, TerrainFiles}) {
         view->OnClosing = [this](tTagFile* f) {
             forgetTree(f->Root.get());
+            if (keptTagPlace_.File == f) keptTagPlace_ = {};
+            if (shownTagPlace_.File == f) shownTagPlace_ = {};
             auto it = stacks_.find(f);
             if (it != stacks_.end()) {
                 QUndoStack* stack = it->second;
@@ -278,7 +282,7 @@ void TTune::buildPages() {
     TerraFiles1->PropertiesView = TagView1;
     connect(TagFilter, &QLineEdit::textChanged, this, [this](const QString& t) {
         TagView1->Filter = ss(t);
-        TagView1->ShowBranch(TerraFiles1->SelectedTree());
+        showTagView(TerraFiles1->SelectedTree());
     });
     connect(TagView1, &QTreeWidget::currentItemChanged, this, [this] { guard([this] { TagView1Change(); }); });
     connect(TagView1, &tTagTreeView::hovered, this, [this](const QString& t) { StatusPanels[5]->setText(t); });
@@ -373,6 +377,10 @@ bool TTune::execDialog(QDialog& d) {
     return d.exec() == QDialog::Accepted;
 }
 
+void TTune::placeWindow(QWidget* window, QSize least, bool square, int squareExtra) {
+    PlaceBeside(window, this, least, square, squareExtra, ScreenArea);
+}
+
 const WtOptions& TTune::Options() const {
     return OptionsDlg->Options;
 }
@@ -423,6 +431,22 @@ void TTune::refreshSelectedFile(tTagTree* select) {
     TerraFiles1->RefreshFile(TerraFiles1->FileNodeOf(item), select);
 }
 
+void TTune::keepTagViewState() {
+    if (!TagView1->ShownBranch()) return;
+    keptTagState_ = TagView1->SaveState();
+    keptTagPlace_ = shownTagPlace_;
+}
+
+void TTune::showTagView(tTagTree* tree) {
+    keepTagViewState();
+    TagView1->ShowBranch(tree);
+    tTagFile* file = SelectedFile();
+    if (!tree || !file) return;
+    const TagViewPlace place{file, PathInTree(file->Root.get(), tree)};
+    if (place == keptTagPlace_) TagView1->RestoreState(keptTagState_);
+    shownTagPlace_ = place;
+}
+
 void TTune::reselect() {
     TerraFiles1Change();
 }
@@ -440,7 +464,7 @@ void TTune::setFileCommandsEnabled(bool on) {
 void TTune::TerraFiles1Change() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     tTagTree* tree = TerraFiles1->SelectedTree();
-    TagView1->ShowBranch(tree);
+    showTagView(tree);
 
     for (QWidget* w : std::initializer_list<QWidget*>{UpButton, DownButton, DeleteButton, RescaleButton,
                                                       RenderImageButton, RenderTerrainButton,
@@ -494,8 +518,11 @@ void TTune::TerraFiles1Change() {
         PreviewSelection(layer);
     else
         ClearPreviews();
-    SetButton->setEnabled(false);
-    PickColourButton->setEnabled(false);
+    // A tag still selected after the view was shown again keeps its buttons.
+    if (!TagView1->currentItem()) {
+        SetButton->setEnabled(false);
+        PickColourButton->setEnabled(false);
+    }
     DeleteLayerAction->setEnabled(DeleteButton->isEnabled());
     MoveUpAction->setEnabled(UpButton->isEnabled());
     MoveDownAction->setEnabled(DownButton->isEnabled());

@@ -10,10 +10,12 @@
 #include "ui/editpage.h"
 #include "ui/leftpanels.h"
 #include "ui/renderingpage.h"
+#include "ui/tagtreeview.h"
 #include "ui/terrainpage.h"
 #include "ui/tunepage.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -307,6 +309,9 @@ class TTune : public QMainWindow {
     // modal loop (return false for Cancel).
     std::function<std::optional<unsigned>(unsigned)> chooseColour;
     std::function<bool(QDialog&)> runDialog;
+    // The screen area the other windows open in (empty: the available area
+    // of the main window's screen).
+    QRect ScreenArea;
 
     // ---- preview side (drawing, choice, water slider, big preview)
     void PreviewChoiceChange();
@@ -343,8 +348,17 @@ class TTune : public QMainWindow {
     void fillAtmosphereGroup(wt::tTagTree* atli);
     void setFileCommandsEnabled(bool on);
     void refreshSelectedFile(wt::tTagTree* select = nullptr);
+    // The tag view shows a branch of the selected file; showing the same
+    // place of the same file again (after a save, an edit, an undo, a new
+    // filter) keeps the tag selected there, the collapsed branches and the
+    // scroll position.
+    void showTagView(wt::tTagTree* tree);
+    void keepTagViewState();
     void reselect();
     TRenderView* newRenderView();
+    // Sizes and moves a window about to open clear of this one and of the
+    // other open windows.
+    void placeWindow(QWidget* window, QSize least, bool square = false, int squareExtra = 0);
     wt::tTagTree* selectedWorldRoot() const;
     std::vector<wt::QueueFile> queueFiles() const;
     // The folder for the generated files of the selected world.
@@ -352,6 +366,14 @@ class TTune : public QMainWindow {
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
     void modifiedChanged(const wt::tTagFile* file);
+    struct TagViewPlace {
+        const wt::tTagFile* File = nullptr;
+        std::string Path; // of the shown branch in the file's tree
+        bool operator==(const TagViewPlace&) const = default;
+    };
+    TagViewPlace shownTagPlace_;
+    TagViewPlace keptTagPlace_;
+    tTagTreeView::ViewState keptTagState_;
     // Told of a tree about to be freed: the frame queue, the previews and the
     // terrain viewer let go of it.
     void forgetTree(const wt::tTagTree* tree);

@@ -12,7 +12,6 @@
 #include "terrain/terramap.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
-#include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
 #include "ui/tagtreeview.h"
@@ -181,6 +180,7 @@ void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
     }
     // Nothing may point into the tree that was taken out.
     ClearPreviews();
+    keepTagViewState();
     TagView1->ShowBranch(nullptr);
     tTagTree* select = place.OnNode ? NodeAtPath(root, place.Node) : nullptr;
     TerraFiles1->RefreshFile(fileNode, select, true);
@@ -395,7 +395,7 @@ void TTune::StorePathClick() {
 
 void TTune::EditTerrainClick() {
     if (tMapTree* terrain = SelectedTerrain()) {
-        if (!TerrainViewer->isVisible()) PlaceBeside(TerrainViewer, this, QSize(400, 300));
+        if (!TerrainViewer->isVisible()) placeWindow(TerrainViewer, QSize(400, 300));
         TerrainViewer->ShowTerrain(terrain);
     }
 }

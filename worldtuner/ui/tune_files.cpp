@@ -71,7 +71,12 @@ void TTune::OpenFiles(const std::vector<std::string>& names) {
     QTreeWidgetItem* first = nullptr;
     std::vector<QTreeWidgetItem*> added;
     try {
-        for (const std::string& n : names) {
+        for (const std::string& given : names) {
+            // A name relative to the working folder (from the command line)
+            // is kept whole: saves and renders go beside the file.
+            std::error_code ec;
+            std::filesystem::path whole = std::filesystem::absolute(given, ec);
+            const std::string n = ec || given.empty() ? given : whole.lexically_normal().string();
             // A file that is open already is read again in its place, after
             // its unsaved changes have been dealt with.
             if (tTagFile* open = openFileNamed(n)) {
@@ -131,6 +136,7 @@ void TTune::CompareWithClick() {
     auto* view = new TTextView(prompter_, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->Memo1->setPlainText(tagText(text));
+    placeWindow(view, QSize(400, 300));
     view->show();
 }
 

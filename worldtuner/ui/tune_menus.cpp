@@ -3,7 +3,6 @@
 #include "ui/tune.h"
 
 #include "ui/anim.h"
-#include "ui/placement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -162,7 +161,7 @@ void TTune::buildMenus() {
     on(OpenTerrainAction, [this] { FileOpenClick(3, "*.ter"); });
     on(SaveTerrainAction, [this] { SaveTerrainClick(); });
     on(CreateAnimationAction, [this] {
-        if (!Anim->isVisible()) PlaceBeside(Anim, this, QSize(400, 300));
+        if (!Anim->isVisible()) placeWindow(Anim, QSize(400, 300));
         Anim->show();
         Anim->raise();
     });

@@ -11,7 +11,6 @@
 #include "ui/previewwindow.h"
 #include "ui/terrainviewer.h"
 #include "ui/tune.h"
-#include "ui/placement.h"
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -89,7 +88,7 @@ void TTune::BigPreviewClick() {
         if (!PreviewWindow->isVisible()) {
             const int bar = PreviewWindow->StatusBar1->sizeHint().height();
             PreviewWindow->resize(800, 800 + bar);
-            PlaceBeside(PreviewWindow, this, QSize(320, 320 + bar), true, bar);
+            placeWindow(PreviewWindow, QSize(320, 320 + bar), true, bar);
         }
         PreviewWindow->show();
         PreviewWindow->raise();

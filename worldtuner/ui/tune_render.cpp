@@ -34,6 +34,9 @@ TRenderView* TTune::newRenderView() {
     view->setWindowFlag(Qt::Window);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->Renderer.DashSwitches = DashSwitchesAction->isChecked();
+    // Each render window opens clear of the main window and of the others,
+    // tall enough for its text about the render.
+    placeWindow(view, QSize(400, 340));
     RenderViews.push_back(view);
     connect(view, &TRenderView::closed, this, [this](TRenderView* v) {
         RenderViews.erase(std::remove(RenderViews.begin(), RenderViews.end(), v), RenderViews.end());
@@ -137,12 +140,18 @@ void TTune::StartFramesClick() {
 }
 
 void TTune::AbortFramesClick() {
-    const char* question = "This will cause Worldtuner to abandon waiting for any images that may be rendering, "
-                           "but will not close any copies of Terragen that may be running.  Are you sure you "
-                           "wish to do this?";
+    // The frames rendering are abandoned and their Terragen ended.
+    const char* question = "This will cause Worldtuner to abandon any images that are rendering and to close "
+                           "the copies of Terragen that render them.  Are you sure you wish to do this?";
+    // Nothing moves on while the user is asked: no frame starts, no box
+    // about the end of the queue comes up over the question.
+    const bool running = FrameTimer->isActive();
+    FrameTimer->stop();
     if (prompter_.ask("Worldtuner", question, common::Buttons::OkCancel, common::Icon::Question) !=
-        common::Answer::Ok)
+        common::Answer::Ok) {
+        if (running) FrameTimer->start();
         return;
+    }
     Terragen1->Stop();
     Frames->Abort();
     FrameTimer->stop();
