@@ -74,8 +74,9 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     done
     main=""
     boxes=""
-    # Up to 20 s for the main window, then 3 s more in which no message box may come up.
-    deadline=$((SECONDS + 20))
+    # Up to 90 s for the main window (a sanitizer build on a loaded machine starts slowly), then
+    # 3 s more in which no message box may come up.
+    deadline=$((SECONDS + 90))
     settle=""
     while [ $SECONDS -lt $deadline ]; do
         if ! kill -0 "$pid" 2> /dev/null; then break; fi
@@ -98,7 +99,7 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     elif ! kill -0 "$pid" 2> /dev/null; then
         fail "$prog ended on its first start: $(grep -v "^$" "$root/$prog.log" | head -n 30)"
     elif [ -z "$main" ]; then
-        fail "$prog showed no main window within 20 s"
+        fail "$prog showed no main window within 90 s"
     else
         echo "ok: $prog starts quietly"
     fi
