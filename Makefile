@@ -19,9 +19,14 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The tests' virtual display. -noreset: by default Xvfb resets when its last
+# client leaves, and a test that connects in that moment (tests start and end
+# side by side under ctest -j) is refused the display.
+XVFB_ARGS = -screen 0 1280x1024x24 -noreset
+
 test: deps
 	$(MAKE) build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && xvfb-run -a -s "$(XVFB_ARGS)" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of its own; the first report ends the test that made it.
@@ -42,7 +47,7 @@ $(SAN_BUILD)/build.ninja:
 test-sanitize: deps
 	$(MAKE) $(SAN_BUILD)/build.ninja
 	$(SAN_ENV) cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && $(SAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
+	cd $(SAN_BUILD) && $(SAN_ENV) xvfb-run -a -s "$(XVFB_ARGS)" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 # libFuzzer targets for every reader (clang, address and undefined-behaviour

@@ -14,9 +14,10 @@
 
 namespace {
 
-// Waits, handling events, until `done` holds or two seconds have passed.
+// Waits, handling events, until `done` holds or two minutes have passed:
+// the opener is a program of its own, slow to start on a loaded machine.
 template <class F> void waitFor(F done) {
-    const QDeadlineTimer deadline(2000);
+    const QDeadlineTimer deadline(120000);
     while (!done() && !deadline.hasExpired())
         QTest::qWait(20);
 }

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -87,10 +88,11 @@ TEST(IniFile, KeepsTheEncodingItWasReadIn) {
 }
 
 TEST(IniFile, FilesLoadAndSave) {
-    auto dir = std::filesystem::temp_directory_path() / "ini_test_dir";
-    std::filesystem::create_directories(dir);
+    // A folder of its own: runs of the suite side by side share the system's temporary folder.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ini_testXXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
     std::string path = (dir / "t.ini").string();
-    std::filesystem::remove(path);
     IniFile ini;
     std::string err;
     ASSERT_TRUE(ini.load(path, &err)) << "a missing file is an empty document";

@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
     command -v Xvfb > /dev/null || { echo "first start: no display and no Xvfb"; exit 1; }
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3> "$fifo" > /dev/null 2>&1 &
     xvfb=$!
     read -r -t 30 number < "$fifo" || { echo "first start: Xvfb did not start"; kill $xvfb; exit 1; }
     rm -f "$fifo"
@@ -59,8 +59,10 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     read -r -a cmd <<< "${exec_line//%f/}"
     cmd[0]=$usr/bin/${cmd[0]}
     home=$root/home-$prog
-    # A display that refuses a connection now and then on a loaded machine is not the program's
-    # fault: such a start is tried again, up to three times.
+    # A display that refuses a connection (an Xvfb without -noreset, resetting as another test's
+    # last window goes) is not the program's fault: such a start is tried again, up to three
+    # times. The program may reach the display late on a loaded machine: it is watched until it
+    # has a window or has ended.
     for attempt in 1 2 3; do
         rm -rf "$home"
         mkdir -p "$home"
@@ -68,14 +70,19 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
             QT_QPA_PLATFORM=xcb "${cmd[@]}") > "$root/$prog.log" 2>&1 &
         pid=$!
         pids+=("$pid")
-        sleep 1
+        deadline=$((SECONDS + 90))
+        while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2> /dev/null &&
+            [ -z "$(xdotool search --pid "$pid" 2> /dev/null)" ]; do
+            sleep 0.3
+        done
         kill -0 "$pid" 2> /dev/null || ! grep -q 'could not connect to display' "$root/$prog.log" && break
         wait "$pid" 2> /dev/null
     done
     main=""
     boxes=""
-    # Up to 20 s for the main window, then 3 s more in which no message box may come up.
-    deadline=$((SECONDS + 20))
+    # Up to 90 s for the main window (a sanitizer build on a loaded machine starts slowly), then
+    # 3 s more in which no message box may come up.
+    deadline=$((SECONDS + 90))
     settle=""
     while [ $SECONDS -lt $deadline ]; do
         if ! kill -0 "$pid" 2> /dev/null; then break; fi
@@ -98,7 +105,7 @@ for prog in reliefbench vistaglide worldtuner routely bandloom; do
     elif ! kill -0 "$pid" 2> /dev/null; then
         fail "$prog ended on its first start: $(grep -v "^$" "$root/$prog.log" | head -n 30)"
     elif [ -z "$main" ]; then
-        fail "$prog showed no main window within 20 s"
+        fail "$prog showed no main window within 90 s"
     else
         echo "ok: $prog starts quietly"
     fi

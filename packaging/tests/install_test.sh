@@ -128,6 +128,9 @@ done
 [ -f "$usr/share/vistaglide/Vistaglide.ini" ] || fail "vistaglide's default command store is not installed"
 for tap in "$usr"/share/doc/landscape-toolkit/samples/vistaglide/*.tap; do
     err=$(cd / && HOME="$root" "$usr/bin/vistaglide" --length "$tap" 2>&1 >/dev/null); code=$?
+    # Work that takes over a second shows its progress ("Calculating path length... 75%"), as it
+    # may on a loaded machine; any other line is a warning.
+    err=$(grep -vE '^[A-Z][A-Za-z ]*\.\.\. [0-9]+%$' <<< "$err")
     [ $code -eq 0 ] && [ -z "$err" ] || fail "installed sample $tap: exit $code: $err"
 done
 

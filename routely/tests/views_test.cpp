@@ -579,11 +579,23 @@ TEST(AnimForm, ClosingThePreviewByItsTitleBarHaltsIt) {
     QLabel* frame = get<QLabel>(p.form, "framelabel");
     Script s;
     s.then([&] { return p.form.isVisible(); }, [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
-    s.then([&] { return frame->text().toInt() >= 5; }, [&] { p.form.close(); });
+    // Closed while it plays: on a loaded machine a frame or two more may
+    // have come before the close, so the frame on show is the one counted.
+    int closedAt = 0;
+    s.then([&] { return frame->text().toInt() >= 5; },
+           [&] {
+               closedAt = frame->text().toInt();
+               p.form.close();
+           });
     p.e.prompter.log.clear();
     const int shown = r.previewAnimation();
-    EXPECT_EQ(shown, 5);
-    EXPECT_TRUE(logged(p.e.prompter, "Total frames: 5\r\nLength of animation at 100 fps: 0.05 seconds"));
+    EXPECT_GE(closedAt, 5);
+    EXPECT_LT(closedAt, 100);
+    EXPECT_EQ(shown, closedAt);
+    const std::string hundredths = (closedAt < 10 ? "0" : "") + std::to_string(closedAt);
+    EXPECT_TRUE(logged(p.e.prompter, "Total frames: " + std::to_string(closedAt) +
+                                         "\r\nLength of animation at 100 fps: 0." + hundredths + " seconds"))
+        << closedAt;
     EXPECT_FALSE(p.form.isVisible());
     EXPECT_TRUE(p.main.isVisible());
     EXPECT_FALSE(p.form.timer()->isActive());

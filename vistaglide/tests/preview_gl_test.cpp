@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -174,13 +175,20 @@ TEST_F(PreviewGL, PlaybackFollowsThePathSpeedInRealTime) {
     pr.Paths[0].Points[1].Values.resize(static_cast<std::size_t>(pr.ColumnCount(0)), 1.414);
     BuildCurves(pr);
     QTest::mouseClick(preview->StopButton, Qt::LeftButton);
+    // Timed to the last frame drawn: on a loaded machine the stop click may
+    // come long after it, and nothing moves the camera in between.
     QElapsedTimer clock;
+    qint64 lastFrame = 0;
+    const QMetaObject::Connection ticks =
+        QObject::connect(preview->PreviewTimer, &QTimer::timeout, [&] { lastFrame = clock.elapsed(); });
     clock.start();
     QTest::mouseClick(preview->PlayButton, Qt::LeftButton);
     ASSERT_TRUE(preview->playing());
     QTest::qWait(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastFrame >= 1400 && preview->framesPlayed() >= 10; }, 10000));
     QTest::mouseClick(preview->PlayButton, Qt::LeftButton);
-    const double seconds = clock.elapsed() / 1000.0;
+    QObject::disconnect(ticks);
+    const double seconds = lastFrame / 1000.0;
     EXPECT_FALSE(preview->playing());
     // The flight keeps to real time however fast the frames come.
     const double flown = preview->position() * 200;

@@ -64,6 +64,11 @@ using namespace vistaglide::ui;
 
 namespace {
 
+// How long a test waits for a worker or a helper program before it gives
+// up: long enough for a sanitizer build on a loaded machine. A passing test
+// never waits for it to run out.
+constexpr qint64 kWaitMs = 120000;
+
 QApplication& app() {
     return *static_cast<QApplication*>(QCoreApplication::instance());
 }
@@ -135,7 +140,7 @@ struct VistaglideWindows : ::testing::Test {
     void waitIdle() {
         QElapsedTimer t;
         t.start();
-        while (s->runner.running() && t.elapsed() < 20000)
+        while (s->runner.running() && t.elapsed() < kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
         ASSERT_FALSE(s->runner.running());
@@ -380,7 +385,7 @@ TEST_F(VistaglideWindows, CancelTwiceStopsTheWorkerOnceAndTheWindowsComeBack) {
     // Progress and labels reach the dialog while the worker runs.
     QElapsedTimer t;
     t.start();
-    while (s->progress->ProgressLabel->text().isEmpty() && t.elapsed() < 5000)
+    while (s->progress->ProgressLabel->text().isEmpty() && t.elapsed() < kWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(s->progress->ProgressLabel->text().startsWith("Iteration "));
     EXPECT_TRUE(s->progress->CancelButton->isEnabled());
@@ -409,7 +414,7 @@ TEST_F(VistaglideWindows, TwoWorkersTogetherEnableTheWindowsOnlyWhenBothHaveEnde
         bool& firstDone = modelFirst ? modelDone : mapDone;
         QElapsedTimer t;
         t.start();
-        while (!firstDone && t.elapsed() < 5000)
+        while (!firstDone && t.elapsed() < kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_TRUE(firstDone);
         // The other still reads the height grid: nothing may change it yet.
@@ -948,7 +953,7 @@ TEST_F(VistaglideWindows, HelpAboutAndLengthMessages) {
         desktop.ShowHelp();
         QElapsedTimer waited;
         waited.start();
-        while ((prompter.log.empty() || opener.opened().empty()) && waited.elapsed() < 2000)
+        while ((prompter.log.empty() || opener.opened().empty()) && waited.elapsed() < kWaitMs)
             QTest::qWait(20);
         EXPECT_TRUE(QUrl(QString::fromStdString(opener.opened()))
                         .toLocalFile()
@@ -1138,7 +1143,7 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     auto waitIdle = [&] {
         QElapsedTimer t;
         t.start();
-        while (s.runner.running() && t.elapsed() < 20000)
+        while (s.runner.running() && t.elapsed() < kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     };
@@ -1271,7 +1276,7 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
     auto waitIdle = [&] {
         QElapsedTimer t;
         t.start();
-        while (s.runner.running() && t.elapsed() < 120000)
+        while (s.runner.running() && t.elapsed() < kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     };

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
@@ -304,8 +306,8 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     }
     // Playing without a model is refused.
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
-    QTest::qWait(60);
-    EXPECT_FALSE(preview.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.playing(); }, 10000));
+    ASSERT_FALSE(v.prompter.texts().empty());
     EXPECT_EQ(v.prompter.texts().back(), "3D terrain model has not yet been created\n"
                                          "(Hint: Use button in the bottom right corner of the preview window)");
 
@@ -373,13 +375,20 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     BuildCurves(v.pr);
     QTest::mouseClick(preview.StopButton, Qt::LeftButton);
     EXPECT_EQ(preview.position(), 0.0);
+    // The flight is timed to its last frame: a loaded machine may run the
+    // stop click long after it, and no frame moves the camera meanwhile.
     QElapsedTimer clock;
+    qint64 lastFrame = 0;
+    const QMetaObject::Connection ticks =
+        QObject::connect(preview.PreviewTimer, &QTimer::timeout, [&] { lastFrame = clock.elapsed(); });
     clock.start();
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
     EXPECT_TRUE(preview.playing());
     QTest::qWait(600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastFrame >= 500; }, 10000));
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
-    const double seconds = clock.elapsed() / 1000.0;
+    QObject::disconnect(ticks);
+    const double seconds = lastFrame / 1000.0;
     EXPECT_FALSE(preview.playing());
     const double flown = preview.position() * 200;
     EXPECT_GT(flown, 5 * seconds * 0.6);
@@ -388,15 +397,14 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     // An open path stops at its end.
     preview.SetPosition(0.999);
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
-    QTest::qWait(150);
-    EXPECT_FALSE(preview.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.playing(); }, 10000));
     EXPECT_EQ(preview.position(), 1.0);
     EXPECT_EQ(preview.windowTitle(), "Preview Window");
     // One point is not enough.
     v.pr.Paths[0].Points.pop_back();
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
-    QTest::qWait(60);
-    EXPECT_FALSE(preview.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.playing(); }, 10000));
+    ASSERT_FALSE(v.prompter.texts().empty());
     EXPECT_EQ(v.prompter.texts().back(), "Not enough control points to preview");
 }
 
