@@ -206,7 +206,7 @@ TEST(ProjectFile, DetailIsKeptAndValuesOutOfRangeReadAsTheDefaults) {
     EXPECT_EQ(back.Detail, 0);
     EXPECT_EQ(back.DetailError, 2.75);
     // "New" brings the defaults back.
-    ResetProject(back, false);
+    ResetProject(back);
     EXPECT_EQ(back.Detail, 1);
     EXPECT_EQ(back.DetailError, 1.0);
 

@@ -438,7 +438,7 @@ TEST(PreviewWindow, DetailIsTheProjectsSetting) {
     EXPECT_NE(preview.model()->lod, nullptr);
 
     // Another project: its settings are shown, none of the old stays.
-    ResetProject(v.pr, false);
+    ResetProject(v.pr);
     v.pr.Detail = 0;
     v.pr.DetailError = 0.75;
     preview.DropModel();
