@@ -100,8 +100,7 @@ bench: build
 	bench/run.sh $(BUILD)
 
 format:
-	find common terrain bitrelief reliefbench vistaglide worldtuner routely bandloom bench \
-	  \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | xargs -r clang-format -i
+	scripts/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) demo-out
