@@ -48,14 +48,18 @@ using namespace routely;
 
 namespace {
 
+// The program with a 129 x 129 terrain loaded; with openGL, its 3-D view
+// too, at adaptive detail.
 struct App {
-    suitetest::TempDir dir{"routely-app"};
+    suitetest::TempDir dir;
     common::ScriptedPrompter prompter;
     MainForm form{prompter};
     Routely& r = form.engine();
-    MainFormViews views{form, false, dir.file("routely.cfg")};
+    MainFormViews views;
 
-    App() {
+    explicit App(bool openGL = false)
+        : dir(openGL ? "routely-app3d" : "routely-app"), views{form, openGL, dir.file("routely.cfg")} {
+        if (openGL) r.options.adaptive = true;
         suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(129, 129, 64, 0, [](int x, int y) {
                                   return (x * 53 + y * 17) % 900;
                               }));
@@ -82,28 +86,12 @@ bool waitUntil(const std::function<bool()>& done) {
 }
 
 // The program with its 3-D view, adaptive detail, and a 129 x 129 terrain
-// whose model is built.
-struct App3D {
-    suitetest::TempDir dir{"routely-app3d"};
-    common::ScriptedPrompter prompter;
-    MainForm form{prompter};
-    Routely& r = form.engine();
-    MainFormViews views{form, true, dir.file("routely.cfg")};
-
-    App3D() {
-        r.options.adaptive = true;
-        suitetest::writeBytes(dir.file("t.ter"), fixtures::terrainFile(129, 129, 64, 0, [](int x, int y) {
-                                  return (x * 53 + y * 17) % 900;
-                              }));
+// whose model is built; another terrain beside it.
+struct App3D : App {
+    App3D() : App(true) {
         suitetest::writeBytes(dir.file("other.ter"),
                               fixtures::terrainFile(65, 33, 64, 0, [](int x, int y) { return x * y; }));
-        EXPECT_TRUE(form.ReadTerrain(dir.file("t.ter")));
         EXPECT_TRUE(waitUntil([this] { return !views.modelBuilding(); }));
-    }
-    QAction* action(const char* name) {
-        QAction* a = form.action(name);
-        EXPECT_NE(a, nullptr) << name;
-        return a;
     }
     const terrain::LodTerrain* levels() { return views.ogl()->view()->levels(); }
     buildform* progress() { return form.findChild<buildform*>("buildform"); }

@@ -104,6 +104,20 @@ struct Window : ::testing::Test {
         prompter.files.push_back(joined);
         tune->OpenAction->trigger();
     }
+    // n worlds waiting to render as frames 0 to n-1 (frame1.tgw ...), opened.
+    std::vector<std::string> openWaitingFrames(int n) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
+            auto* w = static_cast<tWorldTree*>(f.Root.get());
+            w->SetRenderPath("Waiting");
+            w->SetFrameNumber(i - 1);
+            f.Save();
+            names.push_back(f.FileName);
+        }
+        open(names);
+        return names;
+    }
     tTagFile* file(int i) { return tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(i)); }
     QTreeWidgetItem* item(const tTagTree* node) { return tune->TerraFiles1->ItemFor(node); }
     void select(const tTagTree* node) {
@@ -541,16 +555,7 @@ TEST_F(Window, ComplicateWithAutomaticCoverage) {
 
 TEST_F(Window, FrameSeriesOnTwoRenderers) {
     tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i) {
-        tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
-        auto* w = static_cast<tWorldTree*>(f.Root.get());
-        w->SetRenderPath("Waiting");
-        w->SetFrameNumber(i - 1);
-        f.Save();
-        names.push_back(f.FileName);
-    }
-    open(names);
+    const std::vector<std::string> names = openWaitingFrames(3);
     ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 3);
     auto colour = [&](int i) { return tune->TerraFiles1->topLevelItem(i)->foreground(0).color(); };
     const QColor waiting(0, 0, 255), rendering(128, 128, 0), done(0, 128, 0);
@@ -590,16 +595,7 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
 // comes up over it. Cancel goes on with the queue; OK stops it at once.
 TEST_F(Window, StoppingTheFrameQueueHoldsItWhileTheUserIsAsked) {
     tune->OptionsDlg->Options.TerragenPath = FAKE_TERRAGEN;
-    std::vector<std::string> names;
-    for (int i = 1; i <= 4; ++i) {
-        tTagFile f = loadImage(worldFile(World{}), dir.file("frame" + std::to_string(i) + ".tgw"));
-        auto* w = static_cast<tWorldTree*>(f.Root.get());
-        w->SetRenderPath("Waiting");
-        w->SetFrameNumber(i - 1);
-        f.Save();
-        names.push_back(f.FileName);
-    }
-    open(names);
+    const std::vector<std::string> names = openWaitingFrames(4);
     auto colour = [&](int i) { return tune->TerraFiles1->topLevelItem(i)->foreground(0).color(); };
     const QColor waiting(0, 0, 255), done(0, 128, 0);
     tune->DualProcessorAction->trigger();
@@ -613,7 +609,8 @@ TEST_F(Window, StoppingTheFrameQueueHoldsItWhileTheUserIsAsked) {
     // The user thinks it over for as long as the running frames take and
     // more (a moment longer than the queue's polls take to see them done).
     prompter.onAsk = [&](const std::string&) {
-        QTest::qWaitFor([&] { return colour(2) != waiting || !duringQuestion.empty(); }, 4000);
+        // (Waits the whole time unless something moves on, which it must not.)
+        (void)QTest::qWaitFor([&] { return colour(2) != waiting || !duringQuestion.empty(); }, 4000);
         EXPECT_EQ(colour(2), waiting);
         EXPECT_EQ(colour(3), waiting);
     };
@@ -665,7 +662,9 @@ TEST_F(Window, ClosingAFrameWhileItRenders) {
         EXPECT_EQ(world->RenderPath(), "");
         EXPECT_EQ(probe->RenderPath(), "") << "probe in the closed world's memory: " << sameMemory;
         for (const auto& m : prompter.log)
-            if (m.kind == "message") EXPECT_EQ(m.text, "No more frames to render.");
+            if (m.kind == "message") {
+                EXPECT_EQ(m.text, "No more frames to render.");
+            }
         EXPECT_TRUE(std::filesystem::exists(dir.file("frame" + std::to_string(n) + ".bmp")));
         tune->CloseAllAction->trigger();
     }
@@ -886,14 +885,18 @@ TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
                 EXPECT_EQ(file(0)->Root->GetSingle("WATR.LEVL", 0), 12.5f);
                 continue;
             }
-            if (action == Exit || action == CloseWindow) EXPECT_FALSE(tune->isVisible());
+            if (action == Exit || action == CloseWindow) {
+                EXPECT_FALSE(tune->isVisible());
+            }
             if (action == LoadDirectory || action == OpenAgain) {
                 // The file is read again from the disk, as it was left there.
                 ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
                 EXPECT_FALSE(tune->IsModified(file(0)));
                 EXPECT_EQ(savedImage(file(0)), suitetest::readText(path));
             }
-            if (action == Close || action == CloseAll) EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+            if (action == Close || action == CloseAll) {
+                EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+            }
         }
     }
 }
@@ -1195,7 +1198,9 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
             EXPECT_GE(r.height(), w.least.height());
             EXPECT_LE(r.width(), w.wanted.width());
             EXPECT_LE(r.height(), w.wanted.height());
-            if (w.square) EXPECT_EQ(r.height(), r.width() + 42);
+            if (w.square) {
+                EXPECT_EQ(r.height(), r.width() + 42);
+            }
             bool overOthers = false;
             for (const QRect& o : open)
                 overOthers = overOthers || r.intersects(o);
