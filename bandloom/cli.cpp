@@ -1,9 +1,9 @@
 #include "cli.h"
 
-#include "sal.h"
-#include "strata.h"
 #include "common/lcg.h"
 #include "common/numtext.h"
+#include "sal.h"
+#include "strata.h"
 #include <algorithm>
 #include <ostream>
 

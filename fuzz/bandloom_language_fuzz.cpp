@@ -1,6 +1,6 @@
 // bandloom's language file reader on a file holding the bytes.
-#include "sal.h"
 #include "fuzz_support.h"
+#include "sal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::writeInput(data, size, "in.bll");

@@ -21,11 +21,12 @@ std::string f32(float v) {
     return s;
 }
 std::string world() {
-    const std::string layer =
-        tag("SRFL", tag("NAME", std::string("Grass\0", 6)) + tag("TERM", tag("DIFC", std::string(6, '\x40'))) +
-                        tag("DENS", tag("COVR", f32(1)) + tag("ALTE", f32(0) + f32(1))));
+    const std::string layer = tag(
+        "SRFL", tag("NAME", std::string("Grass\0", 6)) + tag("TERM", tag("DIFC", std::string(6, '\x40'))) +
+                    tag("DENS", tag("COVR", f32(1)) + tag("ALTE", f32(0) + f32(1))));
     return "TERRAGENWORLD2  " +
-           tag("WLDG", tag("IMWI", std::string("\x80\2\0\0", 4)) + tag("CAMX", f32(100)) + tag("CAMY", f32(200))) +
+           tag("WLDG",
+               tag("IMWI", std::string("\x80\2\0\0", 4)) + tag("CAMX", f32(100)) + tag("CAMY", f32(200))) +
            tag("ANIM", tag("_FRM", std::string("\1\0\0\0", 4)) + tag("_TER", std::string("a.ter\0", 6))) +
            tag("WATR", tag("LEVL", f32(0))) + layer;
 }

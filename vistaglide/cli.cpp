@@ -145,7 +145,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             const auto n = common::parseStrictInt(args[++i]);
             if (!n || *n < 0 || *n > kMaxFrameCount)
                 return usageError(err, "--max-frames takes a whole number from 0 to " +
-                                  common::formatInt(kMaxFrameCount));
+                                           common::formatInt(kMaxFrameCount));
             maxFrames = static_cast<std::int32_t>(*n);
             scriptMode = true;
         } else if (a == "--force") {
@@ -202,10 +202,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     // Places given here are taken from the working folder; those stored in
     // the project from the project's folder.
     std::string error;
-    for (auto [given, text, stored, what] :
-         {std::tuple{haveScript, &script, pr.ScriptLocation, "script"},
-          std::tuple{haveOutput, &output, pr.BitmapLocation, "bitmap"}}) {
-        const auto local = LocalLocation(given ? *text : stored, given ? std::string() : project, what, &error);
+    for (auto [given, text, stored, what] : {std::tuple{haveScript, &script, pr.ScriptLocation, "script"},
+                                             std::tuple{haveOutput, &output, pr.BitmapLocation, "bitmap"}}) {
+        const auto local =
+            LocalLocation(given ? *text : stored, given ? std::string() : project, what, &error);
         if (!local) {
             err << "vistaglide: " << error << "\n";
             return 1;
@@ -223,8 +223,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const ScriptResult& r = worker.result();
     if (r.limitReached) {
         err << "vistaglide: the camera path needs more than " << common::formatInt(maxFrames) << " frames ("
-                  << FrameLimitCause(pr.FrameRate) << "); stopped after frame " << common::formatInt(r.lastFrame) << " and removed the partial script "
-                  << script << ". Use --max-frames N to allow more frames (0: no limit).\n";
+            << FrameLimitCause(pr.FrameRate) << "); stopped after frame " << common::formatInt(r.lastFrame)
+            << " and removed the partial script " << script
+            << ". Use --max-frames N to allow more frames (0: no limit).\n";
         return 1;
     }
     if (!r.ok) {
@@ -232,12 +233,12 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
     if (r.stopped) {
-        err << "vistaglide: stopped; the frames up to " << common::formatInt(r.lastFrame) << " were written to " << script
-                  << "\n";
+        err << "vistaglide: stopped; the frames up to " << common::formatInt(r.lastFrame)
+            << " were written to " << script << "\n";
         return 1;
     }
-    out << "Wrote script " << script << " (frames 0 to " << common::formatInt(r.lastFrame) << ", bitmaps " << output
-              << ")\n";
+    out << "Wrote script " << script << " (frames 0 to " << common::formatInt(r.lastFrame) << ", bitmaps "
+        << output << ")\n";
     return 0;
 }
 

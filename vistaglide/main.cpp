@@ -12,7 +12,8 @@
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--version") {
-        std::cout << "vistaglide " << vistaglide::VersionText() << "\n" << common::kSuiteLicenceNotice << "\n";
+        std::cout << "vistaglide " << vistaglide::VersionText() << "\n"
+                  << common::kSuiteLicenceNotice << "\n";
         return 0;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);

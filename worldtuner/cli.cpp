@@ -13,20 +13,21 @@ namespace {
 
 const std::string kUsage =
     std::string("Usage: worldtuner [file [script [output]]]\n"
-    "       worldtuner --dump file\n"
-    "       worldtuner --compare file other\n") + kRenderFramesUsage + std::string(
-    "\n"
-    "Opens Terragen world (.tgw), surface map (.srf, .smr), atmosphere (.atm) and\n"
-    "terrain (.ter) files.\n"
-    "\n"
-    "  file     the file to load\n"
-    "  script   a batch script applied to the loaded file; each line holds a tag\n"
-    "           path and its new values, e.g. \"WATR.LEVL 12.5\"; \";\" starts a comment\n"
-    "  output   with an output name the result is written there under the loaded\n"
-    "           file's header and the program ends without opening a window;\n"
-    "           without one the editor window opens with the file loaded\n"
-    "  --dump     writes the file's tags as indented text to standard output\n"
-    "  --compare  lists the values of the first file that differ in the other\n") +
+                "       worldtuner --dump file\n"
+                "       worldtuner --compare file other\n") +
+    kRenderFramesUsage +
+    std::string("\n"
+                "Opens Terragen world (.tgw), surface map (.srf, .smr), atmosphere (.atm) and\n"
+                "terrain (.ter) files.\n"
+                "\n"
+                "  file     the file to load\n"
+                "  script   a batch script applied to the loaded file; each line holds a tag\n"
+                "           path and its new values, e.g. \"WATR.LEVL 12.5\"; \";\" starts a comment\n"
+                "  output   with an output name the result is written there under the loaded\n"
+                "           file's header and the program ends without opening a window;\n"
+                "           without one the editor window opens with the file loaded\n"
+                "  --dump     writes the file's tags as indented text to standard output\n"
+                "  --compare  lists the values of the first file that differ in the other\n") +
     kRenderFramesHelp + "  --help     shows this text\n";
 
 } // namespace

@@ -10,19 +10,19 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QMenuBar>
-#include <QScreen>
-#include <QStatusBar>
-#include <QTest>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -321,7 +321,8 @@ TEST_F(WindowTest, ShortLanguageFileEndsTheProgram) {
 TEST_F(WindowTest, NoLanguageFilesKeepsTheBuiltInTexts) {
     fs::remove_all(dir / "language");
     // An installed copy of the suite lends its language files to every program folder.
-    if (!LanguageFolder(dir.string()).empty()) GTEST_SKIP() << "language files installed in " << LanguageFolder(dir.string());
+    if (!LanguageFolder(dir.string()).empty())
+        GTEST_SKIP() << "language files installed in " << LanguageFolder(dir.string());
     TfrmMain& w = open();
     EXPECT_FALSE(w.closedAtStart());
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"No language files found!"}));
@@ -547,7 +548,8 @@ TEST_F(WindowTest, RememberedPositionOffTheScreensGivesACentredWindow) {
 
     const QPoint offScreen[] = {{5000, -300}, {-700, 40}, {40, area.bottom() - 5}};
     for (QPoint p : offScreen) {
-        writeState("[settings]\r\nleft=" + std::to_string(p.x()) + "\r\ntop=" + std::to_string(p.y()) + "\r\n");
+        writeState("[settings]\r\nleft=" + std::to_string(p.x()) + "\r\ntop=" + std::to_string(p.y()) +
+                   "\r\n");
         TfrmMain& w = open();
         SCOPED_TRACE(std::to_string(p.x()) + "," + std::to_string(p.y()));
         EXPECT_TRUE(area.contains(QRect(w.pos(), QSize(w.width(), 20))));

@@ -1,10 +1,10 @@
 #include "ui/dialogs.h"
 
-#include "strata.h"
 #include "common/numtext.h"
-#include "common/qt/qtprompter.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
 #include "common/suite_version.h"
+#include "strata.h"
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>

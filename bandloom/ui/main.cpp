@@ -1,7 +1,7 @@
 #include "cli.h"
-#include "ui/mainwindow.h"
 #include "common/qt/fontpolicy.h"
 #include "common/suite_version.h"
+#include "ui/mainwindow.h"
 #include <QApplication>
 #include <iostream>
 

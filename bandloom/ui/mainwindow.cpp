@@ -14,8 +14,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -663,7 +663,8 @@ void TfrmMain::LoadLanguage(int index) {
     }
     // The help item's caption follows the 78 texts in newer files; older files keep the built-in one.
     const std::optional<std::string> helpItem = cursor.NextText();
-    mHelpContents->setText(helpItem && !helpItem->empty() ? qs(*helpItem) : QString::fromUtf8(kHelpItemBuiltin));
+    mHelpContents->setText(helpItem && !helpItem->empty() ? qs(*helpItem)
+                                                          : QString::fromUtf8(kHelpItemBuiltin));
     if (!starting_ && engine_ && engine_->StrataHeight() > 0) setStatusLine();
 }
 

@@ -2,11 +2,11 @@
 // colour variation sliders, the preview and the menus.
 #pragma once
 #include "colors.h"
+#include "common/lcg.h"
+#include "common/prompter.h"
 #include "sal.h"
 #include "strata.h"
 #include "ui/dialogs.h"
-#include "common/lcg.h"
-#include "common/prompter.h"
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>

@@ -79,16 +79,18 @@ bool writeTerrain(std::FILE* f, int w, int h) {
         reliefRow(y, w, r);
         for (int x = 0; x < w; ++x)
             common::storeLE16(&row[2 * static_cast<std::size_t>(x)],
-                              static_cast<std::uint16_t>(static_cast<std::int16_t>(r[static_cast<std::size_t>(x)] * 30000)));
+                              static_cast<std::uint16_t>(
+                                  static_cast<std::int16_t>(r[static_cast<std::size_t>(x)] * 30000)));
         if (!put(f, row.data(), row.size())) return false;
     }
     const std::uint8_t tail[6] = {0, 0, 'E', 'O', 'F', ' '};
-    const std::size_t pad = terrain::paddingAfter(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
+    const std::size_t pad =
+        terrain::paddingAfter(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
     return put(f, tail + 2 - pad, pad + 4);
 }
 
-void bmpHeaders(common::ByteWriter& hw, int w, int h, int bpp, std::uint32_t compression, std::uint32_t entries,
-                std::uint32_t imageBytes) {
+void bmpHeaders(common::ByteWriter& hw, int w, int h, int bpp, std::uint32_t compression,
+                std::uint32_t entries, std::uint32_t imageBytes) {
     const std::uint32_t off = 14 + 40 + entries * 4;
     hw.text("BM");
     hw.u32(off + imageBytes);
@@ -157,8 +159,7 @@ bool writeRle8(std::FILE* f, int w, int h) {
         while (x < w) {
             const std::uint8_t g = static_cast<std::uint8_t>(toByte(r[static_cast<std::size_t>(x)]) & 0xF0);
             int n = 1;
-            while (x + n < w && n < 255 &&
-                   (toByte(r[static_cast<std::size_t>(x + n)]) & 0xF0) == g)
+            while (x + n < w && n < 255 && (toByte(r[static_cast<std::size_t>(x + n)]) & 0xF0) == g)
                 ++n;
             body.push_back(static_cast<std::uint8_t>(n));
             body.push_back(g);

@@ -52,10 +52,7 @@ struct Hash {
             h = (h ^ p[i]) * 0x100000001b3ull;
         bytes += n;
     }
-    template <class T>
-    void value(const T& v) {
-        add(&v, sizeof v);
-    }
+    template <class T> void value(const T& v) { add(&v, sizeof v); }
     void print(const std::string& name) const {
         std::printf("%s: %llu bytes, hash %016llx\n", name.c_str(), static_cast<unsigned long long>(bytes),
                     static_cast<unsigned long long>(h));
@@ -129,8 +126,8 @@ int vistaglideOutputs(const std::string& tap) {
 
     for (double q : {0.0, 0.5, 1.25}) {
         const PreviewView v = ComputePreviewView(pr, q);
-        std::printf("preview %g valid %d eye %a %a %a target %a %a %a\n", q, v.valid, v.eye.x, v.eye.y, v.eye.z,
-                    v.target.x, v.target.y, v.target.z);
+        std::printf("preview %g valid %d eye %a %a %a target %a %a %a\n", q, v.valid, v.eye.x, v.eye.y,
+                    v.eye.z, v.target.x, v.target.y, v.target.z);
     }
 
     for (int path : {kCameraPath, kTargetPath}) {
@@ -183,7 +180,8 @@ int routelyOutputs(const std::string& ter, const std::string& cpf) {
     for (auto [x, y] : samplePositions(t.width(), t.length()))
         std::printf("height %d %d %a rounded %a ground %a %a\n", x, y, static_cast<double>(t.heightAt(x, y)),
                     static_cast<double>(t.heightAtRounded(x + 0.5, y - 0.5)),
-                    static_cast<double>(r.groundAt(x, y, false)), static_cast<double>(r.groundAt(x, y, true)));
+                    static_cast<double>(r.groundAt(x, y, false)),
+                    static_cast<double>(r.groundAt(x, y, true)));
     std::printf("statistics\n%s\n", statisticsText(t).c_str());
 
     const float waters[] = {kNoWater, t.lowest() + (t.highest() - t.lowest()) / 3};
@@ -241,7 +239,8 @@ int routelyOutputs(const std::string& ter, const std::string& cpf) {
 int main(int argc, char** argv) {
     const std::string kind = argc > 1 ? argv[1] : "";
     if (kind == "vistaglide" && argc == 3) return vistaglideOutputs(argv[2]);
-    if (kind == "routely" && (argc == 3 || argc == 4)) return routelyOutputs(argv[2], argc == 4 ? argv[3] : "");
+    if (kind == "routely" && (argc == 3 || argc == 4))
+        return routelyOutputs(argv[2], argc == 4 ? argv[3] : "");
     std::fputs("usage: bench_terrain_outputs vistaglide PROJECT.tap\n"
                "       bench_terrain_outputs routely TERRAIN.ter [PATH.cpf]\n",
                stderr);

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
             noise = noise * 1103515245u + 12345u;
             const double hills = std::sin(x * 0.004) * std::cos(y * 0.003) + 0.5 * std::sin((x + y) * 0.011);
             const double v = 32768 + 20000 * hills + static_cast<double>((noise >> 16) & 63);
-            map.levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
+            map.levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(n) +
+                       static_cast<std::size_t>(x)] =
                 static_cast<std::uint16_t>(std::lround(std::fmin(65535.0, std::fmax(0.0, v))));
         }
     std::string err;

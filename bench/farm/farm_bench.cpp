@@ -26,7 +26,8 @@ struct Timed {
     std::string error;
 };
 
-Timed renderOnce(routely::Routely& r, const std::string& dir, int frames, const std::string& farmText, int chunk) {
+Timed renderOnce(routely::Routely& r, const std::string& dir, int frames, const std::string& farmText,
+                 int chunk) {
     Timed t;
     routely::PovAnimationSettings s;
     s.width = 160;
@@ -126,8 +127,8 @@ int main(int argc, char** argv) {
             verdict = std::string(speedup >= 1.7 ? "1.7x met" : "1.7x NOT met") + ", " +
                       (overhead(rows[i].t.seconds) <= 0.5 ? "0.5 s met" : "0.5 s NOT met");
         std::printf("  %-24s %10s %8sx %18s  %s\n", rows[i].name, secs(rows[i].t.seconds).c_str(),
-                    common::formatFixed(speedup, 2).c_str(), i == 0 ? "" : secs(overhead(rows[i].t.seconds)).c_str(),
-                    verdict.c_str());
+                    common::formatFixed(speedup, 2).c_str(),
+                    i == 0 ? "" : secs(overhead(rows[i].t.seconds)).c_str(), verdict.c_str());
     }
     if (!slurm) std::printf("  Slurm skipped: %s\n", cluster.reason().c_str());
     cluster.stop();

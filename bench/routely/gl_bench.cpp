@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -93,8 +93,9 @@ int movie(const std::string& terrain, const std::string& path, const std::string
         std::fprintf(stderr, "the movie was not made\n");
         return 1;
     }
-    std::printf("movie 320 x 240, model step 3 (%zu triangles), %d frames in %.0f ms: %.1f frames per second\n",
-                w.view()->triangleCount(), made, total, made / (total / 1000));
+    std::printf(
+        "movie 320 x 240, model step 3 (%zu triangles), %d frames in %.0f ms: %.1f frames per second\n",
+        w.view()->triangleCount(), made, total, made / (total / 1000));
     std::printf("  per frame: %.2f ms drawing, %.2f ms read-back (%.0f%%), %.2f ms writing (%.0f%%), "
                 "%.2f ms the rest\n",
                 form.draw / made, form.readBack / made, 100 * form.readBack / total, form.write / made,
@@ -143,8 +144,8 @@ int preview(const std::string& terrain, int frames) {
                 "%.0f ms: %.1f frames per second, %zu triangles drawn per frame\n",
                 width, height, t.width(), t.length(), w.view()->triangleCount(), build, frames, total,
                 frames / (total / 1000), drawn / frames);
-    std::printf("  processor time %.2f ms per frame: %.1f frames per second of processor time\n", cpu / frames,
-                frames / (cpu / 1000));
+    std::printf("  processor time %.2f ms per frame: %.1f frames per second of processor time\n",
+                cpu / frames, frames / (cpu / 1000));
     return 0;
 }
 

@@ -31,7 +31,8 @@ Routely& engine(int n) {
     int lo = 32767, hi = -32768;
     for (int row = 0; row < n; ++row)
         for (int x = 0; x < n; ++x) {
-            const double v = 9000 * std::sin(x / 97.0) * std::cos(row / 131.0) + 3000 * std::sin((x + row) / 23.0);
+            const double v =
+                9000 * std::sin(x / 97.0) * std::cos(row / 131.0) + 3000 * std::sin((x + row) / 23.0);
             const auto e = static_cast<std::int16_t>(std::lround(v));
             t.raw[static_cast<std::size_t>(row) * n + x] = e;
             lo = std::min<int>(lo, e);

@@ -185,11 +185,12 @@ int main(int argc, char** argv) {
     std::sort(triangles.begin(), triangles.end());
     const double worst = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());
     const std::string mode = adaptive ? "adaptive" : "uniform step " + std::to_string(step);
-    std::printf("%d x %d terrain, %s: playback %.1f fps, screen error %.2f px, model build %.2f s, memory %.0f MiB\n",
-                pr.MapWidth, pr.MapHeight, mode.c_str(), frames / elapsed, worst, build, memory);
+    std::printf(
+        "%d x %d terrain, %s: playback %.1f fps, screen error %.2f px, model build %.2f s, memory %.0f MiB\n",
+        pr.MapWidth, pr.MapHeight, mode.c_str(), frames / elapsed, worst, build, memory);
     std::printf("    %.0f triangles a frame (median), %.1f ms processor time a frame, %d frames; "
                 "model build %.2f s processor time\n",
-                triangles.empty() ? 0.0 : triangles[triangles.size() / 2], frames > 0 ? cpu * 1000 / frames : 0.0,
-                frames, buildCpu);
+                triangles.empty() ? 0.0 : triangles[triangles.size() / 2],
+                frames > 0 ? cpu * 1000 / frames : 0.0, frames, buildCpu);
     return 0;
 }

@@ -35,10 +35,7 @@ struct Fnv {
         for (std::size_t i = 0; i < n; ++i)
             h = (h ^ b[i]) * 1099511628211ull;
     }
-    template <class T>
-    void value(T v) {
-        add(&v, sizeof v);
-    }
+    template <class T> void value(T v) { add(&v, sizeof v); }
 };
 
 std::uint64_t fingerprint(const terrain::LodTerrain& t) {
@@ -92,8 +89,9 @@ int main(int argc, char** argv) {
             std::printf("run %zu: %.3f s, processor %.3f s\n", k + 1, walls[k], cpus[k]);
     std::sort(walls.begin(), walls.end());
     std::sort(cpus.begin(), cpus.end());
-    std::printf("%d x %d terrain, detail levels: build %.3f s (median of %d), processor %.3f s, levels %016llx\n",
-                pr.MapWidth, pr.MapHeight, walls[walls.size() / 2], runs, cpus[cpus.size() / 2],
-                static_cast<unsigned long long>(fingerprint(levels)));
+    std::printf(
+        "%d x %d terrain, detail levels: build %.3f s (median of %d), processor %.3f s, levels %016llx\n",
+        pr.MapWidth, pr.MapHeight, walls[walls.size() / 2], runs, cpus[cpus.size() / 2],
+        static_cast<unsigned long long>(fingerprint(levels)));
     return 0;
 }

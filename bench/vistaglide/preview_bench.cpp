@@ -11,8 +11,8 @@
 #include "io/terrainimport.h"
 #include "model/maprender.h"
 #include "model/splines.h"
-#include "ui/previewform.h"
 #include "model/terrainmodel.h"
+#include "ui/previewform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ double processSeconds() {
 
 struct Run {
     double fps = 0;
-    double cpuMsPerFrame = 0; // processor time per played frame
+    double cpuMsPerFrame = 0;                // processor time per played frame
     double buildMs = 0, computeMs = 0;       // medians
     double buildMinMs = 0, computeMinMs = 0; // fastest runs
     int vertices = 0;
@@ -117,7 +117,8 @@ void report(const char* what, const Run& r) {
     std::printf("  model build     %8.2f ms median, %8.2f ms fastest\n", r.buildMs, r.buildMinMs);
     std::printf("  compute only    %8.2f ms median, %8.2f ms fastest\n", r.computeMs, r.computeMinMs);
     std::printf("  build / compute %8.2f median,    %8.2f fastest (target <= 2)\n",
-                r.computeMs > 0 ? r.buildMs / r.computeMs : 0.0, r.computeMinMs > 0 ? r.buildMinMs / r.computeMinMs : 0.0);
+                r.computeMs > 0 ? r.buildMs / r.computeMs : 0.0,
+                r.computeMinMs > 0 ? r.buildMinMs / r.computeMinMs : 0.0);
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
 
+#include "tagbytes.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
-#include "tagbytes.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -26,12 +26,12 @@ using benchbytes::tag;
 
 std::string layer(const std::string& name, const std::string& children) {
     std::string two = f32(10) + f32(90);
-    return tag("SRFL", children + tag("NAME", name + std::string(1, '\0')) +
-                           tag("TERM", tag("DIFC", std::string("\x64\0\x64\0\x64\0", 6)) + tag("BMAM", f32(0.2f)) +
-                                           tag("MTER", f32(0.5f))) +
-                           tag("DENS", tag("COVR", f32(1)) + tag("ALTE", two) + tag("ALTL", two) +
-                                           tag("ALTF", two) + tag("SLPE", two) + tag("SLPL", two) +
-                                           tag("SLPF", two)));
+    return tag("SRFL",
+               children + tag("NAME", name + std::string(1, '\0')) +
+                   tag("TERM", tag("DIFC", std::string("\x64\0\x64\0\x64\0", 6)) + tag("BMAM", f32(0.2f)) +
+                                   tag("MTER", f32(0.5f))) +
+                   tag("DENS", tag("COVR", f32(1)) + tag("ALTE", two) + tag("ALTL", two) + tag("ALTF", two) +
+                                   tag("SLPE", two) + tag("SLPL", two) + tag("SLPF", two)));
 }
 
 // 40 layers of 49 sublayers each under one root layer: 2000 layers.
@@ -52,12 +52,14 @@ std::string bigWorld() {
     for (int s = 0; s < 50; ++s) {
         std::string values;
         for (int v = 0; v < 99; ++v)
-            values += tag("V" + std::string(1, char('A' + v / 26 % 26)) + std::string(1, char('A' + v % 26)) + "X",
-                          f32(static_cast<float>(v)));
-        atli += tag("S" + std::string(1, char('A' + s / 26)) + std::string(1, char('A' + s % 26)) + "X", values);
+            values +=
+                tag("V" + std::string(1, char('A' + v / 26 % 26)) + std::string(1, char('A' + v % 26)) + "X",
+                    f32(static_cast<float>(v)));
+        atli +=
+            tag("S" + std::string(1, char('A' + s / 26)) + std::string(1, char('A' + s % 26)) + "X", values);
     }
-    return "TERRAGENWORLD2  " + tag("WLDG", tag("IMWI", f32(640)) + tag("IMHI", f32(480))) + tag("ATLI", atli) +
-           tag("WATR", tag("LEVL", f32(0)));
+    return "TERRAGENWORLD2  " + tag("WLDG", tag("IMWI", f32(640)) + tag("IMHI", f32(480))) +
+           tag("ATLI", atli) + tag("WATR", tag("LEVL", f32(0)));
 }
 
 // The n-th child of a branch (counted from 0).

@@ -5,9 +5,9 @@
 #include "batch/tunescript.h"
 #include "layers/layerops.h"
 #include "preview/terrapreview.h"
+#include "tagbytes.h"
 #include "tagfile/tagfile.h"
 #include "terrain/terramap.h"
-#include "tagbytes.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>

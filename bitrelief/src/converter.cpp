@@ -152,7 +152,8 @@ bool TerrainWriter::writeRows(std::int32_t firstRow, std::int32_t count, const s
     return writeBuffer(firstRow);
 }
 
-bool TerrainWriter::writeElevations(std::int32_t firstRow, std::int32_t count, const std::int16_t* elevations) {
+bool TerrainWriter::writeElevations(std::int32_t firstRow, std::int32_t count,
+                                    const std::int16_t* elevations) {
     if (!open_) return false;
     const std::size_t n = static_cast<std::size_t>(count) * width_;
     buf_.resize(2 * n);
@@ -234,7 +235,8 @@ common::HeightmapReadOptions heightmapOptions(bool rawValues) {
 }
 
 HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
-                                 std::int32_t& width, std::int32_t& height, bool& stretched, std::string* error) {
+                                 std::int32_t& width, std::int32_t& height, bool& stretched,
+                                 std::string* error) {
     common::HeightmapReader reader;
     stretched = false;
     if (!reader.open(inputPath, heightmapOptions(rawValues), error)) return HeightmapResult::LoadFailed;
@@ -321,8 +323,8 @@ int runBitmap(const std::vector<std::string>& files, std::FILE* out) {
             line(out, "Failed to convert BMP image to TER format.");
             code = 1;
         } else {
-            line(out, "\"" + files[0] + "\" (" + common::formatInt(width) + "x" +
-                          common::formatInt(height) + ") image converted to terrain \"" + files[1] + "\".");
+            line(out, "\"" + files[0] + "\" (" + common::formatInt(width) + "x" + common::formatInt(height) +
+                          ") image converted to terrain \"" + files[1] + "\".");
         }
     }
     line(out, "");

@@ -88,7 +88,8 @@ enum class HeightmapResult { Converted, LoadFailed, WriteFailed };
 // `width` and `height` get the picture's size once its header is read,
 // `stretched` whether its values are stretched (a raw file's never are).
 HeightmapResult convertHeightmap(const std::string& inputPath, const std::string& outputPath, bool rawValues,
-                                 std::int32_t& width, std::int32_t& height, bool& stretched, std::string* error);
+                                 std::int32_t& width, std::int32_t& height, bool& stretched,
+                                 std::string* error);
 
 // The whole program: prints the banner and the result line to `out` and
 // returns the exit code (0 success, 1 load or write failure, 2 usage).

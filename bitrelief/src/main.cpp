@@ -1,5 +1,5 @@
-#include "converter.h"
 #include "common/suite_version.h"
+#include "converter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -344,7 +344,8 @@ TEST_F(BitreliefHeightmaps, SixteenBitPngKeepsEveryLevel) {
     std::vector<std::uint16_t> levels(65536);
     for (std::size_t i = 0; i < levels.size(); ++i)
         levels[i] = static_cast<std::uint16_t>((i * 40503u) & 0xFFFF); // every level once, shuffled
-    const std::string in = make("all.png", {"-of", "PNG"}, {256, 256, 1, 16, "UNSIGNEDINT", suitetest::le16(levels)});
+    const std::string in =
+        make("all.png", {"-of", "PNG"}, {256, 256, 1, 16, "UNSIGNEDINT", suitetest::le16(levels)});
     const std::string out = (dir / "all.ter").string();
     const RunResult r = runBitrelief({in, out});
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -361,7 +362,8 @@ TEST_F(BitreliefHeightmaps, SixteenBitPngKeepsEveryLevel) {
 TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
     // 3 x 2 unsigned 16-bit values in a narrow band, as a GeoTIFF and a raw file.
     const std::vector<std::uint16_t> v = {1000, 1250, 1500, 1750, 2000, 1000};
-    const std::string tif = make("narrow.tif", {"-of", "GTiff"}, {3, 2, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
+    const std::string tif =
+        make("narrow.tif", {"-of", "GTiff"}, {3, 2, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
     const std::string out = (dir / "narrow.ter").string();
     ASSERT_EQ(runBitrelief({tif, out}).exitCode, 0);
     EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-32768, -16384, 0, 16383, 32767, -32768}));
@@ -373,17 +375,19 @@ TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
     // A raw file's levels are taken as they are, with or without the option,
     // and the line says so.
     const std::string r16 = write("narrow.r16", suitetest::le16({1000, 1250, 1500, 2000}));
-    for (const std::vector<std::string>& args : {std::vector<std::string>{r16, out}, {"--raw-values", r16, out}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{r16, out}, {"--raw-values", r16, out}}) {
         const RunResult fromRaw = runBitrelief(args);
         ASSERT_EQ(fromRaw.exitCode, 0) << fromRaw.out;
-        EXPECT_EQ(fromRaw.out,
-                  kBanner + "\"" + r16 + "\" (2x2) image converted to terrain \"" + out + "\" (raw values).\n\n");
+        EXPECT_EQ(fromRaw.out, kBanner + "\"" + r16 + "\" (2x2) image converted to terrain \"" + out +
+                                   "\" (raw values).\n\n");
         EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-31768, -31518, -31268, -30768}));
     }
 
     // Signed samples are the elevations themselves.
     const std::vector<std::uint16_t> s = {0xFC18 /* -1000 */, 0, 1000, 32767};
-    const std::string signedTif = make("signed.tif", {"-of", "GTiff"}, {2, 2, 1, 16, "SIGNEDINT", suitetest::le16(s)});
+    const std::string signedTif =
+        make("signed.tif", {"-of", "GTiff"}, {2, 2, 1, 16, "SIGNEDINT", suitetest::le16(s)});
     ASSERT_EQ(runBitrelief({signedTif, out, "--raw-values"}).exitCode, 0);
     EXPECT_EQ(elevations(out), (std::vector<std::int16_t>{-1000, 0, 1000, 32767}));
 
@@ -395,7 +399,8 @@ TEST_F(BitreliefHeightmaps, StretchedOrRawValues) {
     fs::remove(out);
     const RunResult refused = runBitrelief({"--raw-values", floats, out});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.out.find("Failed to load input image: \"" + floats + "\": the value -5"), std::string::npos)
+    EXPECT_NE(refused.out.find("Failed to load input image: \"" + floats + "\": the value -5"),
+              std::string::npos)
         << refused.out;
     EXPECT_FALSE(fs::exists(out));
 }
@@ -407,9 +412,9 @@ TEST_F(BitreliefHeightmaps, EightBitAndColourPicturesAsRawValuesMatchTheBitmap) 
     colour.height = 2; // stored bottom row first: (0,0,0) (10,20,30) / (255,255,255) (200,100,50)
     colour.pixels = {0, 0, 0, 30, 20, 10, 0, 0, 255, 255, 255, 50, 100, 200, 0, 0};
     const std::string bmp = write("colour.bmp", makeBmp(colour));
-    const std::string png = make("colour.png", {"-of", "PNG"},
-                                 {2, 2, 3, 8, "UNSIGNEDINT",
-                                  {255, 200, 0, 10, /**/ 255, 100, 0, 20, /**/ 255, 50, 0, 30}});
+    const std::string png =
+        make("colour.png", {"-of", "PNG"},
+             {2, 2, 3, 8, "UNSIGNEDINT", {255, 200, 0, 10, /**/ 255, 100, 0, 20, /**/ 255, 50, 0, 30}});
     const std::string fromBmp = (dir / "bmp.ter").string(), fromPng = (dir / "png.ter").string();
     ASSERT_EQ(runBitrelief({bmp, fromBmp}).exitCode, 0);
     ASSERT_EQ(runBitrelief({"--raw-values", png, fromPng}).exitCode, 0);
@@ -432,11 +437,12 @@ TEST_F(BitreliefHeightmaps, PictureOfManyBlocksIsStretchedByItsWholeRange) {
     std::vector<std::uint16_t> v(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            v[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint16_t>(1000 + (x * 7 + y * 13) % 5000);
-    v[5] = 500;                      // the lowest, in the top row
-    v[v.size() - 3] = 60000;         // the highest, in the bottom row
-    const std::string png = make("tall.png", {"-of", "PNG", "-co", "ZLEVEL=1"},
-                                 {w, h, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
+            v[static_cast<std::size_t>(y) * w + x] =
+                static_cast<std::uint16_t>(1000 + (x * 7 + y * 13) % 5000);
+    v[5] = 500;              // the lowest, in the top row
+    v[v.size() - 3] = 60000; // the highest, in the bottom row
+    const std::string png =
+        make("tall.png", {"-of", "PNG", "-co", "ZLEVEL=1"}, {w, h, 1, 16, "UNSIGNEDINT", suitetest::le16(v)});
     const std::string out = (dir / "tall.ter").string();
     const RunResult r = runBitrelief({png, out});
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -452,7 +458,8 @@ TEST_F(BitreliefHeightmaps, PictureOfManyBlocksIsStretchedByItsWholeRange) {
     }
     // The file's first elevation is the picture's bottom-left point.
     const Bytes ter = read(out);
-    EXPECT_EQ(static_cast<std::int16_t>(common::loadLE16(ter.data() + 48)), got[static_cast<std::size_t>(h - 1) * w]);
+    EXPECT_EQ(static_cast<std::int16_t>(common::loadLE16(ter.data() + 48)),
+              got[static_cast<std::size_t>(h - 1) * w]);
 
     // Cut inside the rows after the first block: the old output stays.
     Bytes cut = read(png);
@@ -460,7 +467,8 @@ TEST_F(BitreliefHeightmaps, PictureOfManyBlocksIsStretchedByItsWholeRange) {
     const std::string broken = write("broken.png", cut);
     const RunResult b = runBitrelief({broken, out});
     EXPECT_EQ(b.exitCode, 1);
-    EXPECT_NE(b.out.find("Failed to load input image: \"" + broken + "\": cannot read row"), std::string::npos)
+    EXPECT_NE(b.out.find("Failed to load input image: \"" + broken + "\": cannot read row"),
+              std::string::npos)
         << b.out;
     EXPECT_EQ(read(out), ter);
     for (const auto& e : fs::directory_iterator(dir))
@@ -471,7 +479,8 @@ TEST_F(BitreliefHeightmaps, BrokenPicturesNameTheFileAndWriteNothing) {
     std::vector<std::uint16_t> ramp(64 * 64);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<std::uint16_t>(i * 16);
-    const std::string good = make("good.png", {"-of", "PNG"}, {64, 64, 1, 16, "UNSIGNEDINT", suitetest::le16(ramp)});
+    const std::string good =
+        make("good.png", {"-of", "PNG"}, {64, 64, 1, 16, "UNSIGNEDINT", suitetest::le16(ramp)});
     Bytes bytes = read(good);
     bytes.resize(bytes.size() / 2);
     const std::string truncated = write("truncated.png", bytes);
@@ -485,6 +494,7 @@ TEST_F(BitreliefHeightmaps, BrokenPicturesNameTheFileAndWriteNothing) {
     }
     const RunResult r = runBitrelief({good, (dir / "no-such-dir" / "out.ter").string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Failed to convert image to TER format: cannot write the terrain file"), std::string::npos)
+    EXPECT_NE(r.out.find("Failed to convert image to TER format: cannot write the terrain file"),
+              std::string::npos)
         << r.out;
 }

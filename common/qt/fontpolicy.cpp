@@ -14,22 +14,26 @@ const QStringList& sansFamilies() {
     return f;
 }
 const QStringList& monoFamilies() {
-    static const QStringList f{"Liberation Mono", "Cousine", "DejaVu Sans Mono", "Noto Mono",
-                               "Nimbus Mono PS", "Courier New"};
+    static const QStringList f{"Liberation Mono", "Cousine",        "DejaVu Sans Mono",
+                               "Noto Mono",       "Nimbus Mono PS", "Courier New"};
     return f;
 }
 
 // Layout faces that are drawn with fixed-width letters.
 const QStringList& monoLayoutFaces() {
-    static const QStringList f{"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console",
-                               "Consolas", "Lucida Sans Typewriter"};
+    static const QStringList f{
+        "Courier New",           "Courier", "Fixedsys", "Terminal", "Lucida Console", "Consolas",
+        "Lucida Sans Typewriter"};
     return f;
 }
 
 // Proportional layout faces known to the windows' layouts; others map the same way.
 const QStringList& sansLayoutFaces() {
-    static const QStringList f{"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
-                               "Tahoma", "Small Fonts", "Arial", "Verdana", "Segoe UI", "System",
+    static const QStringList f{"MS Sans Serif",   "Microsoft Sans Serif",
+                               "MS Shell Dlg",    "MS Shell Dlg 2",
+                               "Tahoma",          "Small Fonts",
+                               "Arial",           "Verdana",
+                               "Segoe UI",        "System",
                                "Times New Roman", "MS Serif"};
     return f;
 }

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace common {
@@ -36,8 +36,8 @@ QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString
     auto* box = new QMessageBox(icon, title, text, buttons, owner);
     const int need = QFontMetrics(QApplication::font()).horizontalAdvance(title) * 5 / 4 + 140;
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     return box;
 }
 } // namespace
@@ -58,13 +58,12 @@ void QtPrompter::message(const std::string& title, const std::string& text, Icon
 }
 
 Answer QtPrompter::ask(const std::string& title, const std::string& text, Buttons buttons, Icon icon) {
-    return askWithDefault(title, text, buttons, icon, buttons == Buttons::Ok || buttons == Buttons::OkCancel
-                                                          ? Answer::Ok
-                                                          : Answer::Yes);
+    return askWithDefault(title, text, buttons, icon,
+                          buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes);
 }
 
-Answer QtPrompter::askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
-                                  Answer enterPresses) {
+Answer QtPrompter::askWithDefault(const std::string& title, const std::string& text, Buttons buttons,
+                                  Icon icon, Answer enterPresses) {
     QMessageBox::StandardButtons b;
     switch (buttons) {
     case Buttons::Ok:
@@ -132,12 +131,15 @@ static QStringList runDialog(QWidget* parent, const FileDialog& d, bool save, bo
     QPointer<QFileDialog> guard = new QFileDialog(parent, qs(d.title));
     QFileDialog& dlg = *guard;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dlg.setFileMode(save      ? QFileDialog::AnyFile
+                    : several ? QFileDialog::ExistingFiles
+                              : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontUseNativeDialog, false);
     if (!d.filter.empty()) {
         QStringList filters = qtFilter(d.filter).split(";;");
         dlg.setNameFilters(filters);
-        if (d.filterIndex >= 1 && d.filterIndex <= filters.size()) dlg.selectNameFilter(filters[d.filterIndex - 1]);
+        if (d.filterIndex >= 1 && d.filterIndex <= filters.size())
+            dlg.selectNameFilter(filters[d.filterIndex - 1]);
     }
     if (!d.defaultExt.empty()) dlg.setDefaultSuffix(qs(d.defaultExt));
     if (!d.initialDir.empty()) dlg.setDirectory(qs(d.initialDir));

@@ -183,7 +183,8 @@ bool parseLayout(std::span<const std::uint8_t> data, std::uint64_t fileSize, Bmp
     // Uncompressed rows must all be there before the picture is allocated, so
     // a few header bytes cannot make the reader claim a gigabyte.
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (!rle && stride > (fileSize - *offBits) / static_cast<std::uint64_t>(height)) return fail(error, invalid);
+    if (!rle && stride > (fileSize - *offBits) / static_cast<std::uint64_t>(height))
+        return fail(error, invalid);
     if (rle) {
         // Neither may compressed data: a run sets at most 255 pixels for 2
         // bytes, an end of line moves one row down for 2 and a delta at

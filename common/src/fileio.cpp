@@ -316,8 +316,9 @@ bool AtomicFileWriter::write(std::span<const std::uint8_t> data, std::string* er
 }
 
 bool AtomicFileWriter::write(std::string_view data, std::string* error) {
-    return write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
-                 error);
+    return write(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+        error);
 }
 
 bool AtomicFileWriter::commit(std::string* error) {

@@ -28,9 +28,9 @@ namespace {
 
 // The raster formats a heightmap may come in. Formats that refer to other
 // files or to the network (virtual rasters, tile services) are not opened.
-const char* const kReadDrivers[] = {"GTiff", "PNG",     "PNM",  "JPEG",    "GIF",      "AAIGrid",
-                                    "EHdr",  "ENVI",    "HFA",  "USGSDEM", "SRTMHGT", "BMP",
-                                    "XYZ",   "GS7BG",   "GSBG", "GSAG",    nullptr};
+const char* const kReadDrivers[] = {"GTiff", "PNG",   "PNM",  "JPEG",    "GIF",     "AAIGrid",
+                                    "EHdr",  "ENVI",  "HFA",  "USGSDEM", "SRTMHGT", "BMP",
+                                    "XYZ",   "GS7BG", "GSBG", "GSAG",    nullptr};
 
 void initGdal() {
     static std::once_flag once;
@@ -125,14 +125,14 @@ struct HeightmapReader::Impl {
     Dataset dataset;
     GDALDataType type = GDT_Unknown;
     bool colour = false;
-    bool wide = false; // samples that do not fit 16 bits, read as double
+    bool wide = false;                       // samples that do not fit 16 bits, read as double
     std::vector<std::uint16_t> paletteGreys; // by index, for palette pictures
     std::uint16_t byteGreys[256] = {};
     bool stretch = false;
     bool hasNoData = false;
     double noDataValue = 0;
     std::optional<std::uint16_t> noDataCode; // the code "no data" samples get
-    int cachedBlockRow = -1; // the block row whose blocks GDAL may hold
+    int cachedBlockRow = -1;                 // the block row whose blocks GDAL may hold
 
     // Statistics of the codes read (integer samples), or of the values
     // (wide samples, from scan()).
@@ -170,7 +170,8 @@ struct HeightmapReader::Impl {
                     const int row = first + static_cast<int>(done / rowBytes);
                     return fail(error, path,
                                 "cannot read " + rowText(row, height) + ": " +
-                                    (got < 0 ? std::string(std::strerror(errno)) : std::string("the file ends early")));
+                                    (got < 0 ? std::string(std::strerror(errno))
+                                             : std::string("the file ends early")));
                 }
                 done += static_cast<std::size_t>(got);
             }
@@ -310,8 +311,9 @@ struct HeightmapReader::Impl {
                         const int col = static_cast<int>(i % static_cast<std::size_t>(width)) + 1;
                         const int row = first + static_cast<int>(i / static_cast<std::size_t>(width)) + 1;
                         return fail(error, path,
-                                    "the value " + formatGeneral(x) + " at column " + formatInt(col) + ", row " +
-                                        formatInt(row) + " is not a whole number 0..65535; stretch the values instead");
+                                    "the value " + formatGeneral(x) + " at column " + formatInt(col) +
+                                        ", row " + formatInt(row) +
+                                        " is not a whole number 0..65535; stretch the values instead");
                     }
                     codes[i] = static_cast<std::uint16_t>(x);
                 }
@@ -347,8 +349,10 @@ bool HeightmapReader::stretchesValues() const {
 
 int HeightmapReader::rowsPerBlock() const {
     std::size_t pointBytes = 2;
-    if (d_->colour) pointBytes = d_->type == GDT_Byte ? 3 : 6;
-    else if (d_->wide) pointBytes = 8;
+    if (d_->colour)
+        pointBytes = d_->type == GDT_Byte ? 3 : 6;
+    else if (d_->wide)
+        pointBytes = 8;
     const std::size_t rowBytes = pointBytes * static_cast<std::size_t>(std::max(d_->width, 1));
     int rows = static_cast<int>(std::clamp<std::size_t>(kBlockBudget / rowBytes, 1, 4096));
     // Whole blocks of the file where they are of a sane size.
@@ -442,7 +446,8 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
 
     initGdal();
     QuietGdal quiet;
-    m.dataset.reset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kReadDrivers, nullptr, nullptr));
+    m.dataset.reset(
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kReadDrivers, nullptr, nullptr));
     auto* ds = static_cast<GDALDatasetH>(m.dataset.get());
     if (!ds) return fail(error, path, "not a picture in a known raster format" + QuietGdal::reason());
     const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
@@ -465,8 +470,8 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
     if (blockBytes > std::max(kSmallBlock, kMaxExpansion * static_cast<double>(st.st_size)))
         return fail(error, path,
                     "the picture is stored in blocks of " + formatInt(blockX) + " x " + formatInt(blockY) +
-                        " points, far more than the file's " + formatInt(static_cast<std::int64_t>(st.st_size)) +
-                        " bytes can hold");
+                        " points, far more than the file's " +
+                        formatInt(static_cast<std::int64_t>(st.st_size)) + " bytes can hold");
     GDALColorTableH palette = GDALGetRasterColorTable(first);
     m.colour = bands >= 3;
     const bool narrow = m.type == GDT_Byte || m.type == GDT_UInt16 || m.type == GDT_Int16;
@@ -482,7 +487,8 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
         // Colour pictures by the grey rule: three 8-bit channels, or a palette.
         if (m.colour && m.type != GDT_Byte && m.type != GDT_UInt16)
             return fail(error, path,
-                        std::string("colour pictures with ") + typeName(m.type) + " samples are not supported");
+                        std::string("colour pictures with ") + typeName(m.type) +
+                            " samples are not supported");
         if (!m.colour) {
             if (m.type != GDT_Byte && m.type != GDT_UInt16)
                 return fail(error, path, "palette pictures need 8- or 16-bit indexes");
@@ -506,7 +512,8 @@ bool HeightmapReader::open(const std::string& path, const HeightmapReadOptions& 
             // sample type's range.
             const std::int64_t lowest = m.type == GDT_Int16 ? -32768 : 0;
             const std::int64_t highest = m.type == GDT_Byte ? 255 : m.type == GDT_Int16 ? 32767 : 65535;
-            if (m.noDataValue > static_cast<double>(lowest) - 1 && m.noDataValue < static_cast<double>(highest) + 1) {
+            if (m.noDataValue > static_cast<double>(lowest) - 1 &&
+                m.noDataValue < static_cast<double>(highest) + 1) {
                 const auto nd = static_cast<std::int64_t>(m.noDataValue);
                 m.noDataCode = static_cast<std::uint16_t>(nd - lowest);
             }
@@ -563,8 +570,9 @@ bool HeightmapReader::readRows(int first, int count, std::uint16_t* codes, std::
     Impl& m = *d_;
     if (m.width <= 0) return fail(error, m.path, "the picture is not open");
     if (first < 0 || count <= 0 || first > m.height - count)
-        return fail(error, m.path, "rows " + formatInt(first + 1) + " to " + formatInt(first + count) +
-                                       " are not in the picture");
+        return fail(error, m.path,
+                    "rows " + formatInt(first + 1) + " to " + formatInt(first + count) +
+                        " are not in the picture");
     if (needsScan()) return fail(error, m.path, "the values must be scanned before the rows are read");
     bool ok;
     if (m.raw) {
@@ -573,7 +581,8 @@ bool HeightmapReader::readRows(int first, int count, std::uint16_t* codes, std::
         QuietGdal quiet;
         ok = m.readGdalRows(first, count, codes, error);
     }
-    if (ok && mapsCodes()) m.noteCodes(codes, static_cast<std::size_t>(m.width) * static_cast<std::size_t>(count));
+    if (ok && mapsCodes())
+        m.noteCodes(codes, static_cast<std::size_t>(m.width) * static_cast<std::size_t>(count));
     return ok;
 }
 
@@ -605,7 +614,8 @@ bool writeThroughGdal(const std::string& path, const char* driverName, const Hei
     QuietGdal quiet;
     GDALDriverH mem = GDALGetDriverByName("MEM");
     GDALDriverH driver = GDALGetDriverByName(driverName);
-    if (!mem || !driver) return fail(error, path, std::string("the ") + driverName + " writer is not available");
+    if (!mem || !driver)
+        return fail(error, path, std::string("the ") + driverName + " writer is not available");
 
     Dataset source(GDALCreate(mem, "", map.width, map.height, 1, type, nullptr));
     if (!source) return fail(error, path, "the picture is too large to build" + QuietGdal::reason());
@@ -619,8 +629,9 @@ bool writeThroughGdal(const std::string& path, const char* driverName, const Hei
         e = GDALRasterIO(band, GF_Write, 0, 0, map.width, map.height, samples.data(), map.width, map.height,
                          GDT_Int16, 0, 0);
     } else {
-        e = GDALRasterIO(band, GF_Write, 0, 0, map.width, map.height, const_cast<std::uint16_t*>(map.levels.data()),
-                         map.width, map.height, GDT_UInt16, 0, 0);
+        e = GDALRasterIO(band, GF_Write, 0, 0, map.width, map.height,
+                         const_cast<std::uint16_t*>(map.levels.data()), map.width, map.height, GDT_UInt16, 0,
+                         0);
     }
     if (e != CE_None) return fail(error, path, "cannot build the picture" + QuietGdal::reason());
     GDALSetRasterColorInterpretation(band, GCI_GrayIndex);
@@ -636,7 +647,8 @@ bool writeThroughGdal(const std::string& path, const char* driverName, const Hei
     const char* pngOptions[] = {"ZLEVEL=6", nullptr};
     const char* const* creation = std::strcmp(driverName, "GTiff") == 0 ? tiffOptions : pngOptions;
     CPLErrorReset();
-    Dataset copy(GDALCreateCopy(driver, memName.c_str(), ds, FALSE, const_cast<char**>(creation), nullptr, nullptr));
+    Dataset copy(
+        GDALCreateCopy(driver, memName.c_str(), ds, FALSE, const_cast<char**>(creation), nullptr, nullptr));
     const bool made = copy != nullptr;
     copy.reset(); // closing writes the last of the file
     const bool failed = !made || CPLGetLastErrorType() >= CE_Failure;
@@ -645,7 +657,8 @@ bool writeThroughGdal(const std::string& path, const char* driverName, const Hei
     std::unique_ptr<GByte, decltype(&VSIFree)> owned(bytes, &VSIFree);
     if (failed || !bytes || length == 0)
         return fail(error, path, "cannot encode the picture" + QuietGdal::reason());
-    return writeFileAtomic(path, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)), error);
+    return writeFileAtomic(path, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)),
+                           error);
 }
 
 } // namespace
@@ -674,7 +687,8 @@ bool readHeightmap(const std::string& path, Heightmap16& out, const HeightmapRea
         } catch (const std::bad_alloc&) {
             return fail(error, path, "the picture is too large to hold in memory");
         }
-        if (!reader.readRows(y, rows, m.levels.data() + static_cast<std::size_t>(y) * width, error)) return false;
+        if (!reader.readRows(y, rows, m.levels.data() + static_cast<std::size_t>(y) * width, error))
+            return false;
         progress(base + static_cast<int>(static_cast<std::int64_t>(share) * (y + rows) / m.height));
         if (progress.stopRequested()) return fail(error, path, "reading was stopped");
     }

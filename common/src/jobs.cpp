@@ -24,11 +24,16 @@ using Clock = std::chrono::steady_clock;
 
 const char* stateName(TaskState s) {
     switch (s) {
-    case TaskState::Waiting: return "Waiting";
-    case TaskState::Queued: return "Queued";
-    case TaskState::Running: return "Running";
-    case TaskState::Done: return "Done";
-    case TaskState::Failed: return "Failed";
+    case TaskState::Waiting:
+        return "Waiting";
+    case TaskState::Queued:
+        return "Queued";
+    case TaskState::Running:
+        return "Running";
+    case TaskState::Done:
+        return "Done";
+    case TaskState::Failed:
+        return "Failed";
     }
     return "";
 }
@@ -40,7 +45,8 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
     };
     const std::size_t colon = text.find(':');
     const std::string_view kind = text.substr(0, colon);
-    const std::string_view rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    const std::string_view rest =
+        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
     Farm f;
     if (kind == "local") {
         f.kind = Farm::Kind::Local;
@@ -69,17 +75,20 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error) {
         }
         return f;
     }
-    return fail("\"" + std::string(text) + "\" names no farm: give local, local:N, slurm or slurm:PARTITION.");
+    return fail("\"" + std::string(text) +
+                "\" names no farm: give local, local:N, slurm or slurm:PARTITION.");
 }
 
 std::string farmText(const Farm& f) {
-    if (f.kind == Farm::Kind::Local) return f.atOnce > 0 ? "local:" + formatInt(f.atOnce) : std::string("local");
+    if (f.kind == Farm::Kind::Local)
+        return f.atOnce > 0 ? "local:" + formatInt(f.atOnce) : std::string("local");
     return f.partition.empty() ? std::string("slurm") : "slurm:" + f.partition;
 }
 
 bool RunResult::allDone() const {
-    return error.empty() && !cancelled &&
-           std::all_of(tasks.begin(), tasks.end(), [](const TaskStatus& t) { return t.state == TaskState::Done; });
+    return error.empty() && !cancelled && std::all_of(tasks.begin(), tasks.end(), [](const TaskStatus& t) {
+               return t.state == TaskState::Done;
+           });
 }
 
 std::vector<std::size_t> RunResult::failed() const {
@@ -174,8 +183,10 @@ double since(Clock::time_point t) {
 }
 
 std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    while (!s.empty() && (s.front() == '\n' || s.front() == ' ')) s.erase(0, 1);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    while (!s.empty() && (s.front() == '\n' || s.front() == ' '))
+        s.erase(0, 1);
     return s;
 }
 
@@ -231,7 +242,8 @@ class Runner {
     }
     bool stopped() const { return o_.progress.stopRequested(); }
     std::string taskName(std::size_t i) const {
-        return tasks_[i].name.empty() ? "task " + formatInt(static_cast<std::int64_t>(i) + 1) : tasks_[i].name;
+        return tasks_[i].name.empty() ? "task " + formatInt(static_cast<std::int64_t>(i) + 1)
+                                      : tasks_[i].name;
     }
     std::string logPath(std::size_t i) const { return joinPath(jobDir_, "logs/" + formatInt(i) + ".log"); }
     std::string statusPath(std::size_t i) const { return joinPath(jobDir_, "status/" + formatInt(i)); }
@@ -306,9 +318,12 @@ bool Runner::prepare() {
             result_.error = taskName(i) + " names no program.";
             return false;
         }
-        auto bad = [](const std::string& s) { return s.find_first_of(std::string("\n\r\0", 3)) != std::string::npos; };
+        auto bad = [](const std::string& s) {
+            return s.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
+        };
         if (bad(t.dir) || std::any_of(t.args.begin(), t.args.end(), bad)) {
-            result_.error = "An argument of " + taskName(i) + " holds a line break, which a task cannot be given.";
+            result_.error =
+                "An argument of " + taskName(i) + " holds a line break, which a task cannot be given.";
             return false;
         }
         result_.tasks[i].log = logPath(i);
@@ -368,7 +383,8 @@ RunResult Runner::runLocal(int atOnce) {
             if (r > 0 && WIFSIGNALED(status))
                 // As a shell (and so a Slurm task) reports it.
                 finish(i, 128 + WTERMSIG(status),
-                       "killed by signal " + formatInt(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+                       "killed by signal " + formatInt(WTERMSIG(status)) + " (" +
+                           strsignal(WTERMSIG(status)) + ")");
             else
                 finish(i, r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }
@@ -378,13 +394,14 @@ RunResult Runner::runLocal(int atOnce) {
 }
 
 std::vector<std::string> Runner::sbatchArgs(const Farm& farm, const std::string& name) const {
-    std::vector<std::string> a{o_.sbatch, "--parsable", "--job-name=" + name, "--output=/dev/null",
+    std::vector<std::string> a{o_.sbatch,    "--parsable",       "--job-name=" + name, "--output=/dev/null",
                                "--ntasks=1", "--cpus-per-task=1"};
     if (!farm.partition.empty()) a.push_back("--partition=" + farm.partition);
     return a;
 }
 
-std::optional<std::map<std::size_t, std::string>> Runner::queued(const std::string& jobId, std::string* error) {
+std::optional<std::map<std::size_t, std::string>> Runner::queued(const std::string& jobId,
+                                                                 std::string* error) {
     const auto r = runCapture({o_.squeue, "--noheader", "--array", "--jobs=" + jobId, "--format=%K %T"}, 60);
     std::map<std::size_t, std::string> out;
     if (!r.started || r.timedOut || r.exitCode != 0) {
@@ -412,7 +429,8 @@ std::string Runner::finalState(const std::string& jobId, std::size_t i) {
 }
 
 std::string Runner::stateOf(const std::string& id) {
-    auto r = runCapture({o_.sacct, "--noheader", "--parsable2", "--allocations", "--jobs=" + id, "--format=State"}, 30);
+    auto r = runCapture(
+        {o_.sacct, "--noheader", "--parsable2", "--allocations", "--jobs=" + id, "--format=State"}, 30);
     if (r.started && r.exitCode == 0 && !trim(r.out).empty()) return trim(r.out.substr(0, r.out.find('\n')));
     r = runCapture({o_.scontrol, "--oneliner", "show", "job", id}, 30);
     if (r.started && r.exitCode == 0) {
@@ -443,7 +461,8 @@ void Runner::cancelJob(const std::string& jobId) {
 bool Runner::probe(const Farm& farm) {
     std::random_device rd;
     std::string token;
-    for (int k = 0; k < 4; ++k) token += formatInt(rd() % 100000000u);
+    for (int k = 0; k < 4; ++k)
+        token += formatInt(rd() % 100000000u);
     const std::string tokenFile = joinPath(jobDir_, "probe-token");
     const std::string replyFile = joinPath(jobDir_, "probe-reply");
     const std::string script = joinPath(jobDir_, "probe.sh");
@@ -496,8 +515,8 @@ bool Runner::probe(const Farm& farm) {
         if (since(t0) > o_.probeSeconds) {
             cancelJob(id);
             result_.error = "The cluster did not run the check of the work folder within " +
-                            formatInt(static_cast<std::int64_t>(o_.probeSeconds)) +
-                            " seconds (job " + id + "); is the partition busy or down?";
+                            formatInt(static_cast<std::int64_t>(o_.probeSeconds)) + " seconds (job " + id +
+                            "); is the partition busy or down?";
             return false;
         }
         sleepSeconds(0.02);
@@ -506,7 +525,8 @@ bool Runner::probe(const Farm& farm) {
     // (a shared file system shows new files late); one that failed will not.
     if (gone && stateOf(id).rfind("COMPLETED", 0) == 0) {
         const auto t1 = Clock::now();
-        while (!fileExists(replyFile) && since(t1) < o_.resultGraceSeconds) sleepSeconds(0.1);
+        while (!fileExists(replyFile) && since(t1) < o_.resultGraceSeconds)
+            sleepSeconds(0.1);
     }
     std::string reply;
     readTextFile(replyFile, reply);
@@ -525,7 +545,8 @@ bool Runner::probe(const Farm& farm) {
 RunResult Runner::runSlurm(const Farm& farm) {
     if (!prepare()) return result_;
     if (findProgram(o_.sbatch).empty()) {
-        result_.error = "Slurm's \"" + o_.sbatch + "\" is not on this computer's PATH: is Slurm installed here?";
+        result_.error =
+            "Slurm's \"" + o_.sbatch + "\" is not on this computer's PATH: is Slurm installed here?";
         return result_;
     }
     if (tasks_.empty()) return result_;
@@ -541,7 +562,8 @@ RunResult Runner::runSlurm(const Farm& farm) {
         std::string text = dirs_[i] + "\n";
         for (const auto& a : tasks_[i].args)
             text += a + "\n";
-        if (!writeFileAtomic(joinPath(jobDir_, "args/" + formatInt(i) + ".txt"), std::string_view(text), &err)) {
+        if (!writeFileAtomic(joinPath(jobDir_, "args/" + formatInt(i) + ".txt"), std::string_view(text),
+                             &err)) {
             result_.error = err;
             return result_;
         }
@@ -670,7 +692,8 @@ RunResult Runner::runSlurm(const Farm& farm) {
         // Many tasks on a shared file system: their files are looked at a
         // little less often.
         if (finished_ < tasks_.size())
-            sleepSeconds(std::min(o_.pollSeconds, 0.05 + 0.0005 * static_cast<double>(tasks_.size() - finished_)));
+            sleepSeconds(
+                std::min(o_.pollSeconds, 0.05 + 0.0005 * static_cast<double>(tasks_.size() - finished_)));
     }
     // The tasks write their status as their last step: wait for the array to
     // leave the queue, so nothing of the run is left behind when it returns.

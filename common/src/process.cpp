@@ -105,12 +105,14 @@ CaptureResult runCapture(const std::vector<std::string>& argv, double timeoutSec
     r.started = true;
 
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                             std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+    const auto deadline =
+        clock::now() + std::chrono::duration_cast<clock::duration>(
+                           std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
     while (out[0] >= 0 || err[0] >= 0) {
         int wait = -1;
         if (timeoutSeconds > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
             if (left <= 0) {
                 r.timedOut = true;
                 ::kill(pid, SIGKILL);

@@ -5,13 +5,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <new>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // The largest single allocation of this test program, to show that a header
@@ -147,16 +147,18 @@ TEST(Bmp, RunLengthPictureNoLargerThanItsDataCanReach) {
         bool ok;
     };
     const Case cases[] = {
-        {510, 1, 8, runs, true},     {511, 1, 8, runs, false},     {510, 1, 4, runs, true},
-        {511, 1, 4, runs, false},    {1, 256, 8, delta, true},     {1, 257, 8, delta, false},
-        {1, -257, 8, delta, false},  {16384, 16384, 8, runs, false}, {16384, 16384, 4, delta, false},
+        {510, 1, 8, runs, true},    {511, 1, 8, runs, false},       {510, 1, 4, runs, true},
+        {511, 1, 4, runs, false},   {1, 256, 8, delta, true},       {1, 257, 8, delta, false},
+        {1, -257, 8, delta, false}, {16384, 16384, 8, runs, false}, {16384, 16384, 4, delta, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " RLE" + std::to_string(c.bpp));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " RLE" +
+                     std::to_string(c.bpp));
         Image32 img;
         std::string err;
         largestAllocation = 0;
-        const bool ok = decodeBmp(makeBmp(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, pal, c.data, 2), img, &err);
+        const bool ok =
+            decodeBmp(makeBmp(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, pal, c.data, 2), img, &err);
         EXPECT_EQ(ok, c.ok) << err;
         if (!c.ok) {
             EXPECT_EQ(err, "Bitmap is larger than its compressed data can describe");

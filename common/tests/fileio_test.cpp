@@ -1,12 +1,12 @@
 #include "common/fileio.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -160,7 +160,7 @@ TEST(AtomicFileWriter, WritesPiecesAndReplacesOnlyOnCommit) {
         for (std::size_t at = 0; at < want.size(); at += 7777)
             ASSERT_TRUE(w.write(std::string_view(want).substr(at, 7777), &error)) << error;
         EXPECT_EQ(s.text("out.bin"), "old"); // not yet committed
-        EXPECT_EQ(s.entries(), 2u);           // the target and the temporary file
+        EXPECT_EQ(s.entries(), 2u);          // the target and the temporary file
         // Dropped without commit: the old file stays, the temporary one goes.
     }
     EXPECT_EQ(s.text("out.bin"), "old");

@@ -13,7 +13,7 @@ QApplication& app() {
 }
 
 TEST(FontPolicy, PointsBecomeThePixelsOfTheLayoutScreen) {
-    EXPECT_EQ(common::layoutPixelSize(8), 11);  // 10.67
+    EXPECT_EQ(common::layoutPixelSize(8), 11); // 10.67
     EXPECT_EQ(common::layoutPixelSize(9), 12);
     EXPECT_EQ(common::layoutPixelSize(10), 13); // 13.33
     EXPECT_EQ(common::layoutPixelSize(15), 20);

@@ -11,13 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <set>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace common::jobs;
@@ -31,18 +31,21 @@ namespace fs = std::filesystem;
 // the file named by the first, and a line about the folder it ran in.
 std::string writeFakeRenderer(const std::string& dir) {
     const std::string path = dir + "/fake-render";
-    suitetest::writeText(path, "#!/bin/sh\n"
-                               "out=$1\n"
-                               "shift\n"
-                               "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; basename \"$(pwd)\"; } >\"$out\"\n");
+    suitetest::writeText(
+        path, "#!/bin/sh\n"
+              "out=$1\n"
+              "shift\n"
+              "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; basename \"$(pwd)\"; } >\"$out\"\n");
     ::chmod(path.c_str(), 0755);
     return path;
 }
 
 // Arguments a shell would read as commands, globs, words or options.
-const std::vector<std::string> kAwkwardArgs = {"two words", "quote\"d and 'single'", "$(touch pwned)",
-                                               "`touch pwned`", "; touch pwned", "*", "--option=1", "",
-                                               "tab\there", "$HOME"};
+const std::vector<std::string> kAwkwardArgs = {"two words",      "quote\"d and 'single'",
+                                               "$(touch pwned)", "`touch pwned`",
+                                               "; touch pwned",  "*",
+                                               "--option=1",     "",
+                                               "tab\there",      "$HOME"};
 
 std::vector<Task> fakeTasks(const std::string& program, const std::string& outDir, int n) {
     std::vector<Task> tasks;
@@ -89,16 +92,12 @@ TEST(JobsTest, FarmTextsAreReadOrRefusedByName) {
         int atOnce;
         const char* partition;
     };
-    const Case cases[] = {{"local", true, Farm::Kind::Local, 0, ""},
-                          {"local:4", true, Farm::Kind::Local, 4, ""},
-                          {"local:0", false, Farm::Kind::Local, 0, ""},
-                          {"local:x", false, Farm::Kind::Local, 0, ""},
-                          {"slurm", true, Farm::Kind::Slurm, 0, ""},
-                          {"slurm:gpu-2", true, Farm::Kind::Slurm, 0, "gpu-2"},
-                          {"slurm:", false, Farm::Kind::Slurm, 0, ""},
-                          {"slurm:a b", false, Farm::Kind::Slurm, 0, ""},
-                          {"slurm:$(x)", false, Farm::Kind::Slurm, 0, ""},
-                          {"cluster", false, Farm::Kind::Local, 0, ""}};
+    const Case cases[] = {
+        {"local", true, Farm::Kind::Local, 0, ""},       {"local:4", true, Farm::Kind::Local, 4, ""},
+        {"local:0", false, Farm::Kind::Local, 0, ""},    {"local:x", false, Farm::Kind::Local, 0, ""},
+        {"slurm", true, Farm::Kind::Slurm, 0, ""},       {"slurm:gpu-2", true, Farm::Kind::Slurm, 0, "gpu-2"},
+        {"slurm:", false, Farm::Kind::Slurm, 0, ""},     {"slurm:a b", false, Farm::Kind::Slurm, 0, ""},
+        {"slurm:$(x)", false, Farm::Kind::Slurm, 0, ""}, {"cluster", false, Farm::Kind::Local, 0, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::string err;
@@ -275,8 +274,10 @@ TEST(JobsSlurmTest, TheArrayHasATaskPerProcessorThatTakesTheNextTaskNotTaken) {
     const std::string arrays = base + "/arrays.txt";
     const std::string sbatch = base + "/sbatch";
     suitetest::writeText(sbatch, "#!/bin/sh\n"
-                                 "for a in \"$@\"; do case $a in --array=*) echo \"$a\" >>'" + arrays + "';; esac; done\n"
-                                 "exec sbatch \"$@\"\n");
+                                 "for a in \"$@\"; do case $a in --array=*) echo \"$a\" >>'" +
+                                     arrays +
+                                     "';; esac; done\n"
+                                     "exec sbatch \"$@\"\n");
     ::chmod(sbatch.c_str(), 0755);
     const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
     struct Case {
@@ -329,7 +330,8 @@ TEST(JobsSlurmTest, RelativeFoldersAreTakenFromTheCallersFolder) {
     fs::current_path(base);
     const auto r = runTasks(slurmFarm(c), tasks, quickOptions("work"));
     fs::current_path(was);
-    ASSERT_TRUE(r.allDone()) << r.error << (r.tasks.empty() ? std::string() : suitetest::readText(r.tasks[0].log));
+    ASSERT_TRUE(r.allDone()) << r.error
+                             << (r.tasks.empty() ? std::string() : suitetest::readText(r.tasks[0].log));
     EXPECT_TRUE(fs::exists(base + "/out/frame0.txt"));
     EXPECT_TRUE(fs::exists(base + "/out/frame1.txt"));
     EXPECT_TRUE(fs::exists(base + "/work/farm/task.sh"));
@@ -376,13 +378,17 @@ TEST(JobsSlurmTest, CancelLeavesNoJobInTheQueue) {
     const std::string status = base + "/work/farm/status";
     suitetest::writeText(o.scancel, "#!/bin/sh\n"
                                     "i=0\n"
-                                    "while [ $i -lt 100 ] && ! ls '" + status + "/'*.started >/dev/null 2>&1; do\n"
-                                    "  sleep 0.1; i=$((i + 1))\n"
-                                    "done\n"
-                                    "for s in '" + status + "/'*.started; do\n"
-                                    "  [ -e \"$s\" ] && echo 143 >\"${s%.started}\"\n"
-                                    "done\n"
-                                    "exec scancel \"$@\"\n");
+                                    "while [ $i -lt 100 ] && ! ls '" +
+                                        status +
+                                        "/'*.started >/dev/null 2>&1; do\n"
+                                        "  sleep 0.1; i=$((i + 1))\n"
+                                        "done\n"
+                                        "for s in '" +
+                                        status +
+                                        "/'*.started; do\n"
+                                        "  [ -e \"$s\" ] && echo 143 >\"${s%.started}\"\n"
+                                        "done\n"
+                                        "exec scancel \"$@\"\n");
     ::chmod(o.scancel.c_str(), 0755);
     bool sawQueued = false;
     o.onChange = [&](std::size_t, const TaskStatus& s) {
@@ -408,15 +414,18 @@ TEST(JobsSlurmTest, ACancelStartsNoFurtherTaskWhenTheProgramEndsBeforeItsShell) 
     fs::create_directories(base);
     std::vector<Task> tasks(4);
     for (std::size_t i = 0; i < tasks.size(); ++i)
-        tasks[i].args = {"/bin/sh", "-c", "echo $$ >\"$0\"; exec sleep 120", base + "/pid" + std::to_string(i)};
+        tasks[i].args = {"/bin/sh", "-c", "echo $$ >\"$0\"; exec sleep 120",
+                         base + "/pid" + std::to_string(i)};
     std::atomic<bool> stop{false};
     auto o = quickOptions(base + "/work");
     o.progress.stop = &stop;
     o.scancel = base + "/scancel";
     suitetest::writeText(o.scancel, "#!/bin/sh\n"
-                                    "for p in '" + base + "/'pid*; do [ -e \"$p\" ] && kill \"$(cat \"$p\")\"; done\n"
-                                    "sleep 1\n"
-                                    "exec scancel \"$@\"\n");
+                                    "for p in '" +
+                                        base +
+                                        "/'pid*; do [ -e \"$p\" ] && kill \"$(cat \"$p\")\"; done\n"
+                                        "sleep 1\n"
+                                        "exec scancel \"$@\"\n");
     ::chmod(o.scancel.c_str(), 0755);
     o.onChange = [&](std::size_t, const TaskStatus& s) {
         if (s.state == TaskState::Running) stop = true;
@@ -471,7 +480,8 @@ TEST(JobsSlurmTest, ATaskTheClusterEndsWithoutAnExitStatusIsFailedWithItsState) 
         if (i == 0 && s.state == TaskState::Running && !cancelled) {
             cancelled = true;
             std::string owner = suitetest::readText(base + "/work/farm/status/0.started");
-            while (!owner.empty() && owner.back() == '\n') owner.pop_back();
+            while (!owner.empty() && owner.back() == '\n')
+                owner.pop_back();
             common::runCapture({"scancel", jobId + "_" + owner}, 30);
         }
     };
@@ -518,7 +528,8 @@ TEST(JobsSlurmTest, TheClustersDaemonsKeepNoFileOfTheTestOpen) {
             if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
             std::error_code ec;
             for (const auto& f : fs::directory_iterator(p.path() / "fd", ec))
-                if (fs::read_symlink(f.path(), ec) == marker) holders.push_back(suitetest::readText(p.path() / "comm"));
+                if (fs::read_symlink(f.path(), ec) == marker)
+                    holders.push_back(suitetest::readText(p.path() / "comm"));
         }
     }
     c.stop();

@@ -32,8 +32,13 @@ TEST(NumText, HexDigitsKeepTheLowDigitsWithLeadingZeros) {
         std::uint64_t v;
         int digits;
         const char* out;
-    } cases[] = {{0, 2, "00"}, {0xAB, 2, "AB"}, {0x1FF, 2, "FF"}, {0x12, 4, "0012"}, {0xFFFF, 4, "FFFF"},
-                 {5, 0, ""}, {0xDEADBEEFCAFEF00Dull, 16, "DEADBEEFCAFEF00D"}};
+    } cases[] = {{0, 2, "00"},
+                 {0xAB, 2, "AB"},
+                 {0x1FF, 2, "FF"},
+                 {0x12, 4, "0012"},
+                 {0xFFFF, 4, "FFFF"},
+                 {5, 0, ""},
+                 {0xDEADBEEFCAFEF00Dull, 16, "DEADBEEFCAFEF00D"}};
     for (const auto& c : cases)
         EXPECT_EQ(hexDigits(c.v, c.digits), c.out) << c.v;
 }

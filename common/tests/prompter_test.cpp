@@ -18,7 +18,8 @@ TEST(ConsolePrompter, LinesGoWhereTheirKindBelongs) {
     } cases[] = {
         {"worldtuner", false, "Error", "No body.", Icon::Error, "", "worldtuner: No body.\n"},
         {"worldtuner", false, "Done", "Saved.", Icon::Information, "", "worldtuner: Saved.\n"},
-        {"", true, "Routely Error", "Line one\r\nline two", Icon::Error, "", "Routely Error: Line one\nline two\n"},
+        {"", true, "Routely Error", "Line one\r\nline two", Icon::Error, "",
+         "Routely Error: Line one\nline two\n"},
         {"", true, "Routely", "12 frames\r\n", Icon::Information, "12 frames\n\n", ""},
         {"", false, "", "untitled", Icon::Warning, "", "untitled\n"},
     };

@@ -66,14 +66,15 @@ TEST(CommandLine, LoadsEachKindByExtension) {
 
 TEST(CommandLine, SixteenBitKindsKeepEveryBit) {
     TempDir dir;
-    Outcome r = run({"--seed", "3", "--blank", "30000", "--noise", "40", "--save", dir.file("a.ter"), "--save",
-                     dir.file("a.PNG"), "--save", dir.file("a.tiff"), "--save", dir.file("a.r16")});
+    Outcome r = run({"--seed", "3", "--blank", "30000", "--noise", "40", "--save", dir.file("a.ter"),
+                     "--save", dir.file("a.PNG"), "--save", dir.file("a.tiff"), "--save", dir.file("a.r16")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Saved GeoTIFF file \"" + dir.file("a.tiff") + "\"\n"), std::string::npos) << r.out;
     for (const char* name : {"a.PNG", "a.tiff", "a.r16"}) {
         Outcome back = run({"--load", dir.file(name), "--save", dir.file("back.ter")});
         ASSERT_EQ(back.code, 0) << back.err;
-        EXPECT_EQ(suitetest::readBytes(dir.file("back.ter")), suitetest::readBytes(dir.file("a.ter"))) << name;
+        EXPECT_EQ(suitetest::readBytes(dir.file("back.ter")), suitetest::readBytes(dir.file("a.ter")))
+            << name;
     }
     Outcome bad = run({"--load", dir.file("missing.png"), "--save", dir.file("x.ter")});
     EXPECT_EQ(bad.code, 1);

@@ -1,7 +1,7 @@
 #include "common/testing/files.h"
 // The window driven through its real controls (offscreen).
-#include "common/prompter.h"
 #include "common/fileio.h"
+#include "common/prompter.h"
 #include "common/qt/helppages.h"
 #include "common/suite_version.h"
 #include "common/testing/textroom.h"
@@ -18,10 +18,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QTest>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -350,8 +350,9 @@ TEST(Window, SixteenBitButtonsSaveAndLoadEveryBit) {
         if (r.kind == "message") messages.push_back(r.text);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("h.dat"), std::string::npos);
-    EXPECT_EQ(w.prompter.log[0].text, "16-bit PNG (*.png)|*.png|GeoTIFF (*.tif)|*.tif;*.tiff|16-bit raw (*.r16)|"
-                                      "*.r16|All Files (*.*)|*.*");
+    EXPECT_EQ(w.prompter.log[0].text,
+              "16-bit PNG (*.png)|*.png|GeoTIFF (*.tif)|*.tif;*.tiff|16-bit raw (*.r16)|"
+              "*.r16|All Files (*.*)|*.*");
 
     w.get<QSlider>("TrackBar1")->setValue(0);
     w.button(9)->click();

@@ -7,8 +7,8 @@
 #include "common/qt/fontpolicy.h"
 #include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
-#include "common/suite_version.h"
 #include "common/rounding.h"
+#include "common/suite_version.h"
 #include "files.h"
 #include "imageview.h"
 
@@ -557,7 +557,8 @@ void TForm1::LoadTerClick() {
 
 void TForm1::OpenFile(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".ter" || ext == ".terrain") {
         runFileJob(true, path, [&](const common::Progress& p, std::string* error) {
             return loadTerrainFile(hf_, path, p, error);

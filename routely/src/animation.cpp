@@ -174,8 +174,7 @@ void Routely::vehicleFrame(RunState& rs, FrameInfo& f) {
     const double b = Bearing(f.camera.x, f.camera.y, f.target.x, f.target.y);
     const double wx = f.camera.x + rs.wheelBase * std::cos(b);
     const double wrow = (terrain.mapMaxY - f.camera.y) + rs.wheelBase * std::sin(b);
-    double gw = terrain.atRow(common::roundToInt(wx),
-                              common::roundToInt(wrow));
+    double gw = terrain.atRow(common::roundToInt(wx), common::roundToInt(wrow));
     if (gw < waterLevel) gw = waterLevel;
     f.bank = (gc - gw) / rs.bankSmoothing;
 }

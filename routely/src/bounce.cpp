@@ -92,7 +92,7 @@ BounceGame::Result BounceGame::tick() {
     if (ballY <= 0) ballDown = true;
     if (ballY >= kHeight - 1) ballDown = false;
 
-    const bool atLeft = ballX < 2, atRight = ballX > kWidth - 1 - 2;
+    const bool atLeft = ballX<2, atRight = ballX> kWidth - 1 - 2;
     if (atLeft || atRight) {
         const int column = atLeft ? 0 : kWidth - 1;
         const int row = std::clamp(ballY, 0, kHeight - 1);

@@ -93,13 +93,15 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
         err << "routely: " << why << "\n";
         return 1;
     }
-    out << "Wrote the POV-Ray animation into " << dir << ": RouteFlight.pov, RouteFlight.dat, RouteFlight.ini, "
+    out << "Wrote the POV-Ray animation into " << dir
+        << ": RouteFlight.pov, RouteFlight.dat, RouteFlight.ini, "
         << "RouteTerrain.tga (" << a.totalFrames << " frames, " << a.width << "x" << a.height << ", frames "
         << a.first << "-" << a.last << ")\n";
     if (!render) return 0;
 
     const int total = a.last - a.first + 1;
-    out << "Rendering " << total << " frames with " << povray << " on " << common::jobs::farmText(farm) << "\n";
+    out << "Rendering " << total << " frames with " << povray << " on " << common::jobs::farmText(farm)
+        << "\n";
     out.flush();
     int finished = 0;
     common::jobs::RunOptions o;
@@ -119,7 +121,7 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
         out.flush();
     };
     gStop = false;
-    struct sigaction act {}, oldInt{}, oldTerm{};
+    struct sigaction act = {}, oldInt = {}, oldTerm = {};
     act.sa_handler = stopOnSignal;
     sigemptyset(&act.sa_mask);
     ::sigaction(SIGINT, &act, &oldInt);
@@ -150,7 +152,8 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
     err << "\n";
     for (std::size_t i : failed) {
         const auto& st = result.tasks[i];
-        err << "  frame " << (a.first + static_cast<int>(i)) << ": " << st.message << "; log " << st.log << "\n";
+        err << "  frame " << (a.first + static_cast<int>(i)) << ": " << st.message << "; log " << st.log
+            << "\n";
         const std::string tail = common::jobs::logTail(st.log, 3);
         if (!tail.empty()) err << tail << "\n";
     }
@@ -224,7 +227,8 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     const int jobs = (scriptPath.empty() ? 0 : 1) + (count ? 1 : 0) + (povDir.empty() ? 0 : 1) +
                      (stats ? 1 : 0) + (animDir.empty() ? 0 : 1);
     if (jobs != 1 || terrainPath.empty()) {
-        err << "routely: give --terrain and exactly one of --script, --count, --pov, --pov-animation or --stats\n"
+        err << "routely: give --terrain and exactly one of --script, --count, --pov, --pov-animation or "
+               "--stats\n"
             << kHelp;
         return 2;
     }

@@ -71,8 +71,7 @@ std::string cloudDirectionLabel(int direction) {
 std::pair<int, int> cloudDirectionLineEnd(int direction, int speed) {
     const double a = (direction - 90) * kDegToRad;
     const double r = speed / 2.0;
-    return {50 + common::roundToInt(std::cos(a) * r),
-            50 + common::roundToInt(std::sin(a) * r)};
+    return {50 + common::roundToInt(std::cos(a) * r), 50 + common::roundToInt(std::sin(a) * r)};
 }
 
 void fovFromZoomBox(FovBoxes& b) {

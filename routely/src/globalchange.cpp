@@ -94,11 +94,11 @@ void Routely::copyCameraToLookat() {
 }
 
 void Routely::reversePath() {
-    const Answer a =
-        prompter_->askWithDefault("Reverse Camera Path?",
-                                  "Click Yes to reverse the points of the camera path, click No to reverse the "
-                                  "points of the Lookat path, or press Cancel to cancel all operations.",
-                                  Buttons::YesNoCancel, Icon::Question, Answer::Cancel);
+    const Answer a = prompter_->askWithDefault(
+        "Reverse Camera Path?",
+        "Click Yes to reverse the points of the camera path, click No to reverse the "
+        "points of the Lookat path, or press Cancel to cancel all operations.",
+        Buttons::YesNoCancel, Icon::Question, Answer::Cancel);
     if (a == Answer::Cancel) return;
     auto& pts = a == Answer::Yes ? cam : look;
     const int n = a == Answer::Yes ? camCount : lookCount;

@@ -1,7 +1,7 @@
 #include "routely/cli.h"
 
-#include <iostream>
 #include "common/suite_version.h"
+#include <iostream>
 
 int main(int argc, char** argv) {
     if (common::printVersionIfAsked(argc, argv, "routely")) return 0;

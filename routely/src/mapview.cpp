@@ -12,25 +12,34 @@ namespace routely {
 
 double viewFactor(MapView v) {
     switch (v) {
-    case MapView::Double: return 1.4142135623731;
-    case MapView::Half: return 0.707106781186548;
-    default: return 1;
+    case MapView::Double:
+        return 1.4142135623731;
+    case MapView::Half:
+        return 0.707106781186548;
+    default:
+        return 1;
     }
 }
 
 double markerRadius(MapView v) {
     switch (v) {
-    case MapView::Double: return 2.1;
-    case MapView::Half: return 4.29;
-    default: return 3;
+    case MapView::Double:
+        return 2.1;
+    case MapView::Half:
+        return 4.29;
+    default:
+        return 3;
     }
 }
 
 const char* viewWord(MapView v) {
     switch (v) {
-    case MapView::Double: return "double";
-    case MapView::Half: return "half";
-    default: return "normal";
+    case MapView::Double:
+        return "double";
+    case MapView::Half:
+        return "half";
+    default:
+        return "normal";
     }
 }
 
@@ -75,7 +84,8 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
                   common::Image32& out) {
     if (out.width != g.width || out.height != g.height)
         out = common::Image32(g.width, g.height, kMapBackground);
-    if (t.empty() || t.raw.size() != static_cast<std::size_t>(t.width()) * static_cast<std::size_t>(t.length())) {
+    if (t.empty() ||
+        t.raw.size() != static_cast<std::size_t>(t.width()) * static_cast<std::size_t>(t.length())) {
         std::fill(out.pixels.begin(), out.pixels.end(), kMapBackground);
         return;
     }
@@ -96,14 +106,16 @@ void paintTerrain(const Terrain& t, float waterLevel, const ReliefLight& light, 
         const int grey =
             span == 0 ? 128 : static_cast<int>(common::roundHalfEven((e - lo) * (235.0 / span) + 20));
         const bool water = !(t.toHeight(e) > waterLevel);
-        entry[static_cast<std::size_t>(e - minRaw)] = static_cast<std::int16_t>(grey + (water ? kWaterOffset : 0));
+        entry[static_cast<std::size_t>(e - minRaw)] =
+            static_cast<std::int16_t>(grey + (water ? kWaterOffset : 0));
     }
     const int maxDiff = levels - 1;
     std::vector<std::int16_t> relief(static_cast<std::size_t>(2 * maxDiff + 1), 0);
     if (light.on && span != 0) {
         const double k = 20.0 / span * 50;
         for (int d = -maxDiff; d <= maxDiff; ++d)
-            relief[static_cast<std::size_t>(d + maxDiff)] = static_cast<std::int16_t>(common::roundHalfEven(d * k));
+            relief[static_cast<std::size_t>(d + maxDiff)] =
+                static_cast<std::int16_t>(common::roundHalfEven(d * k));
     }
     static thread_local std::array<std::uint32_t, 2 * kWaterOffset> palette{};
     for (int o = kLow; o <= kHigh; ++o) {
@@ -362,7 +374,8 @@ void drawPathOverlay(common::Image32& img, const MapGeometry& g, const Routely& 
 
 void drawCameraOverlay(common::Image32& img, const MapGeometry& g, const CameraOverlay& o) {
     for (const OverlayLine& l : o.lines)
-        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour, l.width, l.dotted);
+        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour, l.width,
+                 l.dotted);
     fillCircle(img, g.pixelX(o.cameraX), g.pixelY(o.cameraRow), o.iconRadius * g.sx, 0xFFFF0000u);
 }
 

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Plain materials for a folder without the user's own routepov.inc.
-constexpr const char* kDefaultMaterials = R"pov(// Materials for the scenes Routely exports: the scenes include this file
+constexpr const char* kDefaultMaterials =
+    R"pov(// Materials for the scenes Routely exports: the scenes include this file
 // and use water_material and heightfield_material. Edit it to taste; Routely
 // never replaces it.
 #declare water_material = material {
@@ -176,8 +177,9 @@ bool writePovAnimation(Routely& r, const std::string& dir, const PovAnimationSet
             sunAltitude = f.sunAltitude;
             sunHeading = f.sunHeading;
         }
-        const double values[] = {f.camera.x, f.camera.y, f.camera.z, f.target.x, f.target.y, f.target.z,
-                                 sky.x,      sky.y,      sky.z,      fovFromZoom(f.zoom), sunAltitude, sunHeading};
+        const double values[] = {f.camera.x, f.camera.y,          f.camera.z,  f.target.x,
+                                 f.target.y, f.target.z,          sky.x,       sky.y,
+                                 sky.z,      fovFromZoom(f.zoom), sunAltitude, sunHeading};
         data += common::formatInt(k);
         for (double v : values)
             data += "," + fineText(v);
@@ -203,11 +205,13 @@ bool writePovAnimation(Routely& r, const std::string& dir, const PovAnimationSet
     std::error_code ec;
     fs::create_directories(common::joinPath(dir, kAnimFramesDir), ec);
     if (!common::directoryExists(common::joinPath(dir, kAnimFramesDir)))
-        return fail("Cannot make the folder \"" + common::joinPath(dir, kAnimFramesDir) + "\": " + ec.message());
+        return fail("Cannot make the folder \"" + common::joinPath(dir, kAnimFramesDir) +
+                    "\": " + ec.message());
     std::string err;
     if (!writeTarga(r.terrain, common::joinPath(dir, "RouteTerrain.tga"), &err) ||
         !common::writeFileAtomic(common::joinPath(dir, kAnimData), std::string_view(data), &err) ||
-        !common::writeFileAtomic(common::joinPath(dir, kAnimScene), std::string_view(sceneText(r, s)), &err) ||
+        !common::writeFileAtomic(common::joinPath(dir, kAnimScene), std::string_view(sceneText(r, s)),
+                                 &err) ||
         !common::writeFileAtomic(common::joinPath(dir, kAnimIni), std::string_view(iniText(a)), &err))
         return fail(err);
     const std::string inc = common::joinPath(dir, "routepov.inc");
@@ -257,8 +261,9 @@ bool stripRenderDate(const std::string& pngPath, std::string* error) {
         const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
         const std::string_view body(reinterpret_cast<const char*>(png.data() + at + 8), len);
-        const bool dated = type == "tIME" ||
-                           (type == "tEXt" && body.substr(0, 19) == std::string_view("Comment\0Render Date", 19));
+        const bool dated =
+            type == "tIME" ||
+            (type == "tEXt" && body.substr(0, 19) == std::string_view("Comment\0Render Date", 19));
         const std::size_t end = at + 12 + len;
         if (dated)
             changed = true;
@@ -273,7 +278,8 @@ bool stripRenderDate(const std::string& pngPath, std::string* error) {
 }
 
 common::jobs::RunResult renderPovAnimation(const PovAnimation& a, const common::jobs::Farm& farm,
-                                           const common::jobs::RunOptions& options, const std::string& povray) {
+                                           const common::jobs::RunOptions& options,
+                                           const std::string& povray) {
     const auto tasks = povFrameTasks(a, povray);
     common::jobs::RunResult r = common::jobs::runTasks(farm, tasks, options);
     for (std::size_t i = 0; i < r.tasks.size(); ++i) {

@@ -69,7 +69,8 @@ std::vector<std::uint16_t> targaLevels(const Terrain& t) {
         std::int64_t v = 0;
         // A flat terrain has no span: every point is the lowest.
         if (span != 0) v = round((e - lo) * 65536.0 / span);
-        levels[static_cast<std::size_t>(e + 32768)] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(v, 0, 65535));
+        levels[static_cast<std::size_t>(e + 32768)] =
+            static_cast<std::uint16_t>(std::clamp<std::int64_t>(v, 0, 65535));
     }
     return levels;
 }

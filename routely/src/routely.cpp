@@ -259,7 +259,8 @@ bool Routely::refusedAsNoNumber(const std::string& text, bool tell) {
     if (common::parseStrict(t)) return false;
     // An emptied box gets its value back without a word.
     if (tell && t.find_first_not_of(" \t") != std::string::npos)
-        prompter_->message("Error", "\"" + text + "\" is not a number. The previous value is kept.", Icon::Error);
+        prompter_->message("Error", "\"" + text + "\" is not a number. The previous value is kept.",
+                           Icon::Error);
     return true;
 }
 

@@ -1,21 +1,21 @@
 // The preview, motion and small windows attached to the main window, driven
 // through its menus and buttons (offscreen), and the program started without
 // a display.
+#include "baseform.h"
 #include "common/prompter.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
 #include "common/testing/textroom.h"
-#include "baseform.h"
 #include "fixtures.h"
 #include "heightform.h"
 #include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
 #include "pathform.h"
+#include "routely/model3d.h"
 #include "titlebar.h"
 #include "ui/animform.h"
 #include "ui/motionforms.h"
-#include "routely/model3d.h"
 #include "ui/oglwindow.h"
 #include "ui/smallforms.h"
 #include "ui/views.h"

@@ -28,14 +28,14 @@ suitetest::RunResult run(const std::string& dir, const std::vector<std::string>&
 // LookAt path.
 void writeFlight(const std::string& dir) {
     fs::create_directories(dir);
-    suitetest::writeBytes(dir + "/t.ter", fixtures::terrainFile(65, 65, 64, -40, [](int x, int y) {
-                              return (x + y) * 220;
-                          }));
-    suitetest::writeText(dir + "/p.cpf", "ROUTELY3FILE\nVersion\n3.23\nIsLookAtPath\n1\nTotalCameraPoints\n3\n"
-                                         "TotalLookatPoints\n2\n"
-                                         "CameraPointsFollow\n8,8,-5,50,1.414,0\n30,12,-8,50,1.414,5\n"
-                                         "52,20,-6,50,1.2,0\n"
-                                         "LookatPointsFollow\n40,40,-30\n60,60,-25\n");
+    suitetest::writeBytes(dir + "/t.ter",
+                          fixtures::terrainFile(65, 65, 64, -40, [](int x, int y) { return (x + y) * 220; }));
+    suitetest::writeText(dir + "/p.cpf",
+                         "ROUTELY3FILE\nVersion\n3.23\nIsLookAtPath\n1\nTotalCameraPoints\n3\n"
+                         "TotalLookatPoints\n2\n"
+                         "CameraPointsFollow\n8,8,-5,50,1.414,0\n30,12,-8,50,1.414,5\n"
+                         "52,20,-6,50,1.2,0\n"
+                         "LookatPointsFollow\n40,40,-30\n60,60,-25\n");
 }
 
 bool havePovray() {
@@ -70,7 +70,8 @@ bool hasChunk(const common::Bytes& png, const std::string& type) {
 TEST(PovAnimationTest, EachFrameOfTheDataFileIsTheScriptsFrame) {
     suitetest::TempDir d("routely-anim");
     writeFlight(d.str());
-    const auto s = run(d.str(), {"--terrain", "t.ter", "--path", "p.cpf", "--script", "f.tgs", "--base", "f"});
+    const auto s =
+        run(d.str(), {"--terrain", "t.ter", "--path", "p.cpf", "--script", "f.tgs", "--base", "f"});
     ASSERT_EQ(s.exitCode, 0) << s.err;
     fs::create_directories(d.file("anim"));
     suitetest::writeText(d.file("anim/routepov.inc"), "// the user's own\n");
@@ -151,8 +152,7 @@ TEST(PovAnimationTest, TheRenderDateLeavesAPngAndNothingElseDoes) {
     };
     common::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     common::Bytes kept = png;
-    for (const auto& [type, body, keep] :
-         std::vector<std::tuple<std::string, std::string, bool>>{
+    for (const auto& [type, body, keep] : std::vector<std::tuple<std::string, std::string, bool>>{
              {"IHDR", std::string(13, 'h'), true},
              {"tIME", std::string(7, 't'), false},
              {"tEXt", std::string("Software\0POV-Ray", 16), true},
@@ -181,8 +181,9 @@ TEST(PovAnimationTest, FramesRenderLocallyAndAMissingRendererNamesTheFailedFrame
     if (!havePovray()) GTEST_SKIP() << "POV-Ray is not installed";
     suitetest::TempDir d("routely-render");
     writeFlight(d.str());
-    const std::vector<std::string> base = {"--terrain", "t.ter", "--path", "p.cpf", "--pov-animation", "anim",
-                                           "--size", "64x48", "--frames", "1-3", "--render", "--farm", "local:2"};
+    const std::vector<std::string> base = {"--terrain", "t.ter",  "--path", "p.cpf",    "--pov-animation",
+                                           "anim",      "--size", "64x48",  "--frames", "1-3",
+                                           "--render",  "--farm", "local:2"};
     const auto first = run(d.str(), base);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("All 3 frames are in anim/frames"), std::string::npos) << first.out;
@@ -219,8 +220,8 @@ TEST(PovAnimationSlurmTest, FramesRenderedThroughSlurmAreByteIdenticalToLocalOne
     if (!c.up()) GTEST_SKIP() << "Slurm tests skipped: " << c.reason();
     const std::string dir = c.sharedDir() + "/routely";
     writeFlight(dir);
-    const std::vector<std::string> base = {"--terrain", "t.ter", "--path", "p.cpf", "--size", "80x60",
-                                           "--frames", "3-7", "--render"};
+    const std::vector<std::string> base = {"--terrain", "t.ter",    "--path", "p.cpf",   "--size",
+                                           "80x60",     "--frames", "3-7",    "--render"};
     auto local = base;
     local.insert(local.end(), {"--pov-animation", "local", "--farm", "local:2"});
     auto slurm = base;

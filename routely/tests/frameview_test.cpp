@@ -99,10 +99,10 @@ TEST(FrameView, TheViewVolumeDropsOnlyTrianglesWhollyOutside) {
         t.v[0] = a, t.v[1] = b, t.v[2] = c;
         return t;
     };
-    EXPECT_FALSE(outsideFrustum(f, tri({20, 44, 5}, {21, 44, 5}, {20, 45, 5})));  // ahead
-    EXPECT_TRUE(outsideFrustum(f, tri({0, 44, 5}, {1, 44, 5}, {0, 45, 5})));      // behind
-    EXPECT_TRUE(outsideFrustum(f, tri({12, 60, 5}, {13, 60, 5}, {12, 61, 5})));   // far to the side
-    EXPECT_FALSE(outsideFrustum(f, tri({20, 30, 5}, {20, 60, 5}, {21, 60, 5})));  // across the view
+    EXPECT_FALSE(outsideFrustum(f, tri({20, 44, 5}, {21, 44, 5}, {20, 45, 5})));   // ahead
+    EXPECT_TRUE(outsideFrustum(f, tri({0, 44, 5}, {1, 44, 5}, {0, 45, 5})));       // behind
+    EXPECT_TRUE(outsideFrustum(f, tri({12, 60, 5}, {13, 60, 5}, {12, 61, 5})));    // far to the side
+    EXPECT_FALSE(outsideFrustum(f, tri({20, 30, 5}, {20, 60, 5}, {21, 60, 5})));   // across the view
     EXPECT_TRUE(outsideFrustum(f, tri({20, 44, 50}, {21, 44, 50}, {20, 45, 50}))); // far above
     EXPECT_FALSE(outsideFrustum(f, tri({5, 44, 5}, {40, 44, 5}, {5, 45, 5})));     // from behind to ahead
 }

@@ -5,16 +5,16 @@
 #include "ui/oglwindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QTest>
-#include <QTimer>
-#include <set>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 #include <cmath>
 #include <cstdlib>
@@ -160,7 +160,9 @@ TEST(GL, AdaptiveFrameNearTheGroundMatchesTheFullModel) {
     EXPECT_EQ(w.view()->triangleCount(), 0u);
     const auto adaptive = draw();
     if (std::getenv("RT_DUMP"))
-        QImage(adaptive.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save("/tmp/rt_adaptive.png");
+        QImage(adaptive.data(), 320, 240, 320 * 3, QImage::Format_RGB888)
+            .mirrored()
+            .save("/tmp/rt_adaptive.png");
     const terrain::LodTerrain& lod = *w.view()->levels();
     const terrain::LodSelection& sel = w.view()->lodSelection();
     ASSERT_FALSE(sel.draws.empty());
@@ -185,7 +187,9 @@ TEST(GL, AdaptiveFrameNearTheGroundMatchesTheFullModel) {
     ASSERT_EQ(w.view()->levels(), nullptr);
     const auto uniform = draw();
     if (std::getenv("RT_DUMP"))
-        QImage(uniform.data(), 320, 240, 320 * 3, QImage::Format_RGB888).mirrored().save("/tmp/rt_uniform.png");
+        QImage(uniform.data(), 320, 240, 320 * 3, QImage::Format_RGB888)
+            .mirrored()
+            .save("/tmp/rt_uniform.png");
     ASSERT_EQ(uniform.size(), adaptive.size());
     auto sky = [](const std::vector<std::uint8_t>& rgb, std::size_t i) {
         return std::abs(rgb[i] - 128) <= 1 && std::abs(rgb[i + 1] - 204) <= 1 && rgb[i + 2] == 255;
@@ -338,8 +342,9 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             QTest::mouseClick(pause, Qt::LeftButton);
             onMap = drawn.size();
             QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
-            mapGotTheFrame = map.isVisible() && drawn.size() == onMap + 1 && drawn.back() && before &&
-                             (drawn.back()->cameraX != before->cameraX || drawn.back()->cameraRow != before->cameraRow);
+            mapGotTheFrame =
+                map.isVisible() && drawn.size() == onMap + 1 && drawn.back() && before &&
+                (drawn.back()->cameraX != before->cameraX || drawn.back()->cameraRow != before->cameraRow);
             f.r.PlayState = -2;
             ++step;
             break;

@@ -24,7 +24,8 @@ TEST(MapGeometry, PictureSizesAndTheHalfViewRule) {
         MapView view;
         int width, height;
         double marker;
-    } cases[] = {{MapView::Normal, 257, 201, 3}, {MapView::Double, 365, 286, 2.1}, {MapView::Half, 181, 141, 4.29}};
+    } cases[] = {
+        {MapView::Normal, 257, 201, 3}, {MapView::Double, 365, 286, 2.1}, {MapView::Half, 181, 141, 4.29}};
     for (const Case& c : cases) {
         const MapGeometry g = MapGeometry::of(256, 200, c.view);
         EXPECT_EQ(g.width, c.width);
@@ -60,8 +61,10 @@ TEST(MapPainting, GreysReliefAndWater) {
     flat.on = false;
     paintTerrain(t, kNoWater, flat, g, img);
     ASSERT_EQ(img.width, g.width);
-    auto pixelAt = [&](int x, int row) { return img.at(static_cast<int>(common::roundHalfEven(g.pixelX(x))),
-                                                       static_cast<int>(common::roundHalfEven(g.pixelY(row)))); };
+    auto pixelAt = [&](int x, int row) {
+        return img.at(static_cast<int>(common::roundHalfEven(g.pixelX(x))),
+                      static_cast<int>(common::roundHalfEven(g.pixelY(row))));
+    };
     const double span = 32 * 1000;
     for (int x : {0, 7, 32}) {
         const int grey = static_cast<int>(common::roundHalfEven(x * 1000 * (235 / span) + 20));
@@ -102,7 +105,8 @@ TEST(MapPainting, OneHeightAndANegativeScale) {
     // A negative scale: the greatest height is the smallest elevation, and it
     // is still painted brightest.
     suitetest::TempDir dir;
-    suitetest::writeBytes(dir.file("n.ter"), fixtures::terrainFile(9, 9, -64, 0, [](int x, int) { return x * 100; }));
+    suitetest::writeBytes(dir.file("n.ter"),
+                          fixtures::terrainFile(9, 9, -64, 0, [](int x, int) { return x * 100; }));
     common::ScriptedPrompter p;
     Routely r(p);
     ASSERT_TRUE(r.loadTerrain(dir.file("n.ter")));

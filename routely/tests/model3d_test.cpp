@@ -143,7 +143,8 @@ TEST(Model3d, DetailLevelsHoldTheGridByPictureRows) {
         double worst = 0;
         for (int row = 0; row < 45; ++row)
             for (int c = 0; c < 70; ++c)
-                worst = std::max(worst, std::abs(static_cast<double>(levels.heightAt(c, row)) - r.terrain.atRow(c, row)));
+                worst = std::max(
+                    worst, std::abs(static_cast<double>(levels.heightAt(c, row)) - r.terrain.atRow(c, row)));
         EXPECT_LE(worst, quantum * 0.5 + 1e-4) << scale;
     }
 }

@@ -5,8 +5,8 @@
 #include "routely/numtext.h"
 
 #include <cstring>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace routely;
 using common::Answer;
@@ -111,10 +111,10 @@ TEST(OptionsFile, TheDetailFallsBackToItsDefaults) {
         double error;
     };
     const Case cases[] = {
-        {"written before the detail", common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail)), 3,
-         true, 1.0},
-        {"half a detail", common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail + 2)), 3, true,
-         1.0},
+        {"written before the detail",
+         common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail)), 3, true, 1.0},
+        {"half a detail", common::Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(tail + 2)),
+         3, true, 1.0},
         {"all in range", with(7, 0, 16), 7, false, 16.0},
         {"smallest", with(1, -1, 0.25f), 1, true, 0.25},
         {"two decimals", with(2, -1, 1.1f), 2, true, 1.1},

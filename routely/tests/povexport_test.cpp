@@ -4,10 +4,10 @@
 
 #include "common/fileio.h"
 
+#include "common/testing/process.h"
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include "common/testing/process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +42,8 @@ TEST(PovExport, TargaHeaderSizeAndPixels) {
 // range, written row by row: the same bytes as held whole, and the same as
 // the program wrote before it wrote rows (its FNV-1a hash).
 TEST(PovExport, TargaWrittenByRowsKeepsItsBytes) {
-    fixtures::Engine e(1201, 601, [](int x, int y) { return (x * 7919 + y * 104729 + x * y * 31) % 60001 - 30000; });
+    fixtures::Engine e(1201, 601,
+                       [](int x, int y) { return (x * 7919 + y * 104729 + x * y * 31) % 60001 - 30000; });
     const std::string path = e.dir.file("RouteTerrain.tga");
     std::string error;
     ASSERT_TRUE(writeTarga(e.r.terrain, path, &error)) << error;
@@ -182,7 +183,8 @@ std::string povrayPath() {
 
 // Flat colours, so the picture tells terrain, water and sky apart.
 constexpr const char* kPlainMaterials =
-    "#declare water_material = material { texture { pigment { color rgb <0,0,1> } finish { ambient 1 diffuse 0 } } }\n"
+    "#declare water_material = material { texture { pigment { color rgb <0,0,1> } finish { ambient 1 diffuse "
+    "0 } } }\n"
     "#declare heightfield_material = material { texture { pigment { color rgb <0,1,0> } "
     "finish { ambient 0.5 } } }\n";
 
@@ -290,7 +292,9 @@ TEST(PovExport, LowFlightSeesSkyAboveAndGroundBelow) {
         Picture::Kind below;
     };
     // Gentle waves of about 1.5 units on every terrain.
-    const auto waves = [](int x, int y) { return static_cast<int>(400 * std::sin(x * 0.2) * std::cos(y * 0.15)); };
+    const auto waves = [](int x, int y) {
+        return static_cast<int>(400 * std::sin(x * 0.2) * std::cos(y * 0.15));
+    };
     const Case cases[] = {
         {"below 0", 65, 65, 256, -200, 32, 10, kNoWater, Picture::Ground},
         {"at 0", 65, 65, 256, 0, 32, 10, kNoWater, Picture::Ground},

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <gtest/gtest.h>
 
 using namespace routely;
 using suitetest::TempDir;
@@ -206,10 +206,18 @@ TEST(TerrainRead, BigNonSquareFileMatchesTheWholeFileReader) {
         }
     EXPECT_EQ(wrong, 0u);
     const std::vector<std::string> stats = {
-        "Width: 1201",         "Length: 601",          "Total area: 721801 units\xC2\xB2",
-        "",                    "Maximum height: 88.55", "Minimum height: -94.55",
-        "Height range: 183.11", "Average height: -3.0",  "Weighted average: -2.96",
-        "(TG) Base height: -3", "(TG) Height scale: 200", "",
+        "Width: 1201",
+        "Length: 601",
+        "Total area: 721801 units\xC2\xB2",
+        "",
+        "Maximum height: 88.55",
+        "Minimum height: -94.55",
+        "Height range: 183.11",
+        "Average height: -3.0",
+        "Weighted average: -2.96",
+        "(TG) Base height: -3",
+        "(TG) Height scale: 200",
+        "",
         "(TG) = Values read from terrain file.",
     };
     EXPECT_EQ(fixtures::lines(statisticsText(t)), stats);
@@ -252,7 +260,8 @@ TEST(TerrainRead, HeightsReadAsTheReaderStoredThem) {
             t.readRow(r, 0, 256, row.data());
             for (int x = 0; x < 256; ++x) {
                 const int e = elevation(x, 255 - r);
-                const auto stored = static_cast<float>(static_cast<std::int16_t>(e) * perUnit + static_cast<double>(base));
+                const auto stored =
+                    static_cast<float>(static_cast<std::int16_t>(e) * perUnit + static_cast<double>(base));
                 const float h = t.atRow(x, r);
                 wrong += std::memcmp(&h, &stored, sizeof h) != 0;
                 wrong += std::memcmp(&row[static_cast<std::size_t>(x)], &stored, sizeof h) != 0;

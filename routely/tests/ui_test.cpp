@@ -16,22 +16,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QMenu>
-#include <QMenuBar>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/process.h"
 #include <cstdlib>
 #include <filesystem>
-#include "common/process.h"
 
 using namespace routely;
 using common::Answer;
@@ -67,7 +67,8 @@ struct Window {
     // The picture pixel of grid position (x, y), y north.
     QPoint pixelOf(int x, int y) {
         const MapGeometry g = form.mapForm()->mapGeometry();
-        return QPoint(static_cast<int>(std::lround(g.pixelX(x))), static_cast<int>(std::lround(g.pixelOfY(y))));
+        return QPoint(static_cast<int>(std::lround(g.pixelX(x))),
+                      static_cast<int>(std::lround(g.pixelOfY(y))));
     }
     void click(int x, int y, Qt::MouseButton b = Qt::LeftButton) {
         QTest::mouseClick(picture(), b, Qt::NoModifier, pixelOf(x, y));
@@ -171,8 +172,9 @@ TEST_F(RoutelyWindow, StartsEmptyWithItsCommandsAndHooks) {
     w.form.action("mnuLighting")->trigger();
     w.form.action("mnuStatistics")->trigger();
     w.form.action("mnuWaterLevel")->trigger();
-    EXPECT_EQ(w.prompter.texts(), (std::vector<std::string>{"No image loaded.", "No terrain loaded.",
-                                                            "Load a terrain map before changing the water level."}));
+    EXPECT_EQ(w.prompter.texts(),
+              (std::vector<std::string>{"No image loaded.", "No terrain loaded.",
+                                        "Load a terrain map before changing the water level."}));
 }
 
 TEST_F(RoutelyWindow, AddModeClickAddsAPointAtTheGridPositionInEveryView) {
@@ -243,8 +245,8 @@ TEST_F(RoutelyWindow, ArrowKeysStepTheSelectedPointAndStopAtTheEdge) {
         Qt::KeyboardModifiers mods;
         int x, y;
     } steps[] = {
-        {Qt::Key_Right, Qt::NoModifier, 3, 62},  {Qt::Key_Left, Qt::ShiftModifier, 0, 62},
-        {Qt::Key_Left, Qt::NoModifier, 0, 62},   {Qt::Key_Up, Qt::NoModifier, 0, 63},
+        {Qt::Key_Right, Qt::NoModifier, 3, 62},   {Qt::Key_Left, Qt::ShiftModifier, 0, 62},
+        {Qt::Key_Left, Qt::NoModifier, 0, 62},    {Qt::Key_Up, Qt::NoModifier, 0, 63},
         {Qt::Key_Up, Qt::ControlModifier, 0, 64}, {Qt::Key_Down, Qt::AltModifier, 0, 59},
     };
     for (const Step& s : steps) {
@@ -277,7 +279,8 @@ TEST_F(RoutelyWindow, TheActiveMapTakesTheKeys) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
     auto* list = w.get<QListWidget>("pointlist");
     list->setFocus();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
     ASSERT_EQ(w.r.selected, 1);
     map->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(map));
@@ -369,7 +372,8 @@ TEST_F(RoutelyWindow, AccessLettersAreUnique) {
             if (a->isSeparator()) continue;
             const QChar c = letter(a->text());
             ASSERT_FALSE(c.isNull()) << a->text().toStdString();
-            EXPECT_FALSE(seen.contains(QString(c))) << top->text().toStdString() << ": " << a->text().toStdString();
+            EXPECT_FALSE(seen.contains(QString(c)))
+                << top->text().toStdString() << ": " << a->text().toStdString();
             seen << QString(c);
         }
     }
@@ -616,17 +620,16 @@ TEST_F(RoutelyWindow, WindowsStandSideBySideOnEveryScreen) {
         int w, h;
         MapView view;
     };
-    const Load loads[] = {{65, 65, MapView::Normal},   {1, 1, MapView::Normal},
-                          {129, 129, MapView::Normal}, {4097, 4097, MapView::Half},
-                          {65, 65, MapView::Normal},   {2, 700, MapView::Half}};
+    const Load loads[] = {{65, 65, MapView::Normal},   {1, 1, MapView::Normal},   {129, 129, MapView::Normal},
+                          {4097, 4097, MapView::Half}, {65, 65, MapView::Normal}, {2, 700, MapView::Half}};
     for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1600, 1000), QRect(0, 24, 1366, 744)}) {
         Window w(0, 0, nullptr, false);
         w.form.screenAreaOverride = [screen] { return screen; };
         w.form.show();
         w.form.action("mnuHeightGraph")->trigger();
         for (const Load& l : loads) {
-            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", terrain " +
-                         std::to_string(l.w) + "x" + std::to_string(l.h));
+            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+                         ", terrain " + std::to_string(l.w) + "x" + std::to_string(l.h));
             // Big terrains once per run: they take a while to write.
             if (l.w == 4097 && screen.height() != 768) continue;
             const std::string file = w.dir.file("t" + std::to_string(l.w) + ".ter");
@@ -644,7 +647,8 @@ TEST_F(RoutelyWindow, WindowsStandSideBySideOnEveryScreen) {
             EXPECT_FALSE(main.intersects(g));
             EXPECT_FALSE(m.intersects(g));
             for (const QRect& r : {main, m, g})
-                EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                EXPECT_TRUE(screen.contains(r))
+                    << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             EXPECT_GE(map->width(), titleBarWidth(map->windowTitle(), map->font()));
             // The map shows its whole picture when the screen has room for it.
             if (l.view == MapView::Normal) {
@@ -741,8 +745,9 @@ TEST_F(RoutelyWindow, PathFilesAndScriptFromTheWindow) {
 
     // A file without the tag line loads and warns; a refused version
     // question changes nothing.
-    suitetest::writeText(w.dir.file("hand.cpf"), "TotalCameraPoints\n2\nCameraPointsFollow\n1,2,3,50,1.414,0\n"
-                                                 "5,6,7,50,1.414,0\n");
+    suitetest::writeText(w.dir.file("hand.cpf"),
+                         "TotalCameraPoints\n2\nCameraPointsFollow\n1,2,3,50,1.414,0\n"
+                         "5,6,7,50,1.414,0\n");
     w.prompter.answers = {Answer::Yes};
     w.prompter.files = {w.dir.file("hand.cpf")};
     w.form.action("mnuOpenPath")->trigger();
@@ -784,7 +789,8 @@ TEST_F(RoutelyWindow, PreviewCameraReplacesThePathsOnTheMap) {
     camera.cameraX = 30;
     camera.cameraRow = 20;
     map->showCamera(&camera);
-    const QPoint c(static_cast<int>(map->mapGeometry().pixelX(30)), static_cast<int>(map->mapGeometry().pixelY(20)));
+    const QPoint c(static_cast<int>(map->mapGeometry().pixelX(30)),
+                   static_cast<int>(map->mapGeometry().pixelY(20)));
     EXPECT_EQ(map->picture().at(c.x(), c.y()), 0xFFFF0000u);
     EXPECT_EQ(std::count(map->picture().pixels.begin(), map->picture().pixels.end(), mapcolour::kPath), 0);
     map->showCamera(nullptr);
@@ -815,7 +821,6 @@ TEST_F(RoutelyWindow, ExitAsksAndMinimisingHidesTheMap) {
     EXPECT_FALSE(w.form.isVisible());
     EXPECT_FALSE(w.form.mapForm()->isVisible());
 }
-
 
 TEST_F(RoutelyWindow, AFileNamedAtStartOpensATerrainOrAPathFile) {
     Window w(65, 65, nullptr, /*load=*/false);

@@ -18,10 +18,10 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -113,14 +113,14 @@ TEST(AnimForm, PlayPauseSeekAndHaltDriveThePlayState) {
                                   ? "waiting"
                                   : "wrong start");
                QTest::mouseClick(play, Qt::LeftButton);
-               playingOk = p.form.timer()->isActive() && !play->isEnabled() && pause->isEnabled() &&
-                           !go->isEnabled();
+               playingOk =
+                   p.form.timer()->isActive() && !play->isEnabled() && pause->isEnabled() && !go->isEnabled();
            });
     s.then([&] { return frame->text().toInt() >= 4; },
            [&] {
                QTest::mouseClick(pause, Qt::LeftButton);
-               pausedOk = !p.form.timer()->isActive() && play->isEnabled() && go->isEnabled() &&
-                          !pause->isEnabled();
+               pausedOk =
+                   !p.form.timer()->isActive() && play->isEnabled() && go->isEnabled() && !pause->isEnabled();
                slider->setValue(2); // seek while paused
                seekOk = r.PlayState == 2;
            });
@@ -152,18 +152,18 @@ TEST(AnimForm, GoToAsksForAFrameAndRefusesOneOutsideTheFlight) {
     QScrollBar* slider = p.form.frameSlider();
     std::vector<int> states;
     Script s;
-    s.then([&] { return p.form.isVisible(); },
-           [&] {
-               p.e.prompter.inputs = {std::string("9999"), std::string(""), std::string("1"),
-                                      std::string("7")};
-               for (int i = 0; i < 4; ++i) {
-                   r.PlayState = -1;
-                   QTest::mouseClick(p.button("Command4"), Qt::LeftButton);
-                   states.push_back(r.PlayState);
-               }
-               states.push_back(slider->value());
-               QTest::mouseClick(p.button("Command1"), Qt::LeftButton);
-           });
+    s.then(
+        [&] { return p.form.isVisible(); },
+        [&] {
+            p.e.prompter.inputs = {std::string("9999"), std::string(""), std::string("1"), std::string("7")};
+            for (int i = 0; i < 4; ++i) {
+                r.PlayState = -1;
+                QTest::mouseClick(p.button("Command4"), Qt::LeftButton);
+                states.push_back(r.PlayState);
+            }
+            states.push_back(slider->value());
+            QTest::mouseClick(p.button("Command1"), Qt::LeftButton);
+        });
     r.previewAnimation();
     // Out of range and empty answers change nothing; 1 seeks to 1, 7 to 6.
     EXPECT_EQ(states, (std::vector<int>{-1, -1, 1, 6, 6}));
@@ -185,11 +185,12 @@ TEST(AnimForm, ThePreviewDrawsTheCameraOnTheMapAndTurnsTheDials) {
         last = *o;
     };
     Script s;
-    s.then([&] { return p.form.isVisible(); }, [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
+    s.then([&] { return p.form.isVisible(); },
+           [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
     s.then([&] { return overlays >= 3; }, [&] { QTest::mouseClick(p.button("Command1"), Qt::LeftButton); });
     r.previewAnimation();
     EXPECT_GE(overlays, 3);
-    EXPECT_EQ(clears, 1); // removed at the end
+    EXPECT_EQ(clears, 1);             // removed at the end
     EXPECT_EQ(last.lines.size(), 6u); // no LookAt path: no target cross
     EXPECT_FALSE(get<QLabel>(p.form, "Picture2")->pixmap().isNull());
     EXPECT_EQ(get<QLabel>(p.form, "headinglabel")->text().right(1), QString::fromUtf8("\xC2\xB0"));
@@ -370,9 +371,9 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     }
     optsform f(e.r, cfg);
     f.show();
-    enter(get<QLineEdit>(f, "Text1"), "0");   // refused: the old value stays
+    enter(get<QLineEdit>(f, "Text1"), "0"); // refused: the old value stays
     enter(get<QLineEdit>(f, "Text3"), "30");
-    enter(get<QLineEdit>(f, "Text4"), "0");   // warns, kept
+    enter(get<QLineEdit>(f, "Text4"), "0"); // warns, kept
     get<QScrollBar>(f, "HScroll1")->setValue(20);
     click(get<QRadioButton>(f, "Option2"));
     EXPECT_EQ(get<QLineEdit>(f, "Text1")->text(), "50");
@@ -380,7 +381,8 @@ TEST(Options, SaveAndRestoreFactoryPresets) {
     EXPECT_EQ(e.r.options.pathResolution, 20);
     EXPECT_EQ(get<QLabel>(f, "Label5")->text(), "20");
     EXPECT_FALSE(e.r.options.movingKeepsAboveTerrain);
-    EXPECT_TRUE(logged(e.prompter, "Warning: Having the banking exaggeration set to 0 will disable all auto-banking!"));
+    EXPECT_TRUE(logged(e.prompter,
+                       "Warning: Having the banking exaggeration set to 0 will disable all auto-banking!"));
     // The folder dialog sets the default paths; cancel keeps them.
     std::vector<std::string> folders{e.dir.str(), ""};
     f.chooseFolder = [&](const std::string&, const std::string&) {
@@ -544,7 +546,9 @@ TEST(SmallWindows, HelpBelievesXdgOpen) {
     const std::string opener = d.file("path/xdg-open"), asked = d.file("asked");
     struct PathFirst {
         QByteArray old = qgetenv("PATH");
-        explicit PathFirst(const std::string& dir) { qputenv("PATH", QByteArray::fromStdString(dir) + ":" + old); }
+        explicit PathFirst(const std::string& dir) {
+            qputenv("PATH", QByteArray::fromStdString(dir) + ":" + old);
+        }
         ~PathFirst() { qputenv("PATH", old); }
     } path(d.file("path"));
     for (const int exitCode : {3, 0}) {
@@ -578,7 +582,8 @@ TEST(AnimForm, ClosingThePreviewByItsTitleBarHaltsIt) {
     r.options.framesPerSecond = 100;
     QLabel* frame = get<QLabel>(p.form, "framelabel");
     Script s;
-    s.then([&] { return p.form.isVisible(); }, [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
+    s.then([&] { return p.form.isVisible(); },
+           [&] { QTest::mouseClick(p.button("Command3"), Qt::LeftButton); });
     // Closed while it plays: on a loaded machine a frame or two more may
     // have come before the close, so the frame on show is the one counted.
     int closedAt = 0;

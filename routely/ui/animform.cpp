@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,8 +80,9 @@ animform::animform(Routely& r, QWidget* parent) : QWidget(parent, Qt::Window), r
     view3d_ = new QCheckBox("3-D View", this);
     view3d_->setObjectName("Check1");
     view3d_->setVisible(false);
-    for (QWidget* w : {static_cast<QWidget*>(play_), static_cast<QWidget*>(pause_),
-                       static_cast<QWidget*>(goto_), static_cast<QWidget*>(halt_), static_cast<QWidget*>(view3d_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(play_), static_cast<QWidget*>(pause_), static_cast<QWidget*>(goto_),
+          static_cast<QWidget*>(halt_), static_cast<QWidget*>(view3d_)})
         buttons->addWidget(w);
     root->addLayout(buttons);
 
@@ -259,7 +260,8 @@ void animform::showFrame(const FrameInfo& f) {
         ogl->view()->drawFrame(g);
     } else if (drawOverlay) {
         // Replaces the previous frame's camera on the map.
-        const CameraOverlay o = previewOverlay(f, r_.vis, r_.terrain.mapMaxY, r_.useLookAt && r_.lookCount > 0);
+        const CameraOverlay o =
+            previewOverlay(f, r_.vis, r_.terrain.mapMaxY, r_.useLookAt && r_.lookCount > 0);
         drawOverlay(&o);
     }
     heading_->setText(QString::fromStdString(f.headingLabel));

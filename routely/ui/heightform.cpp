@@ -88,7 +88,8 @@ void heightform::resizeEvent(QResizeEvent*) {
     const QSize c = Check1->sizeHint();
     const int rowH = std::max(b.height(), c.height());
     const int bottom = height() - margin - rowH;
-    Picture1->setGeometry(margin, margin, std::max(1, width() - 2 * margin), std::max(1, bottom - 2 * margin));
+    Picture1->setGeometry(margin, margin, std::max(1, width() - 2 * margin),
+                          std::max(1, bottom - 2 * margin));
     Command1->setGeometry(margin, bottom, b.width(), rowH);
     Check1->setGeometry(width() - margin - c.width(), bottom, c.width(), rowH);
 }

@@ -46,9 +46,8 @@ using common::Icon;
 
 namespace {
 
-const char* const kBoxCaptions[7] = {"&X Location:",          "Y Location:", "Banking (\u00B1degrees):",
-                                     "Speed:",                "Zoom:",       "Absolute height:",
-                                     "Height above terrain:"};
+const char* const kBoxCaptions[7] = {"&X Location:", "Y Location:",      "Banking (\u00B1degrees):", "Speed:",
+                                     "Zoom:",        "Absolute height:", "Height above terrain:"};
 
 // A control with its caption and its name.
 template <class W> W* named(QWidget* parent, const char* name, const QString& caption) {
@@ -193,11 +192,13 @@ void MainForm::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu("&File");
     addCommand(file, "mnuNewPath", "&New Path", QKeySequence("Ctrl+N"), [this] { NewPath(); });
-    addCommand(file, "mnuOpenTerrain", "&Open Terrain File", QKeySequence("Ctrl+O"), [this] { OpenTerrain(); });
+    addCommand(file, "mnuOpenTerrain", "&Open Terrain File", QKeySequence("Ctrl+O"),
+               [this] { OpenTerrain(); });
     addCommand(file, "mnuOpenPath", "Open Camera &Path File", QKeySequence("Ctrl+P"),
                [this] { OpenPathFile(); });
     file->addSeparator();
-    addCommand(file, "mnuSaveScript", "&Save Terragen Script", QKeySequence("Ctrl+S"), [this] { SaveScript(); });
+    addCommand(file, "mnuSaveScript", "&Save Terragen Script", QKeySequence("Ctrl+S"),
+               [this] { SaveScript(); });
     addCommand(file, "mnuSavePath", "Sa&ve Camera Path File", QKeySequence("Ctrl+V"),
                [this] { SavePathFile(); });
     addCommand(file, "mnuSavePov", "Save POV S&cene", {}, [this] { SavePovScene(); });
@@ -213,11 +214,12 @@ void MainForm::buildMenus() {
     mnu50->setCheckable(true);
     addCommand(view, "mnuCoordinate", "&Coordinate Windows", QKeySequence("Ctrl+C"),
                [this] { CoordinateWindows(); });
-    mnuOverlay = addCommand(view, "mnuOverlay", "Ove&rlay Paths", QKeySequence("Ctrl+R"), [this] { OverlayPaths(); });
+    mnuOverlay =
+        addCommand(view, "mnuOverlay", "Ove&rlay Paths", QKeySequence("Ctrl+R"), [this] { OverlayPaths(); });
     mnuOverlay->setCheckable(true);
     mnuOverlay->setChecked(true);
-    mnuHeightGraph =
-        addCommand(view, "mnuHeightGraph", "&Height Graph", QKeySequence("Ctrl+H"), [this] { HeightGraph(); });
+    mnuHeightGraph = addCommand(view, "mnuHeightGraph", "&Height Graph", QKeySequence("Ctrl+H"),
+                                [this] { HeightGraph(); });
     mnuHeightGraph->setCheckable(true);
     view->addSeparator();
     addCommand(view, "mnuWaterLevel", "&Water Level", QKeySequence("Ctrl+W"), [this] { WaterLevel(); });
@@ -236,7 +238,8 @@ void MainForm::buildMenus() {
     QMenu* misc = menuBar()->addMenu("&Miscellaneous");
     hooked(misc, "mnuOptions", "&General Options", QKeySequence("Ctrl+G"), Command::GeneralOptions);
     hooked(misc, "mnuGlobalChange", "Global Change &Menu", QKeySequence("Ctrl+M"), Command::GlobalChange);
-    addCommand(misc, "mnuFrames", "Compute Number of &Frames", QKeySequence("Ctrl+F"), [this] { ComputeFrames(); });
+    addCommand(misc, "mnuFrames", "Compute Number of &Frames", QKeySequence("Ctrl+F"),
+               [this] { ComputeFrames(); });
     hooked(misc, "mnuFov", "F&OV Calculator", {}, Command::FovCalculator);
     addCommand(misc, "mnuStatistics", "Terrain &Statistics", {}, [this] { TerrainStatistics(); });
 
@@ -253,10 +256,16 @@ void MainForm::buildControls() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
 
-    auto group = [&](const char* name, const QString& title) { return named<QGroupBox>(central, name, title); };
-    auto radio = [](QWidget* p, const char* name, const QString& c) { return named<QRadioButton>(p, name, c); };
+    auto group = [&](const char* name, const QString& title) {
+        return named<QGroupBox>(central, name, title);
+    };
+    auto radio = [](QWidget* p, const char* name, const QString& c) {
+        return named<QRadioButton>(p, name, c);
+    };
     auto check = [](QWidget* p, const char* name, const QString& c) { return named<QCheckBox>(p, name, c); };
-    auto button = [](QWidget* p, const char* name, const QString& c) { return named<QPushButton>(p, name, c); };
+    auto button = [](QWidget* p, const char* name, const QString& c) {
+        return named<QPushButton>(p, name, c);
+    };
 
     // Left column: the path choice, the options, the click mode, the
     // preview and the legend.
@@ -576,14 +585,29 @@ void MainForm::boxLeft(int box) {
     if (syncing_) return;
     const std::string text = boxes_[static_cast<std::size_t>(box)]->text().toStdString();
     switch (box) {
-    case 0: r_.editX(text); break;
-    case 1: r_.editY(text); break;
-    case 2: r_.editBank(text); break;
-    case 3: r_.editSpeed(text); break;
-    case 4: r_.editZoom(text); break;
-    case 5: r_.editAbsHeight(text); break;
-    case 6: r_.editRelHeight(text); break;
-    default: return;
+    case 0:
+        r_.editX(text);
+        break;
+    case 1:
+        r_.editY(text);
+        break;
+    case 2:
+        r_.editBank(text);
+        break;
+    case 3:
+        r_.editSpeed(text);
+        break;
+    case 4:
+        r_.editZoom(text);
+        break;
+    case 5:
+        r_.editAbsHeight(text);
+        break;
+    case 6:
+        r_.editRelHeight(text);
+        break;
+    default:
+        return;
     }
     refresh();
 }
@@ -722,7 +746,8 @@ void MainForm::OpenTerrain() {
 
 void MainForm::OpenFile(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".cpf") {
         if (!r_.terrainLoaded) {
             prompter_.message("Error", "Load a terrain file before loading a path file.", Icon::Error);
@@ -813,15 +838,16 @@ void MainForm::CoordinateWindows() {
     // The main window's left edge at the middle of the screen, moved left
     // as far as it must to stay whole on it.
     const int mainLeft = std::max(avail.x(), std::min(half, avail.right() + 1 - mainW));
-    const int top = std::clamp(frameGeometry().top(), avail.y(), std::max(avail.y(), avail.bottom() + 1 - mainH));
+    const int top =
+        std::clamp(frameGeometry().top(), avail.y(), std::max(avail.y(), avail.bottom() + 1 - mainH));
     move(mainLeft, top);
     const int mainBottom = top + mainH - 1;
 
     // The map's width: its picture, but never narrower than its caption and
     // its "Always on Top" box need; its right edge meets the main window.
     QSize s = map_->fittingSize();
-    s.setWidth(std::max({s.width(), map_->minimumSizeHint().width(),
-                         titleBarWidth(map_->windowTitle(), map_->font())}));
+    s.setWidth(std::max(
+        {s.width(), map_->minimumSizeHint().width(), titleBarWidth(map_->windowTitle(), map_->font())}));
     const int mapFrameW = mapFrame.left() + mapFrame.right(), mapFrameH = mapFrame.top() + mapFrame.bottom();
     s.setWidth(std::min(s.width(), mainLeft - avail.x() - mapFrameW));
 
@@ -953,7 +979,8 @@ void MainForm::SaveScript() {
 
 void MainForm::SavePovScene() {
     if (!povSceneAllowed(r_)) return;
-    if (prompter_.ask("Create POV Scene", kPovQuestion, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
+    if (prompter_.ask("Create POV Scene", kPovQuestion, Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return;
     const auto folder = chooseFolder(kPovFolderText);
     if (!folder || folder->empty()) return;
     writePovScene(r_, *folder);
@@ -963,9 +990,10 @@ void MainForm::RenderPovFlight() {
     if (!povSceneAllowed(r_) || !r_.canrender()) return;
     povrenderform f(r_, prompter_, this);
     f.chooseFolder = [this] {
-        return chooseFolder("Select a folder for the POV-Ray animation of the flight. Its scene files go into "
-                            "this folder and its pictures into the folder \"frames\" in it. To render on a "
-                            "cluster, choose a folder that the cluster's nodes share.");
+        return chooseFolder(
+            "Select a folder for the POV-Ray animation of the flight. Its scene files go into "
+            "this folder and its pictures into the folder \"frames\" in it. To render on a "
+            "cluster, choose a folder that the cluster's nodes share.");
     };
     runPovRender(f);
     refresh();

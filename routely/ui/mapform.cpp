@@ -189,7 +189,8 @@ void MapForm::showCamera(const CameraOverlay* camera) {
         setPreviewOverlay({});
         return;
     }
-    setPreviewOverlay([c = *camera](common::Image32& img, const MapGeometry& g) { drawCameraOverlay(img, g, c); });
+    setPreviewOverlay(
+        [c = *camera](common::Image32& img, const MapGeometry& g) { drawCameraOverlay(img, g, c); });
 }
 
 void MapForm::pictureMoved(QPointF at) {
@@ -216,12 +217,23 @@ void MapForm::pictureKey(QKeyEvent* e) {
     const bool big = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int step = big ? 5 : 1;
     switch (e->key()) {
-    case Qt::Key_Left: r_.nudgeSelected(-step, 0); return;
-    case Qt::Key_Right: r_.nudgeSelected(step, 0); return;
-    case Qt::Key_Up: r_.nudgeSelected(0, step); return;
-    case Qt::Key_Down: r_.nudgeSelected(0, -step); return;
-    case Qt::Key_Delete: emit deleteRequested(); return;
-    default: break;
+    case Qt::Key_Left:
+        r_.nudgeSelected(-step, 0);
+        return;
+    case Qt::Key_Right:
+        r_.nudgeSelected(step, 0);
+        return;
+    case Qt::Key_Up:
+        r_.nudgeSelected(0, step);
+        return;
+    case Qt::Key_Down:
+        r_.nudgeSelected(0, -step);
+        return;
+    case Qt::Key_Delete:
+        emit deleteRequested();
+        return;
+    default:
+        break;
     }
     if (!e->text().isEmpty() || (e->modifiers() & Qt::ControlModifier)) emit characterTyped(e);
 }

@@ -215,9 +215,9 @@ void sunform::refresh() {
     startAlt_->setText(q(r_.sun.startAltitude));
     endHead_->setText(q(r_.sun.endHeading));
     endAlt_->setText(q(r_.sun.endAltitude));
-    for (QWidget* w : {static_cast<QWidget*>(startHead_), static_cast<QWidget*>(startAlt_),
-                       static_cast<QWidget*>(endHead_), static_cast<QWidget*>(endAlt_),
-                       static_cast<QWidget*>(preview_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(startHead_), static_cast<QWidget*>(startAlt_),
+          static_cast<QWidget*>(endHead_), static_cast<QWidget*>(endAlt_), static_cast<QWidget*>(preview_)})
         w->setEnabled(r_.sun.moves);
     drawDials(0, 0, false);
 }

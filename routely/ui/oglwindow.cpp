@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
-#include <cmath>
 #include <GL/glu.h>
+#include <cmath>
 
 namespace routely {
 
@@ -180,8 +180,9 @@ void GLView::initializeGL() {
     glClearColor(0.5f, 0.8f, 1.0f, 0.0f);
     lod_->drawer.abandon();
     lodFresh_ = true;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { lod_->drawer.abandon(); },
-            Qt::DirectConnection);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { lod_->drawer.abandon(); },
+        Qt::DirectConnection);
     auto* q = gluNewQuadric();
     gluQuadricDrawStyle(q, GLU_FILL);
     gluQuadricOrientation(q, GLU_OUTSIDE);
@@ -368,7 +369,8 @@ void OGLWindow::rebuildModel(const Terrain& t, int step, float waterLevel, bool 
     view_->setLevels(std::move(levels));
 }
 
-void OGLWindow::setLevels(const Terrain& t, std::shared_ptr<const terrain::LodTerrain> levels, float waterLevel) {
+void OGLWindow::setLevels(const Terrain& t, std::shared_ptr<const terrain::LodTerrain> levels,
+                          float waterLevel) {
     view_->setTerrain(&t, waterLevel);
     view_->setModel({});
     view_->setLevels(std::move(levels));
@@ -390,8 +392,8 @@ bool OGLWindow::saveFrame(const std::string& path, std::string* error) {
         return false;
     }
     const qreal dpr = view_->devicePixelRatioF();
-    return writeFrameBitmap(path, static_cast<int>(view_->width() * dpr), static_cast<int>(view_->height() * dpr),
-                            rgb, error);
+    return writeFrameBitmap(path, static_cast<int>(view_->width() * dpr),
+                            static_cast<int>(view_->height() * dpr), rgb, error);
 }
 
 } // namespace routely

@@ -57,7 +57,8 @@ void FolderLists::fill() {
         auto* up = new QListWidgetItem("..", Dir1);
         up->setData(Qt::UserRole, "..");
     }
-    for (const QString& name : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+    for (const QString& name :
+         d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         auto* item = new QListWidgetItem(name, Dir1);
         item->setData(Qt::UserRole, name);
     }

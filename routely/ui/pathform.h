@@ -44,7 +44,8 @@ class pathform : public QDialog {
     pathform(const QString& text, common::Prompter& prompter, QWidget* parent = nullptr);
     FolderLists* lists() const { return lists_; }
     // Shows the dialog modally; the chosen folder, or nothing on "Cancel".
-    static std::optional<std::string> choose(QWidget* parent, const std::string& text, common::Prompter& prompter);
+    static std::optional<std::string> choose(QWidget* parent, const std::string& text,
+                                             common::Prompter& prompter);
 
   private:
     FolderLists* lists_ = nullptr;

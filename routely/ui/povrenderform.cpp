@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 
 using common::Answer;
-using common::qs;
 using common::Buttons;
 using common::Icon;
+using common::qs;
 using common::jobs::TaskState;
 
 namespace {
@@ -113,9 +113,10 @@ povrenderform::povrenderform(routely::Routely& r, common::Prompter& prompter, QW
     slurmRow->addWidget(optSlurm);
     slurmRow->addWidget(txtPartition, 1);
     grid->addLayout(slurmRow, row++, 1);
-    auto* hint = new QLabel("For a cluster, the folder must be on a file system that the cluster's nodes see at "
-                            "the same path, and POV-Ray must be installed on the nodes.",
-                            this);
+    auto* hint =
+        new QLabel("For a cluster, the folder must be on a file system that the cluster's nodes see at "
+                   "the same path, and POV-Ray must be installed on the nodes.",
+                   this);
     hint->setWordWrap(true);
     grid->addWidget(hint, row++, 1);
 
@@ -167,8 +168,8 @@ povrenderform::~povrenderform() {
 }
 
 void povrenderform::setEditable(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{txtFolder, cmdBrowse, spnWidth, spnHeight, spnFirst, spnLast,
-                                                      chkSmooth, optLocal, optSlurm, cmdRender})
+    for (QWidget* w : std::initializer_list<QWidget*>{txtFolder, cmdBrowse, spnWidth, spnHeight, spnFirst,
+                                                      spnLast, chkSmooth, optLocal, optSlurm, cmdRender})
         w->setEnabled(on);
     spnAtOnce->setEnabled(on && optLocal->isChecked());
     txtPartition->setEnabled(on && optSlurm->isChecked());
@@ -226,11 +227,13 @@ void povrenderform::cmdRenderClick() {
     o.progress.stop = &stop_;
     o.onChange = [this](std::size_t i, const common::jobs::TaskStatus& st) {
         const int index = static_cast<int>(i), state = static_cast<int>(st.state);
-        QMetaObject::invokeMethod(this, [this, index, state] { taskChanged(index, state); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index, state] { taskChanged(index, state); }, Qt::QueuedConnection);
     };
     o.note = [this](const std::string& text) {
         const QString t = qs(text);
-        QMetaObject::invokeMethod(this, [this, t] { lblProgress->setText(t); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, t] { lblProgress->setText(t); }, Qt::QueuedConnection);
     };
     const routely::PovAnimation a = anim_;
     const std::string program = povray;
@@ -238,7 +241,8 @@ void povrenderform::cmdRenderClick() {
     worker_ = std::thread([this, a, f, o, program] {
         auto res = routely::renderPovAnimation(a, f, o, program);
         QMetaObject::invokeMethod(
-            this, [this, res = std::move(res)]() mutable {
+            this,
+            [this, res = std::move(res)]() mutable {
                 result_ = std::move(res);
                 runEnded();
             },
@@ -252,11 +256,20 @@ void povrenderform::taskChanged(int index, int state) {
     done_ = failed_ = running_ = queued_ = 0;
     for (int s : states_) {
         switch (static_cast<TaskState>(s)) {
-        case TaskState::Done: ++done_; break;
-        case TaskState::Failed: ++failed_; break;
-        case TaskState::Running: ++running_; break;
-        case TaskState::Queued: ++queued_; break;
-        case TaskState::Waiting: break;
+        case TaskState::Done:
+            ++done_;
+            break;
+        case TaskState::Failed:
+            ++failed_;
+            break;
+        case TaskState::Running:
+            ++running_;
+            break;
+        case TaskState::Queued:
+            ++queued_;
+            break;
+        case TaskState::Waiting:
+            break;
         }
     }
     const int total = static_cast<int>(states_.size());
@@ -281,16 +294,17 @@ void povrenderform::runEnded() {
         int done = 0;
         for (const auto& t : result_.tasks)
             done += t.state == TaskState::Done;
-        lblProgress->setText(QString("Cancelled with %1 of %2 frames done; no frame is left rendering or queued.")
-                                 .arg(done)
-                                 .arg(total));
+        lblProgress->setText(
+            QString("Cancelled with %1 of %2 frames done; no frame is left rendering or queued.")
+                .arg(done)
+                .arg(total));
     } else if (const auto failed = result_.failed(); !failed.empty()) {
         std::string text = common::formatInt(static_cast<std::int64_t>(failed.size())) + " of " +
                            common::formatInt(total) + " frames failed:";
         for (std::size_t k = 0; k < failed.size() && k < 12; ++k) {
             const auto& t = result_.tasks[failed[k]];
-            text += "\nframe " + common::formatInt(anim_.first + static_cast<int>(failed[k])) + ": " + t.message +
-                    " (log " + t.log + ")";
+            text += "\nframe " + common::formatInt(anim_.first + static_cast<int>(failed[k])) + ": " +
+                    t.message + " (log " + t.log + ")";
         }
         if (failed.size() > 12) text += "\n...";
         lblProgress->setText(QString("%1 of %2 frames failed.").arg(failed.size()).arg(total));

@@ -37,15 +37,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 #include <cctype>
+#include <memory>
 
 namespace routely {
 
 using common::Icon;
 
 namespace {
-
 
 QScrollBar* slider(QWidget* parent, const char* name, int lo, int hi) {
     auto* s = new QScrollBar(Qt::Horizontal, parent);
@@ -128,8 +127,7 @@ optsform::optsform(Routely& r, std::string cfgPath, QWidget* parent)
     onLeave(fps_, [this] { fps_->setText(q(editFramesPerSecond(r_.options, s(fps_->text())))); });
     onLeave(height_, [this] { height_->setText(q(editDefaultHeight(r_.options, s(height_->text())))); });
     onLeave(exaggeration_, [this] {
-        exaggeration_->setText(
-            q(editBankExaggeration(r_.options, s(exaggeration_->text()), r_.prompter())));
+        exaggeration_->setText(q(editBankExaggeration(r_.options, s(exaggeration_->text()), r_.prompter())));
     });
     connect(resolution_, &QScrollBar::valueChanged, this, [this](int v) {
         r_.options.pathResolution = v;
@@ -256,13 +254,16 @@ modform::modform(Routely& r, QWidget* parent) : QDialog(parent), r_(r) {
     onLeave(zoomBox, [zoomBox] {
         if (boxNumber(s(zoomBox->text())) < 0.1) zoomBox->setText("0.1");
     });
-    connect(speedGo, &QPushButton::clicked, this,
-            [this, speedBox, percent] { r_.universalSpeedChange(s(speedBox->text()), percent->isChecked()); });
-    connect(zoomGo, &QPushButton::clicked, this, [this, zoomBox] { r_.universalZoomChange(s(zoomBox->text())); });
+    connect(speedGo, &QPushButton::clicked, this, [this, speedBox, percent] {
+        r_.universalSpeedChange(s(speedBox->text()), percent->isChecked());
+    });
+    connect(zoomGo, &QPushButton::clicked, this,
+            [this, zoomBox] { r_.universalZoomChange(s(zoomBox->text())); });
     connect(heightGo, &QPushButton::clicked, this, [this, lookPts, heightBox, aboveBox] {
         r_.universalHeightChange(lookPts->isChecked(), s(heightBox->text()), aboveBox->isChecked());
     });
-    connect(timeGo, &QPushButton::clicked, this, [this, secondsBox] { r_.setRunTime(s(secondsBox->text())); });
+    connect(timeGo, &QPushButton::clicked, this,
+            [this, secondsBox] { r_.setRunTime(s(secondsBox->text())); });
     connect(copy, &QPushButton::clicked, this, [this] { r_.copyCameraToLookat(); });
     connect(reverse, &QPushButton::clicked, this, [this] { r_.reversePath(); });
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -422,7 +423,8 @@ prevform::prevform(Routely& r, bool openGL, QWidget* parent) : QDialog(parent), 
     uniform_->setToolTip("The whole terrain at the resolution above");
     adaptive_ = new QRadioButton(QString::fromUtf8("Adaptive, error \u2264"), view);
     adaptive_->setObjectName("DetailAdaptive");
-    adaptive_->setToolTip("Full detail near the camera, less far away, no height off by more than this on screen");
+    adaptive_->setToolTip(
+        "Full detail near the camera, less far away, no height off by more than this on screen");
     error_ = new QDoubleSpinBox(view);
     error_->setObjectName("DetailError");
     error_->setRange(kMinDetailError, kMaxDetailError);
@@ -720,12 +722,14 @@ void pgame::keyPressEvent(QKeyEvent* e) {
 }
 
 void askFavouriteGame(common::Prompter& prompter, QWidget* parent) {
-    const auto answer = prompter.input("The Happy Bouncy Fun Game Question Box", "What's your favorite game?", "");
+    const auto answer =
+        prompter.input("The Happy Bouncy Fun Game Question Box", "What's your favorite game?", "");
     if (!answer || answer->empty()) return;
     std::string a = *answer;
     std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return std::tolower(c); });
     if (a == "quib") {
-        pgame game(prompter, static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
+        pgame game(prompter,
+                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
                    parent);
         game.exec();
     } else {
@@ -811,8 +815,10 @@ void showHelp(common::Prompter& prompter, const std::function<bool(const std::st
     }
     const auto folders = helpFolders(programDir);
     prompter.message("Help",
-                     "Routely's help pages were not found. They belong in " + folders[0] + " (beside the program) "
-                     "or in " + folders[1] + " (where it is installed).",
+                     "Routely's help pages were not found. They belong in " + folders[0] +
+                         " (beside the program) "
+                         "or in " +
+                         folders[1] + " (where it is installed).",
                      Icon::Information);
 }
 

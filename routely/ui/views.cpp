@@ -1,8 +1,8 @@
 #include "ui/views.h"
 
+#include "heightform.h"
 #include "mainform.h"
 #include "mapform.h"
-#include "heightform.h"
 #include "routely/dialogs.h"
 #include "routely/mapview.h"
 #include "routely/model3d.h"
@@ -37,8 +37,8 @@ struct MainFormViews::LevelBuild {
     std::shared_ptr<terrain::LodTerrain> levels = std::make_shared<terrain::LodTerrain>();
     std::mutex m;
     std::condition_variable cv;
-    bool done = false;   // under m
-    bool ok = false;     // under m: built and not cancelled
+    bool done = false;     // under m
+    bool ok = false;       // under m: built and not cancelled
     bool noMemory = false; // under m
     std::thread worker;
 };
@@ -86,8 +86,8 @@ MainFormViews::MainFormViews(MainForm& main, bool openGL, std::string cfgPath)
             map->setPreviewOverlay(
                 [ov = *o](common::Image32& img, const MapGeometry& g) {
                     for (const OverlayLine& l : ov.lines)
-                        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2), l.colour,
-                                 l.width, l.dotted);
+                        drawLine(img, g.pixelX(l.x1), g.pixelY(l.y1), g.pixelX(l.x2), g.pixelY(l.y2),
+                                 l.colour, l.width, l.dotted);
                     fillCircle(img, g.pixelX(ov.cameraX), g.pixelY(ov.cameraRow), ov.iconRadius * g.sx,
                                common::makeRgb(255, 0, 0));
                 },
@@ -247,7 +247,8 @@ void MainFormViews::startLevelBuild() {
         progress.stop = &build->stop;
         progress.report = [this, build, id](int percent) {
             if (build->percent.exchange(percent) == percent) return;
-            QMetaObject::invokeMethod(this, [this, id] { levelBuildProgress(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id] { levelBuildProgress(id); }, Qt::QueuedConnection);
         };
         bool ok = false, noMemory = false;
         try {
@@ -262,7 +263,8 @@ void MainFormViews::startLevelBuild() {
             build->done = true;
         }
         build->cv.notify_all();
-        QMetaObject::invokeMethod(this, [this, id] { finishLevelBuild(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { finishLevelBuild(id); }, Qt::QueuedConnection);
     });
     build_ = std::move(b);
     // A build that ends at once (a small terrain) is taken without showing

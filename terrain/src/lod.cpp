@@ -16,8 +16,7 @@ namespace {
 
 // Runs f(begin, end, part) over [0, n) split into `threads` parts, the
 // last part on the calling thread.
-template <class F>
-void runParallel(int n, int threads, F f) {
+template <class F> void runParallel(int n, int threads, F f) {
     threads = std::max(1, std::min(threads, n));
     if (threads == 1) {
         f(0, n, 0);
@@ -60,7 +59,8 @@ void quantizeRow(const float* in, int n, double low, double inv, std::uint16_t* 
         const __m128i l0 = level(_mm_cvtps_pd(f)), l1 = level(_mm_cvtps_pd(_mm_movehl_ps(f, f)));
         // 0..65535 as signed 16 bits and back.
         const __m128i both = _mm_sub_epi32(_mm_unpacklo_epi64(l0, l1), bias);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(_mm_packs_epi32(both, both), flip));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                         _mm_xor_si128(_mm_packs_epi32(both, both), flip));
     }
     float la[4], lc[4];
     _mm_storeu_ps(la, va);
@@ -283,8 +283,8 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
         for (int i = 0; i < leaves; ++i) {
             LodNode& nd = nodes_[nodeIndex(depth, i, j)];
             if (nd.cols == 0) continue;
-            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(leaves) +
-                                  static_cast<std::size_t>(i);
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(leaves) + static_cast<std::size_t>(i);
             int a = 65535, c = 0;
             for (int t = 0; t < threads; ++t) {
                 a = std::min<int>(a, leafLo[static_cast<std::size_t>(t)][k]);
@@ -312,7 +312,8 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
                 const double u = (x - X) / dx;
                 double z;
                 if (!anti)
-                    z = u >= v ? q00 + u * (q10 - q00) + v * (q11 - q10) : q00 + v * (q01 - q00) + u * (q11 - q01);
+                    z = u >= v ? q00 + u * (q10 - q00) + v * (q11 - q10)
+                               : q00 + v * (q01 - q00) + u * (q11 - q01);
                 else
                     z = u + v <= 1 ? q00 + u * (q10 - q00) + v * (q01 - q00)
                                    : q11 + (1 - u) * (q01 - q11) + (1 - v) * (q10 - q11);
@@ -334,7 +335,8 @@ bool LodTerrain::build(int width, int height, const RowSource& rows, const commo
         runParallel(n, threads, [&](int j0, int j1, int) {
             // A row of blocks is walked one grid row at a time across all of
             // its blocks, so that the heights are read in the order they lie.
-            std::vector<int> regular2(static_cast<std::size_t>(n)); // twice the largest difference at the finer vertices
+            std::vector<int> regular2(
+                static_cast<std::size_t>(n)); // twice the largest difference at the finer vertices
             std::vector<double> direct(static_cast<std::size_t>(n));
             std::vector<float> childErr(static_cast<std::size_t>(n));
             const std::size_t W = static_cast<std::size_t>(w_);
@@ -535,7 +537,8 @@ void LodTerrain::select(const LodView& view, LodSelection& out) const {
                 for (int e = 0; e < 4; ++e) {
                     if (ni[e] < 0 || nj[e] < 0 || ni[e] >= side || nj[e] >= side) continue;
                     const std::uint32_t y = nodeIndex(n.depth, ni[e], nj[e]);
-                    if (nodes_[y].cols != 0 && !out.split[parentOf(y)]) dr.stitch |= static_cast<std::uint8_t>(1 << e);
+                    if (nodes_[y].cols != 0 && !out.split[parentOf(y)])
+                        dr.stitch |= static_cast<std::uint8_t>(1 << e);
                 }
             }
             out.draws.push_back(dr);
@@ -641,13 +644,13 @@ std::vector<std::uint16_t> LodTerrain::blockIndices(int cols, int rows, std::uin
     };
     const bool w = stitch & kLodWest, e = stitch & kLodEast, s = stitch & kLodSouth, n = stitch & kLodNorth;
     if (rows == 2) {
-        zip(edge(s, 0, cols - 1, [&](int k) { return id(k, 0); }), edge(n, 0, cols - 1, [&](int k) { return id(k, 1); }),
-            false);
+        zip(edge(s, 0, cols - 1, [&](int k) { return id(k, 0); }),
+            edge(n, 0, cols - 1, [&](int k) { return id(k, 1); }), false);
         return out;
     }
     if (cols == 2) {
-        zip(edge(w, 0, rows - 1, [&](int k) { return id(0, k); }), edge(e, 0, rows - 1, [&](int k) { return id(1, k); }),
-            false);
+        zip(edge(w, 0, rows - 1, [&](int k) { return id(0, k); }),
+            edge(e, 0, rows - 1, [&](int k) { return id(1, k); }), false);
         return out;
     }
     // The inner cells as they are; the ring of cells round them as four
@@ -657,12 +660,12 @@ std::vector<std::uint16_t> LodTerrain::blockIndices(int cols, int rows, std::uin
             tri(id(c, r), id(c + 1, r), id(c + 1, r + 1));
             tri(id(c, r), id(c + 1, r + 1), id(c, r + 1));
         }
-    zip(edge(s, 0, cols - 1, [&](int k) { return id(k, 0); }), edge(false, 1, cols - 2, [&](int k) { return id(k, 1); }),
-        false);
+    zip(edge(s, 0, cols - 1, [&](int k) { return id(k, 0); }),
+        edge(false, 1, cols - 2, [&](int k) { return id(k, 1); }), false);
     zip(edge(n, 0, cols - 1, [&](int k) { return id(k, rows - 1); }),
         edge(false, 1, cols - 2, [&](int k) { return id(k, rows - 2); }), true);
-    zip(edge(w, 0, rows - 1, [&](int k) { return id(0, k); }), edge(false, 1, rows - 2, [&](int k) { return id(1, k); }),
-        false);
+    zip(edge(w, 0, rows - 1, [&](int k) { return id(0, k); }),
+        edge(false, 1, rows - 2, [&](int k) { return id(1, k); }), false);
     zip(edge(e, 0, rows - 1, [&](int k) { return id(cols - 1, k); }),
         edge(false, 1, rows - 2, [&](int k) { return id(cols - 2, k); }), true);
     return out;

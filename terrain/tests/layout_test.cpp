@@ -1,7 +1,7 @@
 #include "terrain/layout.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

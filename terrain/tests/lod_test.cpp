@@ -15,13 +15,14 @@ namespace {
 
 // Rolling hills with a rough, deterministic noise on top.
 float hill(int x, int y, double rough = 2) {
-    std::uint32_t k = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u;
+    std::uint32_t k =
+        static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u;
     k ^= k >> 15;
     k *= 0x2c1b3c6du;
     k ^= k >> 12;
     const double noise = static_cast<double>(k & 0xFFFF) / 65535.0 - 0.5;
-    return static_cast<float>(40 * std::sin(x / 23.0) * std::cos(y / 31.0) + 15 * std::sin((x + 2 * y) / 97.0) +
-                              rough * noise);
+    return static_cast<float>(40 * std::sin(x / 23.0) * std::cos(y / 31.0) +
+                              15 * std::sin((x + 2 * y) / 97.0) + rough * noise);
 }
 
 LodTerrain build(int w, int h, int block = 8, double rough = 2) {
@@ -50,7 +51,9 @@ LodPlanes everywhere() {
 // to `at` with z up (as gluLookAt), column-major.
 LodPlanes frustum(const double eye[3], const double at[3], double fovy, double aspect) {
     const double f = 1 / std::tan(fovy * M_PI / 360), n = 0.1, fa = 100000;
-    double P[4][4] = {{f / aspect, 0, 0, 0}, {0, f, 0, 0}, {0, 0, (fa + n) / (n - fa), 2 * fa * n / (n - fa)},
+    double P[4][4] = {{f / aspect, 0, 0, 0},
+                      {0, f, 0, 0},
+                      {0, 0, (fa + n) / (n - fa), 2 * fa * n / (n - fa)},
                       {0, 0, -1, 0}};
     double fw[3] = {at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]};
     auto norm = [](double* v) {
@@ -60,10 +63,12 @@ LodPlanes frustum(const double eye[3], const double at[3], double fovy, double a
     };
     norm(fw);
     double up[3] = {0, 0, 1};
-    double s[3] = {fw[1] * up[2] - fw[2] * up[1], fw[2] * up[0] - fw[0] * up[2], fw[0] * up[1] - fw[1] * up[0]};
+    double s[3] = {fw[1] * up[2] - fw[2] * up[1], fw[2] * up[0] - fw[0] * up[2],
+                   fw[0] * up[1] - fw[1] * up[0]};
     norm(s);
     double u[3] = {s[1] * fw[2] - s[2] * fw[1], s[2] * fw[0] - s[0] * fw[2], s[0] * fw[1] - s[1] * fw[0]};
-    double M[4][4] = {{s[0], s[1], s[2], 0}, {u[0], u[1], u[2], 0}, {-fw[0], -fw[1], -fw[2], 0}, {0, 0, 0, 1}};
+    double M[4][4] = {
+        {s[0], s[1], s[2], 0}, {u[0], u[1], u[2], 0}, {-fw[0], -fw[1], -fw[2], 0}, {0, 0, 0, 1}};
     for (int i = 0; i < 3; ++i)
         M[i][3] = -(M[i][0] * eye[0] + M[i][1] * eye[1] + M[i][2] * eye[2]);
     double clip[16];
@@ -100,7 +105,8 @@ std::vector<Tri> drawnTriangles(const LodTerrain& t, const LodSelection& sel) {
 }
 
 long twiceArea(const Tri& t) {
-    return static_cast<long>(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - static_cast<long>(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
+    return static_cast<long>(t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) -
+           static_cast<long>(t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
 }
 
 // Every triangle counter-clockwise, together covering the grid once, and
@@ -166,11 +172,14 @@ TEST(TerrainLod, BlockErrorBoundsTheFullGridAndGrowsWithLevel) {
                 double X[3], Y[3], Z[3];
                 for (int v = 0; v < 3; ++v) {
                     const int c = idx[k + v] % n.cols, r = idx[k + v] / n.cols;
-                    X[v] = t.vertexX(n, c), Y[v] = t.vertexY(n, r), Z[v] = t.heightAt(t.vertexX(n, c), t.vertexY(n, r));
+                    X[v] = t.vertexX(n, c), Y[v] = t.vertexY(n, r),
+                    Z[v] = t.heightAt(t.vertexX(n, c), t.vertexY(n, r));
                 }
                 const double det = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-                for (int y = static_cast<int>(std::min({Y[0], Y[1], Y[2]})); y <= std::max({Y[0], Y[1], Y[2]}); ++y)
-                    for (int x = static_cast<int>(std::min({X[0], X[1], X[2]})); x <= std::max({X[0], X[1], X[2]}); ++x) {
+                for (int y = static_cast<int>(std::min({Y[0], Y[1], Y[2]}));
+                     y <= std::max({Y[0], Y[1], Y[2]}); ++y)
+                    for (int x = static_cast<int>(std::min({X[0], X[1], X[2]}));
+                         x <= std::max({X[0], X[1], X[2]}); ++x) {
                         const double b1 = ((x - X[0]) * (Y[2] - Y[0]) - (y - Y[0]) * (X[2] - X[0])) / det;
                         const double b2 = ((X[1] - X[0]) * (y - Y[0]) - (Y[1] - Y[0]) * (x - X[0])) / det;
                         if (b1 < -1e-9 || b2 < -1e-9 || b1 + b2 > 1 + 1e-9) continue;
@@ -193,7 +202,7 @@ TEST(TerrainLod, NoCracksBetweenBlocksOfDifferentLevels) {
         double eye[3];
         double pixels;
     } cases[] = {{129, 129, {3, 3, 45}, 100},    {129, 129, {64, 64, 45}, 300}, {100, 70, {95, 2, 30}, 800},
-                 {257, 193, {10, 180, 40}, 400}, {74, 131, {40, 60, 60}, 400}, {66, 66, {1, 64, 50}, 900}};
+                 {257, 193, {10, 180, 40}, 400}, {74, 131, {40, 60, 60}, 400},  {66, 66, {1, 64, 50}, 900}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         const LodTerrain t = build(c.w, c.h, 8, 0.05);
@@ -220,7 +229,8 @@ TEST(TerrainLod, BlockShapesCoverTheirCellsWithAnyStitching) {
     const std::pair<int, int> shapes[] = {{2, 2}, {3, 3}, {9, 9}, {2, 9}, {9, 2}, {4, 7}, {33, 33}, {6, 3}};
     for (auto [cols, rows] : shapes)
         for (int mask = 0; mask < 16; ++mask) {
-            SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows) + " stitch " + std::to_string(mask));
+            SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows) + " stitch " +
+                         std::to_string(mask));
             const auto idx = LodTerrain::blockIndices(cols, rows, static_cast<std::uint8_t>(mask));
             long area = 0;
             std::set<int> used(idx.begin(), idx.end());
@@ -283,7 +293,8 @@ TEST(TerrainLod, FullDetailNearTheCameraCoarseFarAway) {
 
 TEST(TerrainLod, BlocksOutOfViewAreNotDrawn) {
     const LodTerrain t = build(513, 513, 16);
-    const double eye[3] = {10, 256, t.heightAt(10, 256) + 20.0}, at[3] = {500, 256, t.heightAt(10, 256) + 0.0};
+    const double eye[3] = {10, 256, t.heightAt(10, 256) + 20.0},
+                 at[3] = {500, 256, t.heightAt(10, 256) + 0.0};
     LodView v;
     std::copy(eye, eye + 3, v.eye);
     v.planes = frustum(eye, at, 40, 1.333);
@@ -295,11 +306,13 @@ TEST(TerrainLod, BlocksOutOfViewAreNotDrawn) {
     bool ahead = false;
     for (const LodDraw& d : sel.draws) {
         const LodNode& n = t.node(d.node);
-        const double cx = (n.x0 + t.vertexX(n, n.cols - 1)) / 2.0, cy = (n.y0 + t.vertexY(n, n.rows - 1)) / 2.0;
+        const double cx = (n.x0 + t.vertexX(n, n.cols - 1)) / 2.0,
+                     cy = (n.y0 + t.vertexY(n, n.rows - 1)) / 2.0;
         // Nothing behind the camera, nothing far off to the sides.
         EXPECT_GE(t.vertexX(n, n.cols - 1), eye[0] - 1);
         EXPECT_LE(std::abs(cy - 256) - (cx - eye[0]) * std::tan(40 * M_PI / 180) * 1.333, n.step * 16.0 + 1);
-        ahead = ahead || (n.x0 <= 100 && t.vertexX(n, n.cols - 1) >= 100 && n.y0 <= 256 && t.vertexY(n, n.rows - 1) >= 256);
+        ahead = ahead || (n.x0 <= 100 && t.vertexX(n, n.cols - 1) >= 100 && n.y0 <= 256 &&
+                          t.vertexY(n, n.rows - 1) >= 256);
     }
     EXPECT_TRUE(ahead);
     // The same camera turned round sees the other blocks.
@@ -341,7 +354,7 @@ TEST(TerrainLod, HeightsKeptWhateverRangeTheCallerGives) {
         o.rangeKnown = c.known;
         o.low = c.low;
         o.high = c.high;
-        std::atomic<int> calls{0};  // rows are read on several threads
+        std::atomic<int> calls{0}; // rows are read on several threads
         ASSERT_TRUE(t.build(
             100, 80,
             [&](int y, float* row) {

@@ -33,8 +33,8 @@ std::vector<TCommands> ReadCommands(const common::IniFile& ini, bool fromProject
         TCommands c;
         c.Name = ini.readString(sec, "Name", "");
         c.ScriptName = ini.readString(sec, "ScriptName", "");
-        const std::int32_t params =
-            std::min<std::int32_t>(readCount(ini, sec, "ParamNum"), static_cast<std::int32_t>(ini.keys(sec).size()));
+        const std::int32_t params = std::min<std::int32_t>(readCount(ini, sec, "ParamNum"),
+                                                           static_cast<std::int32_t>(ini.keys(sec).size()));
         for (std::int32_t j = 0; j < params; ++j) {
             TParams p;
             p.Name = ini.readString(sec, "Param" + std::to_string(j), "");
@@ -81,7 +81,8 @@ bool InstallCommandStore(const std::string& storePath, const std::string& bundle
     std::string e;
     common::Bytes bytes;
     if (!common::readFile(bundledPath, bytes, &e) || !common::writeFileAtomic(storePath, bytes, &e)) {
-        if (error) *error = "Could not copy the default commands " + bundledPath + " to " + storePath + ": " + e;
+        if (error)
+            *error = "Could not copy the default commands " + bundledPath + " to " + storePath + ": " + e;
         return false;
     }
     return true;

@@ -213,7 +213,8 @@ std::string ProjectTerrainPath(const std::string& terrain, const std::string& pr
     if (terrain[0] != common::kPathSeparator) {
         const auto slash = projectFile.find_last_of(common::kPathSeparator);
         if (slash != std::string::npos) {
-            const std::string beside = common::joinPath(projectFile.substr(0, slash == 0 ? 1 : slash), terrain);
+            const std::string beside =
+                common::joinPath(projectFile.substr(0, slash == 0 ? 1 : slash), terrain);
             if (common::fileExists(beside)) return beside;
         }
     }

@@ -5,14 +5,14 @@
 #include "model/splines.h"
 #include "model/timing.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <unistd.h>
-#include <cctype>
-#include <cstdlib>
 
 namespace vistaglide {
 
@@ -166,13 +166,14 @@ std::string FrameBlock(const Project& pr, double t) {
 std::string FrameLimitCause(double frameRate) {
     const double fps = frameRate > 0 ? 1 / frameRate : 0;
     if (fps > 1000)
-        return "the frame rate is " + common::formatInt(std::llround(std::min(fps, 1e15))) + " frames per second";
+        return "the frame rate is " + common::formatInt(std::llround(std::min(fps, 1e15))) +
+               " frames per second";
     return "the camera is very slow somewhere on its path";
 }
 
 std::string FrameLimitQuestion(std::int32_t maxFrames, double frameRate) {
-    return "The script needs more than " + common::formatInt(maxFrames) + " frames: " + FrameLimitCause(frameRate) +
-           ". Do you wish to continue writing it?";
+    return "The script needs more than " + common::formatInt(maxFrames) +
+           " frames: " + FrameLimitCause(frameRate) + ". Do you wish to continue writing it?";
 }
 
 ScriptResult WriteScript(Project& pr, const std::string& outputBase, std::ostream& out,
@@ -245,7 +246,8 @@ class AtomicStreamBuf : public std::streambuf {
   private:
     bool drain() {
         const std::ptrdiff_t n = pptr() - pbase();
-        if (n > 0 && error_.empty() && !file_.write(std::string_view(pbase(), static_cast<std::size_t>(n)), &error_))
+        if (n > 0 && error_.empty() &&
+            !file_.write(std::string_view(pbase(), static_cast<std::size_t>(n)), &error_))
             return false;
         setp(buf_, buf_ + sizeof buf_);
         return error_.empty();
@@ -272,8 +274,8 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
     if (r.limitReached) {
         r.ok = false;
         r.error = "The camera path needs more than " + common::formatInt(limit.maxFrames) + " frames (" +
-                  FrameLimitCause(pr.FrameRate) + "); the script \"" + scriptPath + "\" was not written (frames 0 to " +
-                  common::formatInt(r.lastFrame) + " were reached)";
+                  FrameLimitCause(pr.FrameRate) + "); the script \"" + scriptPath +
+                  "\" was not written (frames 0 to " + common::formatInt(r.lastFrame) + " were reached)";
         return r;
     }
     // The writer's own errors name the file.
@@ -283,7 +285,8 @@ ScriptResult WriteScriptFile(Project& pr, const std::string& scriptPath, const s
         return r;
     }
     if (!r.ok) {
-        r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" + scriptPath + "\"";
+        r.error = (r.error.empty() ? std::string("Could not write the script") : r.error) + " \"" +
+                  scriptPath + "\"";
         return r;
     }
     if (!file.commit(&err)) {

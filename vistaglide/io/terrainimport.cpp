@@ -70,8 +70,8 @@ std::string checkHeader(Header& h, std::uint64_t size) {
 // rows)` puts the next `rows` rows of elevations into `dst` (false when they
 // cannot be read). Progress goes by the file offset of each row's end.
 template <class ReadRows>
-ImportResult fillGrid(Project& pr, const Header& h, std::span<const std::uint8_t> scaleBase, std::uint64_t size,
-                      ReadRows read, const common::Progress& progress) {
+ImportResult fillGrid(Project& pr, const Header& h, std::span<const std::uint8_t> scaleBase,
+                      std::uint64_t size, ReadRows read, const common::Progress& progress) {
     ImportResult r;
     const int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
     const auto heightScale = static_cast<std::int16_t>(common::loadLE16(scaleBase.data()));

@@ -236,7 +236,9 @@ GraphPicture DrawGraph(Project& pr, int path, int kind, GraphZoom zoom, int widt
     // Handles.
     for (int k = first; k <= lastShown; ++k) {
         const TControlPoint& p = pts[static_cast<std::size_t>(k)];
-        const double v = static_cast<std::size_t>(column) < p.Values.size() ? p.Values[static_cast<std::size_t>(column)] : 0;
+        const double v = static_cast<std::size_t>(column) < p.Values.size()
+                             ? p.Values[static_cast<std::size_t>(column)]
+                             : 0;
         const bool isFirst = k == 0, isLast = !zoom.zoomed() && k == n - 1;
         GraphHandle h;
         h.index = k;

@@ -2,8 +2,8 @@
 // custom script commands, the timeline and the global settings, with the
 // editing operations every window applies to the paths.
 #pragma once
-#include "common/bmp.h"
 #include "common/bigarray.h"
+#include "common/bmp.h"
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -143,8 +143,7 @@ class HeightGrid {
 
   private:
     double height(std::int16_t e) const { return e * perUnit_ + baseValue_; }
-    template <class T>
-    void readRowAs(int y, int x, int count, T* out) const {
+    template <class T> void readRowAs(int y, int x, int count, T* out) const {
         int k = 0;
         if (y < 0 || y >= held_) x = w_; // the whole row reads 0
         for (; k < count && x + k < 0; ++k)

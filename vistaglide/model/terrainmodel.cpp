@@ -173,7 +173,8 @@ bool ComputeTerrainMesh(const Project& pr, int polySize, TerrainMesh& mesh, cons
 
 std::array<float, 6> TerrainBlocks::at(int j, int i) const {
     const int bandsX = (cols - 2) / kBlockQuads + 1;
-    const int bx = std::min(j / kBlockQuads, bandsX - 1), by = std::min(i / kBlockQuads, (rows - 2) / kBlockQuads);
+    const int bx = std::min(j / kBlockQuads, bandsX - 1),
+              by = std::min(i / kBlockQuads, (rows - 2) / kBlockQuads);
     const TerrainBlock& b = blocks[static_cast<std::size_t>(by * bandsX + bx)];
     const std::size_t k = b.first + (static_cast<std::size_t>(i - b.i0) * static_cast<std::size_t>(b.cols) +
                                      static_cast<std::size_t>(j - b.j0)) *
@@ -184,8 +185,8 @@ std::array<float, 6> TerrainBlocks::at(int j, int i) const {
     return v;
 }
 
-bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress,
-                          std::int64_t maxVertices) {
+bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out,
+                          const common::Progress& progress, std::int64_t maxVertices) {
     out = TerrainBlocks{};
     const VertexGrid g = sampleGrid(pr, polySize, maxVertices);
     out.polySize = g.p;
@@ -203,9 +204,9 @@ bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, c
         for (int i = 0; i + 1 < rows; ++i)
             for (int j = 0; j + 1 < cols; ++j) {
                 const auto a = static_cast<std::uint16_t>(i * cols + j); // (j, i)
-                const auto b = static_cast<std::uint16_t>(a + 1);         // (j + 1, i)
-                const auto c = static_cast<std::uint16_t>(b + cols);      // (j + 1, i + 1)
-                const auto d = static_cast<std::uint16_t>(a + cols);      // (j, i + 1)
+                const auto b = static_cast<std::uint16_t>(a + 1);        // (j + 1, i)
+                const auto c = static_cast<std::uint16_t>(b + cols);     // (j + 1, i + 1)
+                const auto d = static_cast<std::uint16_t>(a + cols);     // (j, i + 1)
                 sh.indices.insert(sh.indices.end(), {d, a, b, c, d, b});
             }
         out.shapes.push_back(std::move(sh));
@@ -243,7 +244,8 @@ bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, c
                 TerrainBlock& b = out.blocks[static_cast<std::size_t>(by * bandsX + bx)];
                 if (i < b.i0 || i >= b.i0 + b.rows) continue;
                 const float* src = &row[static_cast<std::size_t>(b.j0) * 6];
-                float* dst = &out.data[b.first + static_cast<std::size_t>(i - b.i0) * static_cast<std::size_t>(b.cols) * 6];
+                float* dst = &out.data[b.first + static_cast<std::size_t>(i - b.i0) *
+                                                     static_cast<std::size_t>(b.cols) * 6];
                 const std::size_t n = static_cast<std::size_t>(b.cols) * 6;
                 std::copy(src, src + n, dst);
                 for (std::size_t k = 5; k < n; k += 6) {
@@ -273,8 +275,7 @@ bool ComputeTerrainLod(const Project& pr, terrain::LodTerrain& out, const common
         w, h,
         // A whole row at a time: the same values as HeightAt, without its
         // checks at every point.
-        [&pr, w](int y, float* row) { pr.Heights.readRow(y, 0, w, row); },
-        progress, o);
+        [&pr, w](int y, float* row) { pr.Heights.readRow(y, 0, w, row); }, progress, o);
 }
 
 FrustumPlanes PlanesFromClipMatrix(const double m[16]) {

@@ -48,7 +48,8 @@ struct TerrainMesh {
     std::vector<float> normals;
 
     std::size_t index(int j, int i) const {
-        return (static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(j)) * 3;
+        return (static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(j)) *
+               3;
     }
     std::array<float, 3> vertex(int j, int i) const {
         const std::size_t k = index(j, i);
@@ -70,9 +71,9 @@ struct SkyCap {
     // Three doubles per corner; corner (i, j) at ((i + 15) x 31 + (j + 15)) x 3.
     std::vector<double> corners;
     std::array<double, 3> corner(int i, int j) const {
-        const std::size_t k = (static_cast<std::size_t>(i + kSkyHalf) * kSkyPoints +
-                               static_cast<std::size_t>(j + kSkyHalf)) *
-                              3;
+        const std::size_t k =
+            (static_cast<std::size_t>(i + kSkyHalf) * kSkyPoints + static_cast<std::size_t>(j + kSkyHalf)) *
+            3;
         return {corners[k], corners[k + 1], corners[k + 2]};
     }
 };
@@ -108,8 +109,8 @@ struct TerrainBlocks {
 // The same vertices and normals as ComputeTerrainMesh, written straight
 // into blocks. Progress 0..100 by rows of vertices; false (and no blocks)
 // when stopped.
-bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out, const common::Progress& progress,
-                          std::int64_t maxVertices = kMaxModelVertices);
+bool ComputeTerrainBlocks(const Project& pr, int polySize, TerrainBlocks& out,
+                          const common::Progress& progress, std::int64_t maxVertices = kMaxModelVertices);
 
 // The planes of a view frustum from a clip matrix (projection x model-view,
 // column-major as OpenGL keeps it), each as a, b, c, d with the inside
@@ -133,10 +134,10 @@ bool ComputeTerrainLod(const Project& pr, terrain::LodTerrain& out, const common
 
 // Everything one model build produces.
 struct PreviewModel {
-    TerrainBlocks terrain;             // the uniform model
+    TerrainBlocks terrain;                    // the uniform model
     std::shared_ptr<terrain::LodTerrain> lod; // the adaptive one, instead
-    double waterWidth = 0;  // the water rectangle runs from (0, 0) to
-    double waterHeight = 0; // (waterWidth, waterHeight) at z = 0
+    double waterWidth = 0;                    // the water rectangle runs from (0, 0) to
+    double waterHeight = 0;                   // (waterWidth, waterHeight) at z = 0
     SkyCap sky;
 };
 

@@ -1,6 +1,6 @@
+#include "common/suite_version.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
-#include "common/suite_version.h"
 #include "fixtures.h"
 #include "io/projectfile.h"
 #include "io/script.h"
@@ -105,7 +105,9 @@ TEST(CommandLine, Refusals) {
         {{"--length", one}, 1, "Not enough control points to calculate length"},
         {{"--script", dir.file("a.tgs"), "--output", "x", one}, 1, kMsgNotEnoughForScript},
         {{"--length", dir.file("none.tap")}, 1, "none.tap"},
-        {{"--length", huge}, 1, "Cannot open project file \"" + huge + "\": its terrain of 16386 x 16386 points"},
+        {{"--length", huge},
+         1,
+         "Cannot open project file \"" + huge + "\": its terrain of 16386 x 16386 points"},
         {{"--bogus", "x.tap"}, 2, "unknown option --bogus"},
         {{"--length"}, 2, "no project file"},
     };
@@ -135,11 +137,11 @@ TEST(CommandLine, LargestProjectWithoutItsTerrainTakesNoGrid) {
     // its heights would take 2 GiB, and none are needed before an import.
     suitetest::TempDir dir;
     const std::string project = dir.file("big.tap");
-    suitetest::writeText(project, "[Globals]\nMapWidth=16385\nMapHeight=16385\nCurrentTerrain=" +
-                                      dir.file("gone.ter") +
-                                      "\n[Main]\nCNumber0=2\n"
-                                      "[CPoint0-0]\nParam0=10\nParam1=10\nParam2=5\nParam3=5\n"
-                                      "[CPoint0-1]\nParam0=16000\nParam1=9000\nParam2=5\nParam3=5\n");
+    suitetest::writeText(
+        project, "[Globals]\nMapWidth=16385\nMapHeight=16385\nCurrentTerrain=" + dir.file("gone.ter") +
+                     "\n[Main]\nCNumber0=2\n"
+                     "[CPoint0-0]\nParam0=10\nParam1=10\nParam2=5\nParam3=5\n"
+                     "[CPoint0-1]\nParam0=16000\nParam1=9000\nParam2=5\nParam3=5\n");
     Project pr;
     ASSERT_TRUE(LoadProject(pr, project, nullptr, {}, false).ok);
     EXPECT_EQ(pr.MapWidth, 16385);
@@ -184,10 +186,11 @@ TEST(CommandLine, FrameLimitRemovesThePartialScript) {
     const std::string script = dir.file("anim.tgs");
     RunResult r = run({"--script", script, "--output", "/frames/anim", "--max-frames", "3", project});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("needs more than 3 frames (the camera is very slow somewhere on its path); stopped after "
-                         "frame 2 and removed the partial script " +
-                         script),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("needs more than 3 frames (the camera is very slow somewhere on its path); stopped after "
+                   "frame 2 and removed the partial script " +
+                   script),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Use --max-frames N to allow more frames"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(script));
@@ -220,22 +223,26 @@ TEST(CommandLine, ScriptPlacesStoredInTheProject) {
     };
     // The defaults: the folder anim of the home folder, made on demand.
     withPlaces(defaults::ScriptLocation, defaults::BitmapLocation);
-    RunResult r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    RunResult r = suitetest::runProgram(suitetest::programPath("vistaglide"),
+                                        {"--max-frames", "0", "--force", project}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(firstLine(home + "/anim/anim.tgs"), "initanim,\"" + home + "/anim/anim\",0");
     // Relative places are taken from the project's folder, not the working one.
     withPlaces("rel.tgs", "frames");
-    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project},
+                              opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(firstLine(dir.file("rel.tgs")), "initanim,\"" + dir.file("frames") + "\",0");
     // An old Windows project: its default folder maps to ours, another
     // drive is refused by name and no file is made of it.
     withPlaces("c:\\anim\\old.tgs", "C:\\ANIM\\old");
-    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project},
+                              opt);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(firstLine(home + "/anim/old.tgs"), "initanim,\"" + home + "/anim/old\",0");
     withPlaces("d:\\renders\\x.tgs", "d:\\renders\\x");
-    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project}, opt);
+    r = suitetest::runProgram(suitetest::programPath("vistaglide"), {"--max-frames", "0", "--force", project},
+                              opt);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("\"d:\\renders\\x.tgs\" is a Windows path"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
@@ -244,6 +251,6 @@ TEST(CommandLine, ScriptPlacesStoredInTheProject) {
 TEST(CommandLine, VersionIsTheOneTheAboutBoxShows) {
     RunResult r = run({"--version"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion + ")\n" +
-                         common::kSuiteLicenceNotice + "\n");
+    EXPECT_EQ(r.out, std::string("vistaglide v2.1.4 Beta (landscape-toolkit ") + common::kSuiteVersion +
+                         ")\n" + common::kSuiteLicenceNotice + "\n");
 }

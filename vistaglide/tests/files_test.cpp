@@ -144,7 +144,8 @@ TEST(ProjectFile, RoundTrip) {
     common::ScriptedPrompter prompter;
     LoadResult r = LoadProject(back, file, &prompter);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"\"" + back.CurrentTerrain + "\": " + kMsgTerrainMoved});
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"\"" + back.CurrentTerrain + "\": " + kMsgTerrainMoved});
     EXPECT_EQ(r.scaleIndex, 4); // "0.125x"
     EXPECT_DOUBLE_EQ(back.MapZoom, 8);
     EXPECT_DOUBLE_EQ(back.MapDiv, 0.125);

@@ -34,7 +34,8 @@ void demoProject(vistaglide::Project& pr, double waterLevel) {
     vistaglide::ReadProject(pr, ini);
     for (int x = 0; x < pr.MapWidth; ++x)
         for (int y = 0; y < pr.MapHeight; ++y)
-            pr.Heights.ref(x, y) = -9 + 8 * std::sin(x / 19.0) * std::cos(y / 23.0) + 4 * std::sin((x + y) / 41.0);
+            pr.Heights.ref(x, y) =
+                -9 + 8 * std::sin(x / 19.0) * std::cos(y / 23.0) + 4 * std::sin((x + y) / 41.0);
     pr.WaterLevel = waterLevel;
     vistaglide::ScaleBitmap(pr, {});
     vistaglide::BuildCurves(pr);

@@ -27,8 +27,8 @@ TEST(ParamGraph, KindsAndColumns) {
     AddCommand(pr, "Fog");
     AddParam(pr, 1, "Near", 0);
     AddParam(pr, 1, "Far", 0);
-    EXPECT_EQ(GraphKinds(pr), (std::vector<std::string>{"Height", "Velocity", kGraphSeparator, "Zoom (Factor)",
-                                                        "Fog (Near)", "Fog (Far)"}));
+    EXPECT_EQ(GraphKinds(pr), (std::vector<std::string>{"Height", "Velocity", kGraphSeparator,
+                                                        "Zoom (Factor)", "Fog (Near)", "Fog (Far)"}));
     EXPECT_EQ(GraphColumn(0), kColZ);
     EXPECT_EQ(GraphColumn(1), kColVelocity);
     EXPECT_EQ(GraphColumn(2), -1);
@@ -142,7 +142,8 @@ TEST(ParamGraph, HeightGraphTakesTheTerrainAndWater) {
     EXPECT_DOUBLE_EQ(pic.layout.min, -2);
     EXPECT_DOUBLE_EQ(pic.layout.max, 42);
     auto count = [&](GraphInk ink) {
-        return std::count_if(pic.lines.begin(), pic.lines.end(), [&](const GraphLine& l) { return l.ink == ink; });
+        return std::count_if(pic.lines.begin(), pic.lines.end(),
+                             [&](const GraphLine& l) { return l.ink == ink; });
     };
     EXPECT_EQ(count(GraphInk::Blue), 1); // water above the bottom of the range
     EXPECT_GT(count(GraphInk::Lime), 10);
@@ -260,9 +261,9 @@ TEST(GraphLabels, RangeLabelsStayShort) {
         double v;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0.00"}, Case{-21.5, "-21.50"}, Case{123456.789, "123456.79"},
-                          Case{1e300, "1E300"}, Case{-2.5e12, "-2.5E12"}, Case{0.001, "1E-3"},
-                          Case{-1e-300, "-1E-300"}}) {
+    for (const Case& c :
+         {Case{0, "0.00"}, Case{-21.5, "-21.50"}, Case{123456.789, "123456.79"}, Case{1e300, "1E300"},
+          Case{-2.5e12, "-2.5E12"}, Case{0.001, "1E-3"}, Case{-1e-300, "-1E-300"}}) {
         EXPECT_EQ(GraphRangeLabel(c.v), c.text) << c.v;
         EXPECT_LE(GraphRangeLabel(c.v).size(), 12u) << c.v;
     }

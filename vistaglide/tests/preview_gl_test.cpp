@@ -1,15 +1,15 @@
 // The preview window drawing with OpenGL on an X display (Xvfb with Mesa's
 // software renderer under `make test`). Skipped when no display answers or
 // it offers no OpenGL.
-#include "fixtures.h"
 #include "common/testing/qtmain.h"
+#include "fixtures.h"
 #include "ui/previewform.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QElapsedTimer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -208,7 +208,8 @@ TEST_F(PreviewGL, AdaptiveFrameNearTheGroundKeepsFullDetailClose) {
     vgtest::cameraPath(pr, {{40, 60}, {200, 160}}, 0, 20);
     for (auto& p : pr.Paths[0].Points) {
         p.Values.resize(static_cast<std::size_t>(pr.ColumnCount(0)), 1.414);
-        p.Values[kColZ] = pr.HeightAt(static_cast<long long>(p.Values[kColX]), static_cast<long long>(p.Values[kColY])) + 2;
+        p.Values[kColZ] =
+            pr.HeightAt(static_cast<long long>(p.Values[kColX]), static_cast<long long>(p.Values[kColY])) + 2;
     }
     pr.Paths[kTargetPath].Points.clear();
     vgtest::addPoint(pr, kTargetPath, {120, 100, pr.HeightAt(120, 100)});
@@ -249,13 +250,17 @@ TEST_F(PreviewGL, AdaptiveFrameNearTheGroundKeepsFullDetailClose) {
     ASSERT_EQ(preview->model()->lod, nullptr);
     const QImage uniform = frame();
     if (std::getenv("VG_DUMP")) uniform.save("/tmp/vg_uniform.png");
-    const QImage a = adaptive.convertToFormat(QImage::Format_RGB32), u = uniform.convertToFormat(QImage::Format_RGB32);
+    const QImage a = adaptive.convertToFormat(QImage::Format_RGB32),
+                 u = uniform.convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(a.size(), u.size());
     long long off = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = u.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48) ++off;
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                    std::abs(qBlue(p) - qBlue(q)) >
+                48)
+                ++off;
         }
     EXPECT_LT(static_cast<double>(off) / (a.width() * a.height()), 0.02);
 

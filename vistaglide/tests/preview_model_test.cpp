@@ -4,8 +4,8 @@
 #include "workers/workers.h"
 #include <atomic>
 #include <cmath>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vistaglide;
 using vgtest::addPoint;
@@ -263,14 +263,11 @@ TEST(PreviewModel, PolySizeIsRaisedUntilTheVerticesFitTheLimit) {
     } cases[] = {
         {16385, 16385, 1, 268468225, 4}, // 4097 x 4097 vertices at 4
         {16385, 16385, 4, 16785409, 4},  // the default fits exactly
-        {16385, 16385, 6, 7458361, 6},
-        {8193, 8193, 1, 67125249, 2},
-        {4097, 4097, 1, 16785409, 1},    // the largest square terrain at 1
-        {4098, 4098, 1, 16793604, 2},
-        {65535, 4097, 1, 268496895, 5},  // long terrains too
-        {65535, 65535, 1, 4294836225, 16}, // past the spin box's 8
-        {257, 257, 0, 66049, 1},
-        {1, 1, 1, 1, 1},
+        {16385, 16385, 6, 7458361, 6},     {8193, 8193, 1, 67125249, 2},
+        {4097, 4097, 1, 16785409, 1},                                      // the largest square terrain at 1
+        {4098, 4098, 1, 16793604, 2},      {65535, 4097, 1, 268496895, 5}, // long terrains too
+        {65535, 65535, 1, 4294836225, 16},                                 // past the spin box's 8
+        {257, 257, 0, 66049, 1},           {1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
@@ -308,10 +305,11 @@ TEST(PreviewModel, ATerrainOverTheLimitIsBuiltAtTheRaisedStepAndSaysSo) {
     EXPECT_EQ(model->terrain.cols, 86);
     EXPECT_EQ(pr.PolySize, 1);
 
-    EXPECT_EQ(ModelPolySizeNotice(pr, limit),
-              "The terrain (257 x 257 points) is too big for a 3-D model at polygon size 1: it would take 66049 "
-              "vertices, more than the 7396 the preview is built from. The model is built at polygon size 3 "
-              "instead; the setting stays 1.");
+    EXPECT_EQ(
+        ModelPolySizeNotice(pr, limit),
+        "The terrain (257 x 257 points) is too big for a 3-D model at polygon size 1: it would take 66049 "
+        "vertices, more than the 7396 the preview is built from. The model is built at polygon size 3 "
+        "instead; the setting stays 1.");
     pr.PolySize = 3;
     EXPECT_EQ(ModelPolySizeNotice(pr, limit), "");
     pr.PolySize = 1;
@@ -354,9 +352,9 @@ TEST(PreviewView, CameraTargetBankAndZoom) {
         double wantZoom;
         bool wantCamb;
     };
-    for (const Case c : {Case{true, true, true, CurveValue(pr, 0, 4, q), false},
-                         Case{false, true, true, CurveValue(pr, 0, 4, q), true},
-                         Case{false, false, false, 1.414, false}}) {
+    for (const Case c :
+         {Case{true, true, true, CurveValue(pr, 0, 4, q), false},
+          Case{false, true, true, CurveValue(pr, 0, 4, q), true}, Case{false, false, false, 1.414, false}}) {
         pr.AutoBank = c.autoBank;
         pr.Commands[0].Used = c.zoomUsed;
         pr.Commands[1].Used = c.cambUsed;

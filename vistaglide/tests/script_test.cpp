@@ -223,12 +223,11 @@ TEST(Script, FrameLimit) {
     // Past the limit without a callback (the command line), or with one that
     // says no: nothing is kept, an earlier file stays as it was.
     int asked = 0;
-    const std::function<bool(std::int32_t)> answers[] = {
-        nullptr, [&](std::int32_t n) {
-            ++asked;
-            EXPECT_EQ(n, 10);
-            return false;
-        }};
+    const std::function<bool(std::int32_t)> answers[] = {nullptr, [&](std::int32_t n) {
+                                                             ++asked;
+                                                             EXPECT_EQ(n, 10);
+                                                             return false;
+                                                         }};
     for (const auto& answer : answers) {
         suitetest::writeText(path, "old");
         ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, answer});
@@ -246,16 +245,17 @@ TEST(Script, FrameLimit) {
     // frame rate, the frame rate itself when it is beyond any film's.
     EXPECT_EQ(FrameLimitQuestion(10, 0.04), "The script needs more than 10 frames: the camera is very slow "
                                             "somewhere on its path. Do you wish to continue writing it?");
-    EXPECT_EQ(FrameLimitQuestion(1000000, 1e-6),
-              "The script needs more than 1000000 frames: the frame rate is 1000000 frames per second. Do you "
-              "wish to continue writing it?");
+    EXPECT_EQ(
+        FrameLimitQuestion(1000000, 1e-6),
+        "The script needs more than 1000000 frames: the frame rate is 1000000 frames per second. Do you "
+        "wish to continue writing it?");
     EXPECT_EQ(FrameLimitCause(1.0 / 30), "the camera is very slow somewhere on its path");
 
     // Going on is asked once and then writes the whole script.
     ScriptResult r = WriteScriptFile(pr, path, "/out/anim", {}, FrameLimit{10, [&](std::int32_t) {
-                                                                              ++asked;
-                                                                              return true;
-                                                                          }});
+                                                                               ++asked;
+                                                                               return true;
+                                                                           }});
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(suitetest::readText(path), fullText);

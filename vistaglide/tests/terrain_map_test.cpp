@@ -5,9 +5,9 @@
 #include "model/maprender.h"
 #include "model/splines.h"
 #include "terrain/layout.h"
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -213,7 +213,8 @@ TEST(TerrainImport, FileReadInPiecesGivesWhatTheBytesGive) {
         const char* name;
         common::Bytes data;
     };
-    const Case cases[] = {{"wide", wide.bytes()}, {"late", late.bytes()}, {"cut", cut}, {"no data", noData.bytes()}};
+    const Case cases[] = {
+        {"wide", wide.bytes()}, {"late", late.bytes()}, {"cut", cut}, {"no data", noData.bytes()}};
     suitetest::TempDir dir;
     for (const Case& c : cases) {
         const std::string file = dir.file("t.ter");
@@ -239,7 +240,8 @@ TEST(TerrainImport, FileReadInPiecesGivesWhatTheBytesGive) {
     ASSERT_TRUE(ImportTerrainBytes(pr, wide.bytes(), {}).ok);
     const auto e = elevations(701, 999);
     for (auto [x, y] : {std::pair{0, 0}, {700, 0}, {0, 998}, {350, 500}, {700, 998}})
-        EXPECT_EQ(pr.Heights.at(x, y), 300.0 * e[static_cast<std::size_t>(y) * 701 + x] / 65536 - 7) << x << "," << y;
+        EXPECT_EQ(pr.Heights.at(x, y), 300.0 * e[static_cast<std::size_t>(y) * 701 + x] / 65536 - 7)
+            << x << "," << y;
     Project pr2;
     ASSERT_TRUE(suitetest::writeBytes(dir.file("late.ter"), late.bytes()));
     ASSERT_TRUE(ImportTerrainFile(pr2, dir.file("late.ter"), {}).ok);
@@ -358,7 +360,8 @@ TEST(HeightGrid, RowsReadLikeSinglePoints) {
             doubles.ref(x, y) = x * 1.5 - y / 3.0;
     struct Span {
         int y, x, count;
-    } spans[] = {{0, 0, 7}, {2, -3, 12}, {1, 4, 6}, {3, 0, 7}, {4, -1, 3}, {-1, 0, 7}, {5, 2, 2}, {0, 7, 2}, {1, -9, 4}};
+    } spans[] = {{0, 0, 7},  {2, -3, 12}, {1, 4, 6}, {3, 0, 7}, {4, -1, 3},
+                 {-1, 0, 7}, {5, 2, 2},   {0, 7, 2}, {1, -9, 4}};
     for (const HeightGrid* g : {&elevations, &doubles})
         for (const Span& s : spans) {
             std::vector<double> row(static_cast<std::size_t>(s.count), -1);
@@ -425,7 +428,7 @@ TEST(MapRender, ScaleFallsBackToTheLargestListedScaleWhosePictureFits) {
     struct Case {
         int width, height;
         double zoom;
-        int cols, rows;            // the picture at that zoom, 0 x 0 when it does not fit
+        int cols, rows;           // the picture at that zoom, 0 x 0 when it does not fit
         std::optional<int> scale; // the listed scale drawn instead
     } cases[] = {
         {257, 257, 1.0, 257, 257, std::nullopt},
@@ -433,14 +436,15 @@ TEST(MapRender, ScaleFallsBackToTheLargestListedScaleWhosePictureFits) {
         {16385, 16385, 1.0, 0, 0, 2},                    // 0.5x: 8192 x 8192
         {16385, 16385, 0.125, 0, 0, 2},                  // "8x" is not listed: same answer
         {16385, 16385, 8.0, 2048, 2048, std::nullopt},
-        {8193, 8193, 0.5, 0, 0, 1},                      // 2x gives way to 1x
+        {8193, 8193, 0.5, 0, 0, 1}, // 2x gives way to 1x
         {65535, 4097, 1.0, 0, 0, 2},
-        {32769, 2, 0.5, 0, 0, 1},                        // a side over 65536 pixels
-        {65535, 65535, 1.0, 0, 0, 3},                    // 0.25x: 16383 x 16383
-        {257, 257, -1.0, 0, 0, 0},                       // an unusable zoom
+        {32769, 2, 0.5, 0, 0, 1},     // a side over 65536 pixels
+        {65535, 65535, 1.0, 0, 0, 3}, // 0.25x: 16383 x 16383
+        {257, 257, -1.0, 0, 0, 0},    // an unusable zoom
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " zoom " + std::to_string(c.zoom));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " zoom " +
+                     std::to_string(c.zoom));
         Project pr;
         pr.MapWidth = static_cast<std::uint16_t>(c.width);
         pr.MapHeight = static_cast<std::uint16_t>(c.height);

@@ -347,18 +347,19 @@ TEST(TimelineScale, LabelsNeverRunIntoEachOtherAndMarksStayOneAPixel) {
         std::size_t labelled; // 0: not checked
     };
     const Case cases[] = {
-        {100, 10, 11, 11},   // a short animation: every mark and label, as always
-        {1000000, 10, 581, 0}, // a long one at the smallest interval
+        {100, 10, 11, 11},       // a short animation: every mark and label, as always
+        {1000000, 10, 581, 0},   // a long one at the smallest interval
         {2147483647, 1, 581, 0}, // a mark on every pixel, found without visiting every frame
-        {12345, 7, 0, 0},
-        {999983, 3, 0, 0},
+        {12345, 7, 0, 0},        {999983, 3, 0, 0},
         {5, 10, 1, 1}, // an interval longer than the animation: frame 0 only
         {0, 10, 0, 0},
     };
     const int width = 600;
     // Labels as wide as their frame number's digits at 7 pixels each, like
     // "12345" or "0.50s".
-    auto labelWidth = [](std::int64_t frame) { return 7 * static_cast<int>(std::to_string(frame).size() + 3); };
+    auto labelWidth = [](std::int64_t frame) {
+        return 7 * static_cast<int>(std::to_string(frame).size() + 3);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + " frames every " + std::to_string(c.range));
         const auto marks = TimelineScaleMarks(c.total, c.range, width, labelWidth);

@@ -1,10 +1,10 @@
 // The windows driven through their real controls (offscreen).
 #include "common/prompter.h"
+#include "common/suite_version.h"
 #include "common/testing/files.h"
 #include "common/testing/standinopener.h"
 #include "common/testing/terrainbuilder.h"
 #include "fixtures.h"
-#include "common/suite_version.h"
 #include "io/commandstore.h"
 #include "io/projectfile.h"
 #include "io/script.h"
@@ -36,27 +36,27 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace vistaglide;
@@ -725,8 +725,9 @@ TEST_F(VistaglideWindows, ScriptWithTheDefaultsGoesToAFolderOfTheUser) {
     QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
     waitIdle();
     ASSERT_TRUE(common::fileExists(dir.file("sub/rel.tgs")));
-    EXPECT_EQ(suitetest::readText(dir.file("sub/rel.tgs")).rfind("initanim,\"" + dir.file("sub/frame") + "\",0", 0),
-              0u);
+    EXPECT_EQ(
+        suitetest::readText(dir.file("sub/rel.tgs")).rfind("initanim,\"" + dir.file("sub/frame") + "\",0", 0),
+        0u);
 
     // A Windows drive typed in the box is refused by name; no file is made.
     s->main->CreateScriptButton->click();
@@ -815,15 +816,16 @@ TEST_F(VistaglideWindows, ADoubleClickOnCancelNeverEditsTheMap) {
         // The dialog's Cancel lies over the map, as on a small screen.
         QPushButton* cancel = s->progress->CancelButton;
         const QPoint offset = cancel->mapTo(s->progress, cancel->rect().center());
-        s->progress->move(view->mapToGlobal(at) - offset - (s->progress->geometry().topLeft() - s->progress->pos()));
+        s->progress->move(view->mapToGlobal(at) - offset -
+                          (s->progress->geometry().topLeft() - s->progress->pos()));
         ASSERT_EQ(cancel->mapToGlobal(cancel->rect().center()), view->mapToGlobal(at));
         QTest::mouseClick(cancel, Qt::LeftButton);
         waitIdle();
         ASSERT_FALSE(s->progress->isVisible());
         ASSERT_TRUE(allEnabled());
         // The second click lands on the map, now under the pointer.
-        mouse(view, asDoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, Qt::LeftButton,
-              Qt::LeftButton);
+        mouse(view, asDoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at,
+              Qt::LeftButton, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(pr().PointCount(kCameraPath), 0) << asDoubleClick;
     }
@@ -1017,8 +1019,9 @@ TEST_F(VistaglideWindows, AMapTooLargeForItsScaleIsDrawnAtTheLargestScaleThatFit
     // than a map picture may have; at 0.5x it has 8192 x 8192.
     const std::string file = dir.file("big.tap");
     suitetest::writeText(file, "[Globals]\r\nMapWidth=16385\r\nMapHeight=16385\r\nMapZoom=1\r\nMapDiv=1\r\n");
-    const std::string notice = "The map of 16385 x 16385 points is too large to draw at 1x: its picture would "
-                               "have more than 268435456 pixels. It is drawn at 0.5x instead.";
+    const std::string notice =
+        "The map of 16385 x 16385 points is too large to draw at 1x: its picture would "
+        "have more than 268435456 pixels. It is drawn at 0.5x instead.";
     auto told = [&] {
         const auto t = prompter.texts();
         return std::count(t.begin(), t.end(), notice);
@@ -1178,8 +1181,9 @@ TEST(VistaglideViews, PreviewAndGraphWindowsWorkWithTheOtherWindows) {
     std::vector<std::int16_t> elev(65 * 65);
     for (std::size_t i = 0; i < elev.size(); ++i)
         elev[i] = static_cast<std::int16_t>(i % 65 * 100);
-    suitetest::writeBytes(dir.file("small.ter"),
-                          suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, elev).eof().bytes());
+    suitetest::writeBytes(
+        dir.file("small.ter"),
+        suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, elev).eof().bytes());
     Project saved;
     for (int k = 0; k < 3; ++k)
         vgtest::addPoint(saved, kCameraPath, {10.0 + 20 * k, 30, 40, 5});
@@ -1281,9 +1285,12 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
         QCoreApplication::processEvents();
     };
     auto check = [&](const char* when) {
-        std::vector<std::pair<const char*, QWidget*>> windows = {
-            {"main", s.main}, {"map", s.map}, {"control", s.control}, {"timeline", s.timeline},
-            {"preview", views->preview()}, {"graph", views->graphs()->forms()[0]}};
+        std::vector<std::pair<const char*, QWidget*>> windows = {{"main", s.main},
+                                                                 {"map", s.map},
+                                                                 {"control", s.control},
+                                                                 {"timeline", s.timeline},
+                                                                 {"preview", views->preview()},
+                                                                 {"graph", views->graphs()->forms()[0]}};
         for (std::size_t i = 0; i < windows.size(); ++i) {
             const QRect a = windows[i].second->frameGeometry();
             EXPECT_TRUE(windows[i].second->isVisible()) << when << " " << windows[i].first;
@@ -1297,8 +1304,9 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
     std::vector<std::int16_t> elev(static_cast<std::size_t>(n) * n);
     for (std::size_t i = 0; i < elev.size(); ++i)
         elev[i] = static_cast<std::int16_t>((i % n) * 7);
-    suitetest::writeBytes(dir.file("big.ter"),
-                          suitetest::TerrainBuilder().size(n - 1).xpts(n).ypts(n).altw(65536 / 4, 0, elev).eof().bytes());
+    suitetest::writeBytes(
+        dir.file("big.ter"),
+        suitetest::TerrainBuilder().size(n - 1).xpts(n).ypts(n).altw(65536 / 4, 0, elev).eof().bytes());
     elev = {};
     prompter.files = {dir.file("big.ter")};
     s.main->ImportButton->click();
@@ -1314,8 +1322,8 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
     // The readout of the terrain under the pointer shows whole under the map.
     s.pr.WaterLevel = 20000;
     QTest::qWait(25);
-    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), s.map->view()->mapToGlobal(QPointF(60, 60)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), s.map->view()->mapToGlobal(QPointF(60, 60)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(s.map->view(), &move);
     const QString readout = s.map->ReadoutLine->text();
     EXPECT_TRUE(readout.startsWith("(x, y, z) = ")) << readout.toStdString();
@@ -1326,8 +1334,9 @@ TEST(VistaglideViews, AllWindowsFitBesideEachOtherOnASmallScreen) {
 
     // Then a small project: the map shrinks, and still nothing overlaps.
     std::vector<std::int16_t> small(65 * 65, 100);
-    suitetest::writeBytes(dir.file("small.ter"),
-                          suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, small).eof().bytes());
+    suitetest::writeBytes(
+        dir.file("small.ter"),
+        suitetest::TerrainBuilder().size(64).xpts(65).ypts(65).altw(65536 / 4, 0, small).eof().bytes());
     Project p;
     p.CurrentTerrain = dir.file("small.ter");
     p.MapWidth = p.MapHeight = 65;
@@ -1392,10 +1401,13 @@ TEST(VistaglideViews, KeyboardLettersHelpKeyAndTheGraphParameterList) {
     s.timeline->show();
     views->preview()->show();
     s.scriptDlg->show();
-    const std::vector<std::pair<QWidget*, QString>> windows = {
-        {s.main, "index.html"},        {s.map->view(), "tools.html"},     {s.control->SkyAltEdit, "windows.html"},
-        {s.timeline, "timeline.html"}, {s.scriptDlg->FileNameEdit, "script.html"},
-        {views->preview(), "windows.html"}, {graph->graphView(), "windows.html"}};
+    const std::vector<std::pair<QWidget*, QString>> windows = {{s.main, "index.html"},
+                                                               {s.map->view(), "tools.html"},
+                                                               {s.control->SkyAltEdit, "windows.html"},
+                                                               {s.timeline, "timeline.html"},
+                                                               {s.scriptDlg->FileNameEdit, "script.html"},
+                                                               {views->preview(), "windows.html"},
+                                                               {graph->graphView(), "windows.html"}};
     for (const auto& [w, page] : windows) {
         opened.clear();
         QTest::keyClick(w, Qt::Key_F1);

@@ -53,7 +53,9 @@ struct Views {
         };
     }
     double value(int path, int point, int column) const {
-        return pr.Paths[path].Points[static_cast<std::size_t>(point)].Values[static_cast<std::size_t>(column)];
+        return pr.Paths[path]
+            .Points[static_cast<std::size_t>(point)]
+            .Values[static_cast<std::size_t>(column)];
     }
 };
 
@@ -141,8 +143,9 @@ TEST(ParamFormWindow, ArrowKeysNudgeTheSelectedPoints) {
     };
     // Keys sent to the graph and to the parameter box, which takes none.
     for (QWidget* target : {f->graphView(), static_cast<QWidget*>(f->ParamBox)}) {
-        for (const Key k : {Key{Qt::Key_Up, Qt::NoModifier, 1}, Key{Qt::Key_Up, Qt::ShiftModifier, 0.1},
-                            Key{Qt::Key_Down, Qt::NoModifier, -1}, Key{Qt::Key_Down, Qt::ShiftModifier, -0.1}}) {
+        for (const Key k :
+             {Key{Qt::Key_Up, Qt::NoModifier, 1}, Key{Qt::Key_Up, Qt::ShiftModifier, 0.1},
+              Key{Qt::Key_Down, Qt::NoModifier, -1}, Key{Qt::Key_Down, Qt::ShiftModifier, -0.1}}) {
             const GraphLayout L = f->picture().layout;
             const double z1 = g.value(kCameraPath, 1, kColZ), z3 = g.value(kCameraPath, 3, kColZ);
             const double z2 = g.value(kCameraPath, 2, kColZ);
@@ -276,8 +279,9 @@ TEST(ParamFormWindow, DeleteSelectedAsksAndMarksTheTimelineStale) {
     EXPECT_EQ(g.pr.PointCount(kCameraPath), 5);
     f->DeleteSelectedClick();
     EXPECT_EQ(g.pr.PointCount(kCameraPath), 4);
-    EXPECT_EQ(g.prompter.texts(), (std::vector<std::string>{"Delete selected control points. Are you sure?",
-                                                            "Delete selected control points. Are you sure?"}));
+    EXPECT_EQ(g.prompter.texts(),
+              (std::vector<std::string>{"Delete selected control points. Are you sure?",
+                                        "Delete selected control points. Are you sure?"}));
     EXPECT_TRUE(g.pr.TimelineStale);
     EXPECT_EQ(f->picture().handles.size(), 4u);
     // A zoom range past the new end shows the whole path.
@@ -308,8 +312,9 @@ TEST(PreviewWindow, ControlsWithAndWithoutOpenGL) {
     QTest::mouseClick(preview.PlayButton, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.playing(); }, 10000));
     ASSERT_FALSE(v.prompter.texts().empty());
-    EXPECT_EQ(v.prompter.texts().back(), "3D terrain model has not yet been created\n"
-                                         "(Hint: Use button in the bottom right corner of the preview window)");
+    EXPECT_EQ(v.prompter.texts().back(),
+              "3D terrain model has not yet been created\n"
+              "(Hint: Use button in the bottom right corner of the preview window)");
 
     // Detail: Adaptive unless the user picks Uniform, whose polygon size the
     // spin box sets.
@@ -459,9 +464,10 @@ TEST(PreviewWindow, ATerrainTooBigForPolySizeIsBuiltCoarserAndTheUserToldOnce) {
     preview.maxModelVertices = 129 * 129;
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    const std::string notice = "The terrain (16385 x 16385 points) is too big for a 3-D model at polygon size 1: "
-                               "it would take 268468225 vertices, more than the 16641 the preview is built from. "
-                               "The model is built at polygon size 128 instead; the setting stays 1.";
+    const std::string notice =
+        "The terrain (16385 x 16385 points) is too big for a 3-D model at polygon size 1: "
+        "it would take 268468225 vertices, more than the 16641 the preview is built from. "
+        "The model is built at polygon size 128 instead; the setting stays 1.";
     auto told = [&] {
         const auto t = v.prompter.texts();
         return std::count(t.begin(), t.end(), notice);

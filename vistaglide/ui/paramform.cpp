@@ -1,12 +1,12 @@
 #include "ui/paramform.h"
 #include "common/numtext.h"
-#include "common/qt/qtprompter.h"
 #include "common/qt/fontpolicy.h"
+#include "common/qt/qtprompter.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -160,7 +160,8 @@ TParamForm::TParamForm(ViewLinks& links, QWidget* parent) : QWidget(parent, Qt::
     ZoomOutButton = button("ZoomOutButton", ButtonGlyph::ZoomOut, "Zoom out");
     LeftButton = button("LeftButton", ButtonGlyph::Left, "Scroll left (when zoomed)");
     RightButton = button("RightButton", ButtonGlyph::Right, "Scroll right (when zoomed)");
-    ScaleButton = button("ScaleButton", ButtonGlyph::Scale, "Scale height graph based on global terrain heights");
+    ScaleButton =
+        button("ScaleButton", ButtonGlyph::Scale, "Scale height graph based on global terrain heights");
     ScaleButton->setCheckable(true);
     ScaleButton->setChecked(true);
     ParamBox = new QComboBox(bar);
@@ -254,8 +255,8 @@ void TParamForm::Refresh(bool rebuildCurves) {
     const int path = links_.EditedPath();
     const int n = pr.PointCount(path);
     if (n >= 2 && pr.Coefs[path].size() != static_cast<std::size_t>(n)) BuildCurves(pr);
-    picture_ = DrawGraph(pr, path, kind_, zoom_, graphView_->width(), graphView_->height(), ScaleButton->isChecked(),
-                         range_);
+    picture_ = DrawGraph(pr, path, kind_, zoom_, graphView_->width(), graphView_->height(),
+                         ScaleButton->isChecked(), range_);
     if (picture_.drawn) zoom_ = picture_.layout.zoom;
     renderGraph();
     graphView_->update();
@@ -447,7 +448,8 @@ void TParamForm::DeleteSelectedClick() {
     links_.RedrawMap(true);
 }
 
-TParamForms::TParamForms(ViewLinks& links, QWidget* parent) : QObject(parent), links_(links), parent_(parent) {
+TParamForms::TParamForms(ViewLinks& links, QWidget* parent)
+    : QObject(parent), links_(links), parent_(parent) {
     links_.graphs = this;
 }
 
@@ -504,7 +506,8 @@ void TParamForms::placeNew(TParamForm* form, int index) const {
     // and the borders.
     const int titleRoom = 32, border = 8;
     const int step = 24 * index;
-    const int x = std::min(avail.left() + border + step, std::max(avail.left(), avail.right() - form->width()));
+    const int x =
+        std::min(avail.left() + border + step, std::max(avail.left(), avail.right() - form->width()));
     const int y = std::max(avail.top(), avail.bottom() - form->height() - titleRoom - step);
     form->move(x, y);
 }

@@ -23,9 +23,10 @@ WindowSlots PlanWindows(const QRect& avail, const WindowFrames& f) {
     s.map = QRect(QPoint(s.main.right() + 1, avail.top()), f.map.boundedTo(s.mapMax));
     s.control = QRect(QPoint(s.map.right() + 1, avail.top()), f.control);
     const int below = std::max({s.main.bottom(), s.map.bottom(), s.control.bottom()}) + 1;
-    s.timeline = QRect(QPoint(avail.left(), std::max(avail.top(), std::min(below, avail.bottom() + 1 -
-                                                                                   f.timeline.height()))),
-                       f.timeline);
+    s.timeline =
+        QRect(QPoint(avail.left(),
+                     std::max(avail.top(), std::min(below, avail.bottom() + 1 - f.timeline.height()))),
+              f.timeline);
     return s;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/previewform.h"
 #include "common/numtext.h"
 #include "common/qt/qtprompter.h"
-#include "workers/workers.h"
 #include "terrain/lodgl.h"
+#include "workers/workers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,9 +25,9 @@
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <cmath>
 #include <malloc.h>
-#include <GL/glu.h>
 
 namespace vistaglide::ui {
 
@@ -131,14 +131,15 @@ class PreviewGLView : public QOpenGLWidget {
         base_ = 0;
         blockBase_ = 0;
         buffers_[0] = buffers_[1] = 0;
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
-                [this] {
-                    makeCurrent();
-                    freeLists();
-                    doneCurrent();
-                    lod_.abandon();
-                },
-                Qt::DirectConnection);
+        connect(
+            context(), &QOpenGLContext::aboutToBeDestroyed, this,
+            [this] {
+                makeCurrent();
+                freeLists();
+                doneCurrent();
+                lod_.abandon();
+            },
+            Qt::DirectConnection);
         const QSurfaceFormat fmt = context()->format();
         canBuffer_ = allowBuffers && (fmt.version() >= qMakePair(1, 5) ||
                                       context()->hasExtension("GL_ARB_vertex_buffer_object"));
@@ -174,8 +175,8 @@ class PreviewGLView : public QOpenGLWidget {
         if (!f.view.valid) return;
         glLoadIdentity();
         glRotated(f.view.bank, 0, 0, 1);
-        gluLookAt(f.view.eye.x, f.view.eye.y, f.view.eye.z, f.view.target.x, f.view.target.y, f.view.target.z, 0,
-                  0, 1);
+        gluLookAt(f.view.eye.x, f.view.eye.y, f.view.eye.z, f.view.target.x, f.view.target.y, f.view.target.z,
+                  0, 0, 1);
         const GLfloat light[4] = {2048, 2048, 2048, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         if (base_ == 0 || !model_) return;
@@ -296,9 +297,10 @@ class PreviewGLView : public QOpenGLWidget {
             gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint16_t)),
                              nullptr, GL_STATIC_DRAW);
             for (std::size_t k = 0; k < tb.shapes.size(); ++k)
-                gl->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(shapeOffset_[k]),
-                                    static_cast<GLsizeiptr>(tb.shapes[k].indices.size() * sizeof(std::uint16_t)),
-                                    tb.shapes[k].indices.data());
+                gl->glBufferSubData(
+                    GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(shapeOffset_[k]),
+                    static_cast<GLsizeiptr>(tb.shapes[k].indices.size() * sizeof(std::uint16_t)),
+                    tb.shapes[k].indices.data());
             gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
             gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             return;
@@ -473,8 +475,9 @@ TPreviewForm::TPreviewForm(ViewLinks& links, QWidget* parent) : QWidget(parent, 
     DetailCombo->setObjectName("DetailCombo");
     DetailCombo->addItems({"Uniform", "Adaptive"});
     DetailCombo->setCurrentIndex(links_.pr.Detail == 0 ? 0 : 1);
-    DetailCombo->setToolTip("Detail of the next terrain model: one polygon size everywhere (Uniform), or full "
-                            "detail near the camera and less far away (Adaptive)");
+    DetailCombo->setToolTip(
+        "Detail of the next terrain model: one polygon size everywhere (Uniform), or full "
+        "detail near the camera and less far away (Adaptive)");
     detailLabel->setBuddy(DetailCombo);
     row->addWidget(DetailCombo);
     PolySizeEdit = new QSpinBox(bar);
@@ -765,21 +768,22 @@ void TPreviewForm::BuildModel() {
     const DetailMode mode = detail();
     const std::string notice =
         mode == DetailMode::Uniform ? ModelPolySizeNotice(links_.pr, maxModelVertices) : std::string();
-    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr, maxModelVertices, mode), [self, notice](Worker& w) {
-        if (!self) return;
-        std::unique_ptr<PreviewModel> m = static_cast<TCreateModel&>(w).takeModel();
-        const bool built = m != nullptr;
-        // A stopped build keeps the model there was.
-        if (built) {
-            self->model_ = std::shared_ptr<const PreviewModel>(std::move(m));
-            if (self->view_) self->view_->setModel(self->model_);
-        }
-        self->Refresh(false);
-        // Told once for each terrain size and setting.
-        if (!built || notice.empty() || notice == self->toldPolyNotice_) return;
-        self->toldPolyNotice_ = notice;
-        self->links_.prompter.message(kTitle, notice, common::Icon::Information);
-    });
+    links_.RunWorker(std::make_unique<TCreateModel>(links_.pr, maxModelVertices, mode),
+                     [self, notice](Worker& w) {
+                         if (!self) return;
+                         std::unique_ptr<PreviewModel> m = static_cast<TCreateModel&>(w).takeModel();
+                         const bool built = m != nullptr;
+                         // A stopped build keeps the model there was.
+                         if (built) {
+                             self->model_ = std::shared_ptr<const PreviewModel>(std::move(m));
+                             if (self->view_) self->view_->setModel(self->model_);
+                         }
+                         self->Refresh(false);
+                         // Told once for each terrain size and setting.
+                         if (!built || notice.empty() || notice == self->toldPolyNotice_) return;
+                         self->toldPolyNotice_ = notice;
+                         self->links_.prompter.message(kTitle, notice, common::Icon::Information);
+                     });
 }
 
 int TPreviewForm::blocksDrawn() const {

@@ -15,9 +15,9 @@
 #include "ui/tprogressform.h"
 #include "ui/ttimeform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>

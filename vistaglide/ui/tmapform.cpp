@@ -11,7 +11,6 @@
 #include "ui/tcontrolform.h"
 #include "ui/tmainform.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -32,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vistaglide::ui {
 

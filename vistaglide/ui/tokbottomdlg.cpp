@@ -111,7 +111,8 @@ void TOKBottomDlg::OKBtnClick() {
     limit.maxFrames = s_.maxScriptFrames;
     limit.onLimit = [this](std::int32_t maxFrames) {
         return s_.runner.callOnUiThread([this, maxFrames] {
-            return s_.prompter.ask("Vistaglide", FrameLimitQuestion(maxFrames, s_.pr.FrameRate)) == common::Answer::Yes;
+            return s_.prompter.ask("Vistaglide", FrameLimitQuestion(maxFrames, s_.pr.FrameRate)) ==
+                   common::Answer::Yes;
         });
     };
     s_.RunWorker(std::make_unique<TCreateScript>(s_.pr, script, output, std::move(limit)), [this](Worker& w) {

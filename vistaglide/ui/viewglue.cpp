@@ -1,7 +1,7 @@
 #include "ui/viewglue.h"
 #include "ui/paramform.h"
-#include "ui/previewform.h"
 #include "ui/placement.h"
+#include "ui/previewform.h"
 #include "ui/session.h"
 #include "ui/tmainform.h"
 
@@ -74,7 +74,8 @@ class Attached : public SessionViews {
         form_->setProperty("placed", true);
         links_.placeGraph = [this](int index, QSize size) {
             const QRect slot = s_.PlanWindows().graph;
-            const QRect at(slot.topLeft() + QPoint(24, 24) * index, size + (slot.size() - s_.graphs->WindowSize()));
+            const QRect at(slot.topLeft() + QPoint(24, 24) * index,
+                           size + (slot.size() - s_.graphs->WindowSize()));
             return KeepOnArea(at, s_.AvailableArea());
         };
         // Windows created while a worker runs come up disabled like the rest.

@@ -23,7 +23,8 @@ std::string TreeBytes(tTagTree* root) {
         }
         if (map) {
             out += "\nheights " + std::to_string(map->Rows) + " " + std::to_string(map->Cols) + "\n";
-            out.append(reinterpret_cast<const char*>(map->Heights.data()), map->Heights.size() * sizeof(float));
+            out.append(reinterpret_cast<const char*>(map->Heights.data()),
+                       map->Heights.size() * sizeof(float));
         }
     }
     return out;

@@ -21,15 +21,15 @@
 namespace wt {
 
 struct FarmFrame {
-    std::string Path;         // the world file
-    tTagTree* Root = nullptr; // the open world; null once forgotten
-    std::string WorldFile;    // what Terragen loads (the copy written for it)
+    std::string Path;           // the world file
+    tTagTree* Root = nullptr;   // the open world; null once forgotten
+    std::string WorldFile;      // what Terragen loads (the copy written for it)
     std::string GeneratedWorld; // WorldFile when we wrote it, else empty
-    std::string ScriptFile;   // the generated script; empty with the user's own
-    std::string OutputFile;   // the bitmap Terragen writes
-    std::string Picture;      // where the finished picture is kept
-    ProgramCall Call;         // how Terragen is started
-    std::string Folder;       // where it runs and its files go
+    std::string ScriptFile;     // the generated script; empty with the user's own
+    std::string OutputFile;     // the bitmap Terragen writes
+    std::string Picture;        // where the finished picture is kept
+    ProgramCall Call;           // how Terragen is started
+    std::string Folder;         // where it runs and its files go
     common::jobs::TaskStatus Status;
 };
 
@@ -57,10 +57,10 @@ class FarmQueue {
     int FramesPerTask = 0;
 
     std::vector<std::string> Log;
-    std::function<void(const std::string&)> OnLog;           // each new log line
-    std::function<void(const std::string&)> OnNote;          // the farm's own lines ("Submitted job ...")
+    std::function<void(const std::string&)> OnLog;              // each new log line
+    std::function<void(const std::string&)> OnNote;             // the farm's own lines ("Submitted job ...")
     std::function<void(std::size_t, const FarmFrame&)> OnFrame; // each change of a frame's state
-    std::function<void()> OnFinished;                         // the run has ended (see Finished())
+    std::function<void()> OnFinished;                           // the run has ended (see Finished())
     std::function<void()> Repaint;
 
     // Writes every world's copy and script and starts the run; a world that

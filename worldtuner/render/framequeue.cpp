@@ -1,6 +1,6 @@
+#include "common/numtext.h"
 #include "render/farmqueue.h"
 #include "render/terragen.h"
-#include "common/numtext.h"
 
 namespace wt {
 

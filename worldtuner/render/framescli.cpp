@@ -44,8 +44,9 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
             worlds.push_back(a);
         }
     }
-    if (worlds.empty()) return fail(std::string("--render-frames needs the world files to render.\nUsage:\n") +
-                                    kRenderFramesUsage);
+    if (worlds.empty())
+        return fail(std::string("--render-frames needs the world files to render.\nUsage:\n") +
+                    kRenderFramesUsage);
     std::string why;
     const auto farm = common::jobs::parseFarm(farmText, &why);
     if (!farm) return fail("--farm " + why);
@@ -89,7 +90,8 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
         if (f.Status.state != TaskState::Done && f.Status.state != TaskState::Failed) return;
         ++finished;
         out << "[" << finished << "/" << total << "] " << f.Path << " "
-            << (f.Status.state == TaskState::Done ? "done: " + f.Picture : "FAILED (" + f.Status.message + ")")
+            << (f.Status.state == TaskState::Done ? "done: " + f.Picture
+                                                  : "FAILED (" + f.Status.message + ")")
             << "\n"
             << std::flush;
         (void)i;
@@ -99,7 +101,7 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
         << std::flush;
 
     gStop = false;
-    struct sigaction act {}, oldInt{}, oldTerm{};
+    struct sigaction act = {}, oldInt = {}, oldTerm = {};
     act.sa_handler = stopOnSignal;
     sigemptyset(&act.sa_mask);
     ::sigaction(SIGINT, &act, &oldInt);
@@ -126,7 +128,8 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
     std::vector<std::size_t> bad = q.FailedFrames();
     for (std::size_t i = 0; i < q.Frames().size(); ++i) {
         const FarmFrame& f = q.Frames()[i];
-        if (f.Status.state == common::jobs::TaskState::Done && !common::fileExists(f.Picture)) bad.push_back(i);
+        if (f.Status.state == common::jobs::TaskState::Done && !common::fileExists(f.Picture))
+            bad.push_back(i);
     }
     if (bad.empty()) {
         out << "All " << total << " frames rendered; each picture is beside its world.\n";

@@ -6,14 +6,14 @@
 #include "tagfile/tagfile.h"
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <csignal>
-#include <thread>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -133,8 +133,8 @@ ProgramCall TerragenCall(const std::string& terragenPath, const std::vector<std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         call.Args.push_back(a);
-        const bool pathFollows = a.size() == 2 && (a[0] == '/' || a[0] == '-') &&
-                                 (a[1] == 'w' || a[1] == 't' || a[1] == 's');
+        const bool pathFollows =
+            a.size() == 2 && (a[0] == '/' || a[0] == '-') && (a[1] == 'w' || a[1] == 't' || a[1] == 's');
         if (pathFollows && i + 1 < args.size()) call.Args.push_back(WinePath(args[++i]));
     }
     return call;
@@ -367,8 +367,7 @@ void TTerragen::StartRender(bool noScript) {
     if (env_.StartProgram(LastCall.Program, LastCall.Args)) {
         Process = env_.LastChild;
         RenderStart = env_.Now();
-    }
-    else if (prompter_)
+    } else if (prompter_)
         prompter_->message("Error", "Couldn't execute Terragen", common::Icon::Warning);
 }
 
@@ -492,9 +491,12 @@ std::string GeneratedFilesFolder(const std::string& worldPath, const std::string
     }
     if (!userFolder.empty()) return userFolder;
     std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') base = data;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = common::joinPath(home, ".local/share");
-    else base = std::filesystem::temp_directory_path().string();
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = common::joinPath(home, ".local/share");
+    else
+        base = std::filesystem::temp_directory_path().string();
     std::string dir = common::joinPath(base, "worldtuner");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

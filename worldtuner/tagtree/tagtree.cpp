@@ -862,7 +862,8 @@ void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& ty
     const char* range = nullptr;
     bool fits = true;
     if (dynamic_cast<const tSinglesLeaf*>(leaf)) {
-        fits = std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+        fits = std::isfinite(value) &&
+               std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
         range = "a floating point value from -3.4e38 to 3.4e38";
     } else if (auto* ints = dynamic_cast<const tShortsLeaf*>(leaf)) {
         if (ints->Wide) {
@@ -876,8 +877,8 @@ void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& ty
     if (fits || !range) return;
     std::string what = leaf->Description();
     if (what.empty()) what = leaf->Name;
-    throw Error("'" + typed + "' is out of range for " + what + " (" + DisplayPath(leaf) + "): it takes " + range +
-                ".");
+    throw Error("'" + typed + "' is out of range for " + what + " (" + DisplayPath(leaf) + "): it takes " +
+                range + ".");
 }
 
 } // namespace wt

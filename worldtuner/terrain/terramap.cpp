@@ -1,10 +1,10 @@
 #include "terrain/terramap.h"
-#include <vector>
 #include "common/numtext.h"
 #include "common/rounding.h"
 #include "tagfile/tagfile.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wt {
 
@@ -97,7 +97,8 @@ void ScaleWorld(tTagTree* world, double factor) {
     for (tTagTree* c = w->Head; c; c = c->Next)
         if (IsSurface(c)) surfaces.push_back(c);
     if (surfaces.empty())
-        throw Error("This world has no surface layer (SRFL) whose altitudes could be scaled; nothing was changed.");
+        throw Error(
+            "This world has no surface layer (SRFL) whose altitudes could be scaled; nothing was changed.");
     ScaleProperty(world, "WATR.LEVL", 0, "", factor);
     for (tTagTree* srfl : surfaces)
         for (int i = 0; i < 2; ++i) {

@@ -8,7 +8,6 @@
 
 namespace wt {
 
-
 // Mode 0 mirrors the first index (east-west), mode 1 the second (north-south).
 void Flip(tTerraMap* map, int mode);
 // Packs the grid back into ALTW; nothing when the tree has no map yet.

@@ -4,8 +4,8 @@
 #include "edit/edit.h"
 #include "fixtures.h"
 #include "layers/layerops.h"
-#include "view/viewmodel.h"
 #include "terrain/terramap.h"
+#include "view/viewmodel.h"
 #include <gtest/gtest.h>
 
 using namespace fx;

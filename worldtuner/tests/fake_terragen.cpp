@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     }
     log << "\n";
     log.close();
-    if (const char* crash = std::getenv("FAKE_TERRAGEN_ABORT"); crash && *crash && world.find(crash) != std::string::npos) {
+    if (const char* crash = std::getenv("FAKE_TERRAGEN_ABORT");
+        crash && *crash && world.find(crash) != std::string::npos) {
         std::fprintf(stderr, "fake terragen: cannot render %s\n", world.c_str());
         std::fflush(stderr);
         std::abort();
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     std::ifstream w(world, std::ios::binary);
     for (char c; w.get(c);)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    common::Image32 img(2, 2, common::makeRgb(static_cast<int>(hash & 0xff), static_cast<int>((hash >> 8) & 0xff),
-                                              static_cast<int>((hash >> 16) & 0xff)));
+    common::Image32 img(2, 2,
+                        common::makeRgb(static_cast<int>(hash & 0xff), static_cast<int>((hash >> 8) & 0xff),
+                                        static_cast<int>((hash >> 16) & 0xff)));
     return common::writeBmp24(name.str(), img) ? 0 : 2;
 }

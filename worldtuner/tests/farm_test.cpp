@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 
@@ -125,8 +125,10 @@ TEST(FarmCommandLine, WrongUseIsToldBeforeAnythingIsWritten) {
         {{"--render-frames", "--farm", "cluster", worlds[0]}, "\"cluster\" names no farm"},
         {{"--render-frames", "--farm", "local:0", worlds[0]}, "1 to 1024"},
         {{"--render-frames", "--frames", worlds[0]}, "Unknown option --frames"},
-        {{"--render-frames", "--terragen", d.file("no-terragen"), worlds[0]}, "no-terragen\" cannot be started"},
-        {{"--render-frames", "--terragen", FAKE_TERRAGEN, d.file("w/layer.srf")}, "layer.srf\" is not a Terragen world"},
+        {{"--render-frames", "--terragen", d.file("no-terragen"), worlds[0]},
+         "no-terragen\" cannot be started"},
+        {{"--render-frames", "--terragen", FAKE_TERRAGEN, d.file("w/layer.srf")},
+         "layer.srf\" is not a Terragen world"},
         {{"--render-frames", "--terragen", FAKE_TERRAGEN, d.file("w/none.tgw")}, "none.tgw"},
     };
     for (const auto& c : cases) {
@@ -154,10 +156,12 @@ TEST(FarmCommandLine, TheRendererOfTheOptionsIsUsedAndACrashedFrameIsNamedWithIt
     o.env["XDG_CONFIG_HOME"] = d.file("cfg");
     o.env["FAKE_TERRAGEN_DELAY_MS"] = "50";
     o.env["FAKE_TERRAGEN_ABORT"] = "frame2";
-    const auto r = suitetest::runProgram(suitetest::programPath("worldtuner"),
-                                         {"--render-frames", "--farm", "local:2", worlds[0], worlds[1], worlds[2]}, o);
+    const auto r =
+        suitetest::runProgram(suitetest::programPath("worldtuner"),
+                              {"--render-frames", "--farm", "local:2", worlds[0], worlds[1], worlds[2]}, o);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("Rendering 3 frames with " + std::string(FAKE_TERRAGEN) + " on local:2"), std::string::npos)
+    EXPECT_NE(r.out.find("Rendering 3 frames with " + std::string(FAKE_TERRAGEN) + " on local:2"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("[3/3]"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("1 of 3 frames failed"), std::string::npos) << r.err;
@@ -182,8 +186,12 @@ TEST(FarmCommandLine, CtrlCCancelsTheFramesNotDoneAndLeavesNothingOfThem) {
     const auto worlds = writeWorlds(d.file("w"), 4);
     ::setenv("XDG_CONFIG_HOME", d.file("cfg").c_str(), 1);
     ::setenv("FAKE_TERRAGEN_DELAY_MS", "30000", 1);
-    std::vector<std::string> args = {suitetest::programPath("worldtuner"), "--render-frames", "--farm", "local:2",
-                                     "--terragen", FAKE_TERRAGEN};
+    std::vector<std::string> args = {suitetest::programPath("worldtuner"),
+                                     "--render-frames",
+                                     "--farm",
+                                     "local:2",
+                                     "--terragen",
+                                     FAKE_TERRAGEN};
     args.insert(args.end(), worlds.begin(), worlds.end());
     std::string err;
     const pid_t pid = common::spawnLogged(args, d.str(), d.file("run.log"), &err);
@@ -204,7 +212,8 @@ TEST(FarmCommandLine, CtrlCCancelsTheFramesNotDoneAndLeavesNothingOfThem) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string out = suitetest::readText(d.file("run.log"));
-    EXPECT_NE(out.find("rendering cancelled; no frame of it is left running or queued"), std::string::npos) << out;
+    EXPECT_NE(out.find("rendering cancelled; no frame of it is left running or queued"), std::string::npos)
+        << out;
     EXPECT_EQ(generated(d.file("w")), std::vector<std::string>{});
     for (const auto& w : worlds)
         EXPECT_FALSE(fs::exists(picture(w))) << w;
@@ -282,7 +291,8 @@ TEST(FarmQueueTest, AFramesTaskIsTheLocalRendersCallWithFilesOfItsOwn) {
         if (!wine.empty()) {
             EXPECT_EQ(there.Args[0], options.TerragenPath);
             // Terragen under Wine writes where the script's Windows path says.
-            EXPECT_NE(script.find("initanim \"" + WinePath(d.file("_wt_frame1")) + "\", 1"), std::string::npos)
+            EXPECT_NE(script.find("initanim \"" + WinePath(d.file("_wt_frame1")) + "\", 1"),
+                      std::string::npos)
                 << script;
         }
     }
@@ -378,7 +388,9 @@ TEST(FarmSlurmTest, TheWindowsQueueEndsDoneForEveryFrameAndAbortCancelsTheArray)
     }
     ::setenv("FAKE_TERRAGEN_DELAY_MS", "3000", 1);
     bool running = false;
-    q.Farmed->OnFrame = [&](std::size_t, const FarmFrame& f) { running |= f.Status.state == TaskState::Running; };
+    q.Farmed->OnFrame = [&](std::size_t, const FarmFrame& f) {
+        running |= f.Status.state == TaskState::Running;
+    };
     q.Start();
     const auto t0 = std::chrono::steady_clock::now();
     while (!running && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
@@ -394,8 +406,10 @@ TEST(FarmSlurmTest, TheWindowsQueueEndsDoneForEveryFrameAndAbortCancelsTheArray)
     for (auto& f : files)
         EXPECT_EQ(renderState(f), "Waiting") << f.FileName;
     EXPECT_NE(std::find_if(q.Log.begin(), q.Log.end(),
-                           [](const std::string& l) { return l.rfind("* Render of ", 0) == 0 &&
-                                                              l.find("aborted.") != std::string::npos; }),
+                           [](const std::string& l) {
+                               return l.rfind("* Render of ", 0) == 0 &&
+                                      l.find("aborted.") != std::string::npos;
+                           }),
               q.Log.end());
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_EQ(generated(base), std::vector<std::string>{});
@@ -412,7 +426,8 @@ TEST(FarmSlurmTest, AWorkFolderTheNodesCannotSeeIsToldBeforeAnyFrameIsSubmitted)
     Cli cli{c.sharedDir(), {}};
     const auto r = cli.run(worlds, "slurm:" + c.partition());
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("\"" + dir + "/_wt_farm\" is not reachable from the cluster's nodes"), std::string::npos)
+    EXPECT_NE(r.err.find("\"" + dir + "/_wt_farm\" is not reachable from the cluster's nodes"),
+              std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Nothing was submitted."), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Submitted job"), std::string::npos) << r.out;

@@ -148,10 +148,12 @@ TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) 
     EXPECT_FALSE(fs::exists(dir.file("frame2.bmp")));
     EXPECT_TRUE(fs::exists(dir.file("frame3.bmp")));
     ASSERT_FALSE(prompter.log.empty());
-    EXPECT_NE(prompter.log.back().text.find("1 of 3 frames failed"), std::string::npos) << prompter.log.back().text;
+    EXPECT_NE(prompter.log.back().text.find("1 of 3 frames failed"), std::string::npos)
+        << prompter.log.back().text;
     EXPECT_NE(prompter.log.back().text.find(dir.file("frame2.tgw")), std::string::npos);
     const QString log = tune->AnimLog->toPlainText();
-    EXPECT_NE(log.indexOf("* Render of " + common::qs(dir.file("frame2.tgw")) + " failed"), -1) << log.toStdString();
+    EXPECT_NE(log.indexOf("* Render of " + common::qs(dir.file("frame2.tgw")) + " failed"), -1)
+        << log.toStdString();
 
     // The failed frame shows its log: what the renderer said before it died.
     panel->FarmFrameList->setCurrentItem(panel->FarmFrameList->topLevelItem(1));
@@ -159,7 +161,8 @@ TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) 
     QTest::mouseClick(panel->FarmLogButton, Qt::LeftButton);
     ASSERT_FALSE(prompter.log.empty());
     const std::string shown = prompter.log.back().text;
-    EXPECT_NE(shown.find("fake terragen: cannot render " + dir.file("_wt_frame2.tgw")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("fake terragen: cannot render " + dir.file("_wt_frame2.tgw")), std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("which failed: killed by signal 6"), std::string::npos) << shown;
 
     // Started again, only the failed frame renders; Abort while it renders
@@ -178,7 +181,8 @@ TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) 
     EXPECT_EQ(state(0), "Waiting");
     EXPECT_EQ(colour(1), kWaiting);
     EXPECT_NE(panel->FarmStatus->text().indexOf("the others were cancelled"), -1);
-    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("* Render of " + common::qs(dir.file("_wt_frame2.tgw")) + " aborted."),
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("* Render of " + common::qs(dir.file("_wt_frame2.tgw")) +
+                                                   " aborted."),
               -1);
     // The world copies of the rendered frames stay (the options say so);
     // nothing of the aborted one does.
@@ -210,7 +214,8 @@ TEST_F(FarmWindow, ClosingFramesWhileTheFarmRendersThem) {
     prompter.files.push_back(other.FileName + "\n");
     tune->OpenAction->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->FarmTimer->isActive(); }, 15000));
-    auto* world = dynamic_cast<tWorldTree*>(tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(0))->Root.get());
+    auto* world =
+        dynamic_cast<tWorldTree*>(tune->TerraFiles1->FileOf(tune->TerraFiles1->topLevelItem(0))->Root.get());
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->RenderPath(), "");
     for (const auto& p : probes)

@@ -482,9 +482,9 @@ TEST(Drawing, TheBundledSampleSurfaceShowsEveryBandInItsGraph) {
         for (int x = 0; x < 100; ++x)
             ++area[p.Picture.at(x, y)];
     // Grass, rock and snow each take a fair part of the graph.
-    for (auto [name, colour] : {std::pair{"grass", common::makeRgb(70, 120, 40)},
-                                std::pair{"rock", common::makeRgb(110, 100, 90)},
-                                std::pair{"snow", common::makeRgb(240, 240, 250)}})
+    for (auto [name, colour] :
+         {std::pair{"grass", common::makeRgb(70, 120, 40)}, std::pair{"rock", common::makeRgb(110, 100, 90)},
+          std::pair{"snow", common::makeRgb(240, 240, 250)}})
         EXPECT_GE(area[colour], 500) << name;
 }
 

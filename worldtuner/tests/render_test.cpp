@@ -1,17 +1,17 @@
 #include "common/testing/files.h"
 #include "fixtures.h"
 #include "render/terragen.h"
-#include "terrain/terramap.h"
 #include "tagfile/tagfile.h"
+#include "terrain/terramap.h"
 #include <algorithm>
-#include <chrono>
-#include <gtest/gtest.h>
-#include <map>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace fx;
@@ -114,8 +114,8 @@ TEST(RenderDriver, ParametersScriptAndNames) {
 }
 
 TEST(RenderDriver, WindowsProgramsStartThroughWine) {
-    const std::vector<std::string> args = {"/hide", "/exit", "/w", "/work/dir/_wt.tgw", "/s", "/work/dir/_wt.tgs",
-                                           "1"};
+    const std::vector<std::string> args = {
+        "/hide", "/exit", "/w", "/work/dir/_wt.tgw", "/s", "/work/dir/_wt.tgs", "1"};
     struct Case {
         const char* program;
         const char* wine;
@@ -135,8 +135,9 @@ TEST(RenderDriver, WindowsProgramsStartThroughWine) {
             continue;
         }
         EXPECT_EQ(call.Program, c.wine);
-        EXPECT_EQ(call.Args, (std::vector<std::string>{c.program, "/hide", "/exit", "/w", "Z:\\work\\dir\\_wt.tgw",
-                                                       "/s", "Z:\\work\\dir\\_wt.tgs", "1"}));
+        EXPECT_EQ(call.Args,
+                  (std::vector<std::string>{c.program, "/hide", "/exit", "/w", "Z:\\work\\dir\\_wt.tgw", "/s",
+                                            "Z:\\work\\dir\\_wt.tgs", "1"}));
     }
 
     // Through Wine the script names the picture in Windows form, while the
@@ -524,7 +525,6 @@ TEST(RenderDriver, RendersTakeTheSelectedTerrainWhenTheWorldNamesNone) {
     EXPECT_EQ(t.TerrainFile, "/maps/good.ter");
 }
 
-
 TEST(RenderDriver, GeneratedFilesGoBesideTheWorldNotIntoTheStartFolder) {
     FakeEnv env; // started in /work/dir
     WtOptions options;
@@ -557,8 +557,10 @@ TEST(RenderDriver, GeneratedFilesGoBesideTheWorldNotIntoTheStartFolder) {
     const std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", data.dir().c_str(), 1);
     const std::string own = GeneratedFilesFolder("", "");
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(own, (data.dir() / "worldtuner").string());
     EXPECT_TRUE(std::filesystem::is_directory(own));
 }

@@ -268,7 +268,8 @@ TEST(TagTree, UniqueNamesOfALevelMatchFindAndUniqueName) {
     for (const char* n : names)
         AppendChild(level, std::make_unique<tTagLeaf>(n, "x"));
     const std::vector<std::string> unique = UniqueNames(level);
-    const std::vector<std::string> expected = {"SRFL1", "NAME", "SRFL2", "SRF1", "SRFL3", "CAMX", "SRF2", "SRF1"};
+    const std::vector<std::string> expected = {"SRFL1", "NAME", "SRFL2", "SRF1",
+                                               "SRFL3", "CAMX", "SRF2",  "SRF1"};
     EXPECT_EQ(unique, expected);
     std::vector<tTagTree*> child;
     for (tTagTree* c = level->Head; c; c = c->Next)

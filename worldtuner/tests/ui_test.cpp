@@ -3,18 +3,18 @@
 #include "common/qt/qtprompter.h"
 #include "common/testing/files.h"
 #include "fixtures.h"
-#include "view/viewmodel.h"
 #include "terrain/terramap.h"
+#include "ui/anim.h"
+#include "ui/dialogs.h"
+#include "ui/placement.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
 #include "ui/renderview.h"
-#include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
+#include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
 #include "ui/tune.h"
-#include "ui/placement.h"
-#include "ui/anim.h"
-#include "ui/terrainviewer.h"
+#include "view/viewmodel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -33,14 +32,15 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace fx;
 using namespace wt;
@@ -326,7 +326,8 @@ TEST_F(Window, TagFilterShowsOnlyTheCloudProperties) {
     tune->PageControl1->setCurrentWidget(tune->EditSheet);
     EXPECT_EQ(tune->TagView1->topLevelItemCount(), 4); // WLDG, WATR, ATLI, ANIM; never SRFL
     QTest::keyClicks(tune->TagFilter, "ATLI.CLDL");
-    EXPECT_EQ(shownTags(), (std::vector<std::string>{"ATLI", "ATLI.CLDL", "ATLI.CLDL.GFSZ", "ATLI.CLDL.OFFS"}));
+    EXPECT_EQ(shownTags(),
+              (std::vector<std::string>{"ATLI", "ATLI.CLDL", "ATLI.CLDL.GFSZ", "ATLI.CLDL.OFFS"}));
     tune->TagFilter->clear();
     EXPECT_EQ(tune->TagView1->topLevelItemCount(), 4);
 }
@@ -362,11 +363,13 @@ TEST_F(Window, SetStoresFloatAndColourValues) {
     ASSERT_EQ(tune->ValueGrid->rowCount(), 3);
     tune->ValueGrid->item(2, 0)->setText("200");
     QTest::mouseClick(tune->SetButton, Qt::LeftButton);
-    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(), (std::vector<std::int32_t>{10, 20, 200}));
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(),
+              (std::vector<std::int32_t>{10, 20, 200}));
     // "Pick Colour" stores the chosen colour.
     tune->chooseColour = [](unsigned) { return std::optional<unsigned>(1 + 256 * 2 + 65536 * 3); };
     QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
-    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(static_cast<tShortsLeaf*>(root->Find("WATR.DIFC"))->GetInts(),
+              (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(tune->ValueGrid->item(0, 0)->text(), "1");
 }
 
@@ -383,9 +386,8 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
     // Qt's own warnings about the grid's editor are caught too.
     static std::vector<std::string> warnings;
     warnings.clear();
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        warnings.push_back(m.toStdString());
-    });
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnings.push_back(m.toStdString()); });
     for (const Case& c : {Case{"WATR.LEVL", 0, "12.5"}, Case{"WATR.DIFC", 2, "200"}}) {
         ASSERT_NE(selectTag(c.tag), nullptr) << c.tag;
         QTableWidgetItem* cell = tune->ValueGrid->item(c.row, 0);
@@ -415,9 +417,12 @@ TEST_F(Window, ValuesTypedIntoTheGridAreStoredByEnter) {
         int r, g, b;
         QColor text;
     };
-    for (const Shade& sh : {Shade{20, 60, 90, Qt::white}, Shade{128, 128, 128, Qt::black}, Shade{240, 240, 200, Qt::black}}) {
+    for (const Shade& sh :
+         {Shade{20, 60, 90, Qt::white}, Shade{128, 128, 128, Qt::black}, Shade{240, 240, 200, Qt::black}}) {
         ASSERT_NE(selectTag("WATR.DIFC"), nullptr);
-        tune->chooseColour = [sh](unsigned) { return std::optional<unsigned>(sh.r + 256 * sh.g + 65536 * sh.b); };
+        tune->chooseColour = [sh](unsigned) {
+            return std::optional<unsigned>(sh.r + 256 * sh.g + 65536 * sh.b);
+        };
         QTest::mouseClick(tune->PickColourButton, Qt::LeftButton);
         QTableWidgetItem* cell = tune->ValueGrid->item(0, 0);
         ASSERT_NE(cell, nullptr);
@@ -442,7 +447,8 @@ TEST_F(Window, WaterSliderThumbStandsHighForHighWater) {
     const double beforeLow = level();
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() / 2, s->height() - 3));
     EXPECT_LT(level(), beforeLow);
-    EXPECT_EQ(tune->StatusPanels[1]->text(), "Water: " + QString::fromStdString(common::formatFixed(level(), 2)));
+    EXPECT_EQ(tune->StatusPanels[1]->text(),
+              "Water: " + QString::fromStdString(common::formatFixed(level(), 2)));
 }
 
 TEST_F(Window, NoPreviewKeepsTheSelectedTerrainOffThePreview) {
@@ -497,7 +503,8 @@ TEST_F(Window, TextLeavesAreEditedInTheTagView) {
     QTest::keyClick(tune->TagView1, Qt::Key_F2);
     EXPECT_EQ(name->text(0), "Grass"); // the raw text while editing
     QLineEdit* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = tune->TagView1->findChild<QLineEdit*>()) != nullptr; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (editor = tune->TagView1->findChild<QLineEdit*>()) != nullptr; }));
     editor->selectAll();
     QTest::keyClicks(editor, "Moss");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -569,7 +576,8 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
         ++dry;
         // Told only when the last frame is done: nothing renders behind the box.
         EXPECT_FALSE(tune->Frames->FrameRenderer1.Enabled || tune->Frames->FrameRenderer2.Enabled);
-        EXPECT_FALSE(tune->Frames->FrameRenderer1.RenamePending || tune->Frames->FrameRenderer2.RenamePending);
+        EXPECT_FALSE(tune->Frames->FrameRenderer1.RenamePending ||
+                     tune->Frames->FrameRenderer2.RenamePending);
         std::string log;
         for (const std::string& l : tune->Frames->Log)
             log += (log.empty() ? "" : "\n") + l;
@@ -580,8 +588,10 @@ TEST_F(Window, FrameSeriesOnTwoRenderers) {
     EXPECT_EQ(colour(0), rendering);
     EXPECT_EQ(colour(1), rendering);
     EXPECT_EQ(colour(2), waiting);
-    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("Rendering " + common::qs(names[0]) + " with terrain: "), -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(0) == done && colour(1) == done && colour(2) == done; }, 15000));
+    EXPECT_NE(tune->AnimLog->toPlainText().indexOf("Rendering " + common::qs(names[0]) + " with terrain: "),
+              -1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return colour(0) == done && colour(1) == done && colour(2) == done; }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tune->FrameTimer->isActive(); }, 5000));
     EXPECT_NE(tune->AnimLog->toPlainText().indexOf("World file "), -1);
     for (int i = 1; i <= 3; ++i)
@@ -684,7 +694,8 @@ TEST_F(Window, RenderWindowStaysInFrontAfterAFailedStart) {
     EXPECT_EQ(prompter.log.back().text, "Couldn't execute Terragen");
     ASSERT_EQ(tune->RenderViews.size(), 1u);
     auto* view = tune->RenderViews.front();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == static_cast<QWidget*>(view); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == static_cast<QWidget*>(view); }, 2000));
     view->close();
 }
 
@@ -759,14 +770,16 @@ TEST_F(Window, TheSmallPreviewFollowsTheSelectionWhileBigPreviewIsOn) {
             east[static_cast<std::size_t>(y * 33 + x)] = x * 500;
             north[static_cast<std::size_t>(y * 33 + x)] = y * 500;
         }
-    open({write("east.ter", terrainFile(33, 33, east, 256, 0)), write("north.ter", terrainFile(33, 33, north, 256, 0))});
+    open({write("east.ter", terrainFile(33, 33, east, 256, 0)),
+          write("north.ter", terrainFile(33, 33, north, 256, 0))});
     ASSERT_EQ(tune->TerrainFiles->topLevelItemCount(), 2);
     tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
     tTerraPreview& small = tune->TerraPreview1->Preview;
     tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
     auto show = [&](int i) {
         tune->TerrainFiles->setCurrentItem(tune->TerrainFiles->topLevelItem(i));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && small.Ready && big.Ready; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && small.Ready && big.Ready; }));
         return tune->TerraPreview1->picture();
     };
     std::vector<QImage> alone = {show(0), show(1)};
@@ -810,7 +823,6 @@ TEST_F(Window, TheTerrainViewerShowsTheWater) {
     viewer->close();
 }
 
-
 namespace {
 
 std::string savedImage(tTagFile* f) {
@@ -833,11 +845,14 @@ TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
     edited.levl = 12.5f;
     const std::string original = worldFile(World{});
     enum Action { LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain };
-    const char* names[] = {"Load Directory", "Exit", "closing the window", "Close", "Close All", "Open again"};
+    const char* names[] = {"Load Directory", "Exit",      "closing the window",
+                           "Close",          "Close All", "Open again"};
     for (Action action : {LoadDirectory, Exit, CloseWindow, Close, CloseAll, OpenAgain}) {
         for (common::Answer answer : {common::Answer::Cancel, common::Answer::No, common::Answer::Yes}) {
             SCOPED_TRACE(std::string(names[action]) + " answered " +
-                         (answer == common::Answer::Cancel ? "Cancel" : answer == common::Answer::No ? "Discard" : "Save"));
+                         (answer == common::Answer::Cancel ? "Cancel"
+                          : answer == common::Answer::No   ? "Discard"
+                                                           : "Save"));
             TearDown();
             SetUp();
             const std::string path = write("w.tgw", original);
@@ -847,7 +862,8 @@ TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
             setValue(*this, "WATR.LEVL", "12.5");
             ASSERT_TRUE(tune->IsModified(file(0)));
             EXPECT_EQ(tune->TerraFiles1->topLevelItem(0)->text(0), "w.tgw *");
-            EXPECT_TRUE(tune->windowTitle().startsWith("w.tgw * - Worldtuner")) << tune->windowTitle().toStdString();
+            EXPECT_TRUE(tune->windowTitle().startsWith("w.tgw * - Worldtuner"))
+                << tune->windowTitle().toStdString();
             prompter.log.clear();
             prompter.answers = {answer};
             switch (action) {
@@ -877,7 +893,8 @@ TEST_F(Window, UnsavedEditsAreMarkedAndAskedForBeforeTheyAreLost) {
             EXPECT_NE(questions[0].find(path), std::string::npos) << questions[0];
             EXPECT_NE(questions[0].find("not saved"), std::string::npos);
             // Nothing is written unless the user says Save.
-            EXPECT_EQ(suitetest::readText(path), answer == common::Answer::Yes ? worldFile(edited) : original);
+            EXPECT_EQ(suitetest::readText(path),
+                      answer == common::Answer::Yes ? worldFile(edited) : original);
             if (answer == common::Answer::Cancel) {
                 EXPECT_TRUE(tune->isVisible());
                 ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
@@ -1039,7 +1056,8 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
         prompter.log.clear();
         setValue(*this, c.tag, c.text, c.row);
         ASSERT_EQ(prompter.log.size(), 1u);
-        EXPECT_NE(prompter.log[0].text.find(std::string("'") + c.text + "' is out of range"), std::string::npos)
+        EXPECT_NE(prompter.log[0].text.find(std::string("'") + c.text + "' is out of range"),
+                  std::string::npos)
             << prompter.log[0].text;
         EXPECT_NE(prompter.log[0].text.find(c.range), std::string::npos) << prompter.log[0].text;
         EXPECT_EQ(savedImage(f), before);
@@ -1069,16 +1087,17 @@ TEST_F(Window, EveryMenuHasUniqueAccessLetters) {
             const QString text = a->menu() ? a->menu()->title() : a->text();
             const QChar c = letterOf(text);
             if (c.isNull()) continue;
-            EXPECT_EQ(seen.count(c), 0u) << where.toStdString() << ": " << text.toStdString() << " and "
-                                         << seen[c].toStdString();
+            EXPECT_EQ(seen.count(c), 0u)
+                << where.toStdString() << ": " << text.toStdString() << " and " << seen[c].toStdString();
             seen[c] = text;
         }
     };
     for (QMainWindow* w : std::initializer_list<QMainWindow*>{tune.get(), tune->findChild<TTerrainViewer*>(),
-                                                               tune->findChild<TAnim*>()}) {
+                                                              tune->findChild<TAnim*>()}) {
         ASSERT_NE(w, nullptr);
         check(w->objectName() + " menu bar", w->menuBar()->actions());
-        for (QMenu* m : w->menuBar()->findChildren<QMenu*>()) check(m->title(), m->actions());
+        for (QMenu* m : w->menuBar()->findChildren<QMenu*>())
+            check(m->title(), m->actions());
     }
 }
 
@@ -1096,7 +1115,8 @@ TEST_F(Window, HelpOpensTheHelpPagesOrSaysWhereTheyAre) {
     write("share/doc/worldtuner/index.html", "<html></html>");
     tune->HelpAction->trigger();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(dir.file("share/doc/worldtuner/index.html")));
+    EXPECT_EQ(std::filesystem::path(opened[0]),
+              std::filesystem::path(dir.file("share/doc/worldtuner/index.html")));
     std::filesystem::create_directories(dir.file("bin/worldtuner-help"));
     write("bin/worldtuner-help/index.html", "<html></html>");
     tune->HelpAction->trigger();
@@ -1107,7 +1127,8 @@ TEST_F(Window, HelpOpensTheHelpPagesOrSaysWhereTheyAre) {
     browser = false;
     tune->HelpAction->trigger();
     ASSERT_EQ(prompter.log.size(), 1u);
-    EXPECT_NE(prompter.log[0].text.find(dir.file("bin/worldtuner-help")), std::string::npos) << prompter.log[0].text;
+    EXPECT_NE(prompter.log[0].text.find(dir.file("bin/worldtuner-help")), std::string::npos)
+        << prompter.log[0].text;
     // Without pages, where they belong.
     tune->ProgramDir = dir.file("elsewhere/bin");
     tune->HelpAction->trigger();
@@ -1186,14 +1207,16 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMX"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " main at " +
-                     std::to_string(c.main.x()) + "," + std::to_string(c.main.y()));
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) +
+                     " main at " + std::to_string(c.main.x()) + "," + std::to_string(c.main.y()));
         std::vector<QRect> open;
         std::string outcome;
         for (const Opening& w : windows) {
             SCOPED_TRACE(w.name);
-            const QRect r = PlaceClearOf(c.screen, c.main, open, w.wanted, w.least, w.square, w.square ? 42 : 0);
-            EXPECT_TRUE(c.screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            const QRect r =
+                PlaceClearOf(c.screen, c.main, open, w.wanted, w.least, w.square, w.square ? 42 : 0);
+            EXPECT_TRUE(c.screen.contains(r))
+                << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             EXPECT_GE(r.width(), w.least.width());
             EXPECT_GE(r.height(), w.least.height());
             EXPECT_LE(r.width(), w.wanted.width());
@@ -1275,7 +1298,7 @@ TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
     QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
     EXPECT_EQ(tune->WaterSlider->minimum(), -88);
     EXPECT_EQ(tune->WaterSlider->value(), -88); // the slider stops at its end
-    EXPECT_DOUBLE_EQ(tune->WaterLevel, 50);      // the level stays where the world has it
+    EXPECT_DOUBLE_EQ(tune->WaterLevel, 50);     // the level stays where the world has it
     tune->PreviewTimer->start();
     QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
     EXPECT_FLOAT_EQ(p.WaterLevel, 50.0f);
@@ -1316,14 +1339,14 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
     // A folder that is not there is said so, and the list stays.
     prompter.folders.push_back(dir.file("nowhere"));
     tune->LoadDirectoryAction->trigger();
-    EXPECT_NE(prompter.log.back().text.find("nowhere does not exist"), std::string::npos) << prompter.log.back().text;
+    EXPECT_NE(prompter.log.back().text.find("nowhere does not exist"), std::string::npos)
+        << prompter.log.back().text;
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
     // Offered is the start folder.
     tune->LoadDirectoryAction->trigger();
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
     EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
 }
-
 
 TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {
     // A terrain rising east, a little more in the south: every flip shows.
@@ -1449,14 +1472,16 @@ TEST_F(Window, TheTagViewKeepsItsSelectionAcrossCommandsThatRebuildIt) {
     ASSERT_GT(rows, 0);
 
     const std::vector<std::pair<std::string, std::function<void()>>> commands{
-        {"Save As", [&] {
+        {"Save As",
+         [&] {
              prompter.files.push_back(dir.file("copy.tgw"));
              tune->SaveAsAction->trigger();
          }},
         {"Halve Scale", [&] { tune->HalveScaleButton->click(); }},
         {"Undo", [&] { tune->UndoAction->trigger(); }},
         {"Redo", [&] { tune->RedoAction->trigger(); }},
-        {"Save As again", [&] {
+        {"Save As again",
+         [&] {
              prompter.files.push_back(path);
              tune->SaveAsAction->trigger();
          }},

@@ -143,11 +143,13 @@ TEST(ViewModel, SelectionsChooseTheirPreviewLayerGroupAndCommands) {
         {"world file node", &world, root, true, root->Find("SRFL"), nullptr, TuneGroup::World, false},
         {"surface layer", &world, root->Find("SRFL.SRFL2"), false, root->Find("SRFL.SRFL2"), nullptr,
          TuneGroup::Surface, true},
-        {"ATLI", &world, root->Find("ATLI"), false, nullptr, root->Find("ATLI"), TuneGroup::Atmosphere, false},
+        {"ATLI", &world, root->Find("ATLI"), false, nullptr, root->Find("ATLI"), TuneGroup::Atmosphere,
+         false},
         {"section of ATLI", &world, root->Find("ATLI.CLDL"), false, nullptr, root->Find("ATLI"),
          TuneGroup::Atmosphere, false},
         {"WATR", &world, root->Find("WATR"), false, nullptr, nullptr, TuneGroup::None, false},
-        {"surface map file node", &srf, srf.Root.get(), true, srf.Root.get(), nullptr, TuneGroup::None, false},
+        {"surface map file node", &srf, srf.Root.get(), true, srf.Root.get(), nullptr, TuneGroup::None,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,9 +218,9 @@ TEST(ViewModel, CurrentItemShowsBytesAndValuesAndReadsTheGrid) {
         std::vector<std::string> rows;
         bool colour;
     };
-    for (const Case& c : {Case{"ATLI.CLDL.OFFS", {"1.5000", "-2.2500"}, false},
-                          Case{"ATLI.CLDL.GFSZ", {"7"}, false},
-                          Case{"ATLI.GHAZ.HCOL", {"200", "210", "220"}, true}}) {
+    for (const Case& c :
+         {Case{"ATLI.CLDL.OFFS", {"1.5000", "-2.2500"}, false}, Case{"ATLI.CLDL.GFSZ", {"7"}, false},
+          Case{"ATLI.GHAZ.HCOL", {"200", "210", "220"}, true}}) {
         SCOPED_TRACE(c.path);
         LeafValuesView v = DescribeLeafValues(f.Root->FindLeaf(c.path));
         EXPECT_EQ(v.Rows, c.rows);
@@ -262,7 +264,8 @@ TEST(ViewModel, ColoursAndSliderPositions) {
     SliderRange r = WaterSliderRange(-20, 60); // -round(66 x 10) .. -round(-22 x 10)
     EXPECT_EQ(r.Minimum, -660);
     EXPECT_EQ(r.Maximum, 220);
-    EXPECT_EQ(TerrainRangeText(-20, 60), "This terrain's altitude ranges between about -20.00 and 60.00 units.");
+    EXPECT_EQ(TerrainRangeText(-20, 60),
+              "This terrain's altitude ranges between about -20.00 and 60.00 units.");
 }
 
 TEST(ViewModel, RenderOverridesAndTheirControls) {

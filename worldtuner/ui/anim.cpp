@@ -196,7 +196,8 @@ void TAnim::fillGrid() {
     FrameView->setColumnWidth(0, 50);
     for (std::size_t i = 0; i < props.size(); ++i) {
         headers << tagText(props[i].Path);
-        FrameView->setColumnWidth(static_cast<int>(i) + 1, props[i].StartLeaf->GetData().size() < 5 ? 80 : 130);
+        FrameView->setColumnWidth(static_cast<int>(i) + 1,
+                                  props[i].StartLeaf->GetData().size() < 5 ? 80 : 130);
     }
     FrameView->setHorizontalHeaderLabels(headers);
     for (int f = 0; f <= frames; ++f) {
@@ -207,7 +208,8 @@ void TAnim::fillGrid() {
                 tRGBLeaf colour("");
                 colour.SetData(Animation->Interpolate(props[i], f));
                 std::uint32_t c = colour.GetColor();
-                cell->setData(kColourRole, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+                cell->setData(kColourRole,
+                              QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
             }
             FrameView->setItem(f, static_cast<int>(i) + 1, cell);
         }

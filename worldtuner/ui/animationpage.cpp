@@ -14,7 +14,8 @@
 
 using common::qs;
 
-TAnimationPage::TAnimationPage(common::Prompter& prompter, QWidget* parent) : QWidget(parent), prompter_(prompter) {
+TAnimationPage::TAnimationPage(common::Prompter& prompter, QWidget* parent)
+    : QWidget(parent), prompter_(prompter) {
     setObjectName("AnimationSheet");
     auto* v = new QVBoxLayout(this);
     v->addWidget(new QLabel("Log of animation rendering:", this));
@@ -22,8 +23,8 @@ TAnimationPage::TAnimationPage(common::Prompter& prompter, QWidget* parent) : QW
     AnimLog->setObjectName("AnimLog");
     AnimLog->setReadOnly(true);
     v->addWidget(AnimLog, 1);
-    v->addWidget(WrappedLabel("Optional: Path and name of script file (.tgs) to use.  No error checking is performed.",
-                              this));
+    v->addWidget(WrappedLabel(
+        "Optional: Path and name of script file (.tgs) to use.  No error checking is performed.", this));
     auto* row = new QHBoxLayout;
     ScriptPathBox = new QLineEdit(this);
     ScriptPathBox->setObjectName("ScriptPathBox");

@@ -123,11 +123,11 @@ TComplicate::TComplicate(QWidget* parent) : QDialog(parent) {
     auto* group = new QGroupBox("Degree of randomness", this);
     group->setObjectName("RandomnessGroup");
     auto* grid = new QGridLayout(group);
-    static const char* const captions[SliderCount] = {"Colour", "Bumpiness", "Mimic terrain", "Fractal Noise",
-                                                      "Altitude", "Slope", "Other", "Coverage"};
-    static const char* const names[SliderCount] = {"ColourSlider",   "BumpinessSlider", "MimicSlider",
-                                                   "NoiseSlider",    "AltitudeSlider",  "SlopeSlider",
-                                                   "OtherSlider",    "CoverageSlider"};
+    static const char* const captions[SliderCount] = {
+        "Colour", "Bumpiness", "Mimic terrain", "Fractal Noise", "Altitude", "Slope", "Other", "Coverage"};
+    static const char* const names[SliderCount] = {"ColourSlider", "BumpinessSlider", "MimicSlider",
+                                                   "NoiseSlider",  "AltitudeSlider",  "SlopeSlider",
+                                                   "OtherSlider",  "CoverageSlider"};
     for (int i = 0; i < SliderCount; ++i) {
         SliderLabels[i] = new QLabel(captions[i], group);
         Sliders[i] = new QSlider(Qt::Horizontal, group);
@@ -199,21 +199,25 @@ TRescale::TRescale(common::Prompter& prompter, QWidget* parent) : QDialog(parent
     MaxAltBox->setObjectName("MaxAltBox");
     MinAltBox = new QLineEdit(group);
     MinAltBox->setObjectName("MinAltBox");
-    g->addWidget(wrapped("The highest maximum altitude of this layer or any of its sublayers is: ", group), 0, 0);
+    g->addWidget(wrapped("The highest maximum altitude of this layer or any of its sublayers is: ", group), 0,
+                 0);
     g->addWidget(MaxAltBox, 0, 1);
-    g->addWidget(wrapped("The lowest minimum altitude of this layer or any of its sublayers is: ", group), 1, 0);
+    g->addWidget(wrapped("The lowest minimum altitude of this layer or any of its sublayers is: ", group), 1,
+                 0);
     g->addWidget(MinAltBox, 1, 1);
-    g->addWidget(wrapped("To rescale this layer and all sublayers, modify the values in these boxes and click "
-                         "the Scale button.",
-                         group),
-                 2, 0);
+    g->addWidget(
+        wrapped("To rescale this layer and all sublayers, modify the values in these boxes and click "
+                "the Scale button.",
+                group),
+        2, 0);
     ScaleButton = button("&Scale", "ScaleButton", group);
     ScaleButton->setEnabled(false);
     g->addWidget(ScaleButton, 2, 1);
-    g->addWidget(wrapped("Alternatively, to move all maximum and minimum altitudes up or down by a fixed number "
-                         "of terragen units, set a value here and click Raise By.",
-                         group),
-                 3, 0, 1, 2);
+    g->addWidget(
+        wrapped("Alternatively, to move all maximum and minimum altitudes up or down by a fixed number "
+                "of terragen units, set a value here and click Raise By.",
+                group),
+        3, 0, 1, 2);
     auto* row = new QHBoxLayout;
     RaiseButton = button("Raise by:", "RaiseButton", group);
     RaiseBox = new QSpinBox(group);
@@ -324,8 +328,8 @@ TOptionsDlg::TOptionsDlg(const std::string& iniPath, common::Prompter& prompter,
     v->addWidget(DeleteScripts);
     v->addWidget(DeleteWorlds);
     auto* time = new QHBoxLayout;
-    time->addWidget(
-        wrapped("To compensate for Terragen loading time, start counting elapsed time at:", this), 1);
+    time->addWidget(wrapped("To compensate for Terragen loading time, start counting elapsed time at:", this),
+                    1);
     LoadTimeBox = new QLineEdit(this);
     LoadTimeBox->setObjectName("LoadTimeBox");
     LoadTimeBox->setMaximumWidth(70);

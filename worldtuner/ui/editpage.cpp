@@ -120,7 +120,8 @@ TEditPage::TEditPage(QWidget* parent) : QWidget(parent) {
     filterRow->addWidget(new QLabel("Tag filter:", this));
     TagFilter = new QLineEdit(this);
     TagFilter->setObjectName("TagFilter");
-    TagFilter->setToolTip("Only shows tags starting with this prefix.  Eg: ATLI.CLDL only shows cloud properties");
+    TagFilter->setToolTip(
+        "Only shows tags starting with this prefix.  Eg: ATLI.CLDL only shows cloud properties");
     filterRow->addWidget(TagFilter, 1);
     v->addLayout(filterRow);
     TagView1 = new tTagTreeView(this);

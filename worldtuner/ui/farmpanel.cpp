@@ -67,9 +67,10 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
 
     SlurmRadio = new QRadioButton("Sl&urm partition:", this);
     SlurmRadio->setObjectName("SlurmRadio");
-    SlurmRadio->setToolTip("Every frame as a task of one job array on a Slurm cluster. The worlds' folder must be "
-                           "shared with the cluster's nodes, and Terragen (with Wine for a Windows program) "
-                           "installed there at the same path.");
+    SlurmRadio->setToolTip(
+        "Every frame as a task of one job array on a Slurm cluster. The worlds' folder must be "
+        "shared with the cluster's nodes, and Terragen (with Wine for a Windows program) "
+        "installed there at the same path.");
     PartitionBox = new QLineEdit(this);
     PartitionBox->setObjectName("PartitionBox");
     PartitionBox->setPlaceholderText("the cluster's default");
@@ -150,7 +151,8 @@ void TFarmPanel::Bind(wt::FrameQueue* frames, QAction* singleProcessor, QAction*
         connect(a, &QAction::toggled, this, [this, a, r](bool on) {
             if (!on) return;
             // Back from a farm, the menu's choice is one of the two again.
-            if (a->actionGroup()) a->actionGroup()->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+            if (a->actionGroup())
+                a->actionGroup()->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
             r->setChecked(true);
         });
     };
@@ -201,13 +203,15 @@ int TFarmPanel::selectedFrame() const {
 void TFarmPanel::enableControls() {
     const bool running = frames_ && frames_->Farmed->Running();
     // The choice is made before a start; a run goes on as it was started.
-    for (QWidget* w : std::initializer_list<QWidget*>{OneRendererRadio, TwoRenderersRadio, LocalFarmRadio, SlurmRadio})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OneRendererRadio, TwoRenderersRadio, LocalFarmRadio, SlurmRadio})
         w->setEnabled(!running);
     LocalAtOnceBox->setEnabled(!running && LocalFarmRadio->isChecked());
     PartitionBox->setEnabled(!running && SlurmRadio->isChecked());
     SlurmAtOnceBox->setEnabled(!running && SlurmRadio->isChecked());
     bool log = false;
-    if (const int i = selectedFrame(); frames_ && i >= 0 && i < static_cast<int>(frames_->Farmed->Frames().size()))
+    if (const int i = selectedFrame();
+        frames_ && i >= 0 && i < static_cast<int>(frames_->Farmed->Frames().size()))
         log = common::fileExists(frames_->Farmed->Frames()[static_cast<std::size_t>(i)].Status.log);
     FarmLogButton->setEnabled(log);
 }
@@ -230,7 +234,8 @@ void TFarmPanel::ShowFrames() {
         QTreeWidgetItem* item = FarmFrameList->topLevelItem(static_cast<int>(i));
         item->setToolTip(0, qs(f.Path));
         std::string state = common::jobs::stateName(f.Status.state);
-        if (f.Status.state == TaskState::Failed && !f.Status.message.empty()) state += ": " + f.Status.message;
+        if (f.Status.state == TaskState::Failed && !f.Status.message.empty())
+            state += ": " + f.Status.message;
         item->setText(1, qs(state));
         item->setForeground(1, f.Status.state == TaskState::Failed ? QColor(192, 0, 0)
                                : f.Status.state == TaskState::Done ? QColor(0, 128, 0)
@@ -244,12 +249,14 @@ void TFarmPanel::ShowFrames() {
     }
     std::string status;
     if (!frames.empty()) {
-        status = common::formatInt(done) + " of " + common::formatInt(static_cast<std::int64_t>(frames.size())) +
-                 " frames done";
+        status = common::formatInt(done) + " of " +
+                 common::formatInt(static_cast<std::int64_t>(frames.size())) + " frames done";
         if (running) status += ", " + common::formatInt(running) + " rendering";
         if (failed) status += ", " + common::formatInt(failed) + " failed";
-        if (q.Running() && q.Stopping()) status += "; cancelling the others ...";
-        else if (!q.Running() && q.Cancelled()) status += "; the others were cancelled";
+        if (q.Running() && q.Stopping())
+            status += "; cancelling the others ...";
+        else if (!q.Running() && q.Cancelled())
+            status += "; the others were cancelled";
         status += ".";
     }
     FarmStatus->setText(qs(status));

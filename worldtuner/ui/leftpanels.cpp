@@ -94,9 +94,10 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     WaterSlider->setValue(0);
     preview->addWidget(WaterSlider);
     auto* descColumn = new QVBoxLayout;
-    PreviewDescription = WrappedLabel("Layer preview graph.  Left to right represents increasing slope, vertical "
-                                      "scale is altitude.",
-                                      this);
+    PreviewDescription =
+        WrappedLabel("Layer preview graph.  Left to right represents increasing slope, vertical "
+                     "scale is altitude.",
+                     this);
     PreviewDescription->setObjectName("PreviewDescription");
     PreviewDescription->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     BigPreview = new QCheckBox("Big Preview", this);

@@ -31,7 +31,8 @@ std::vector<QRect> freeRooms(const QRect& area, const std::vector<QRect>& obstac
             if (o.left() > r.left()) parts.emplace_back(r.topLeft(), QPoint(o.left() - 1, r.bottom()));
             if (o.right() < r.right()) parts.emplace_back(QPoint(o.right() + 1, r.top()), r.bottomRight());
             if (o.top() > r.top()) parts.emplace_back(r.topLeft(), QPoint(r.right(), o.top() - 1));
-            if (o.bottom() < r.bottom()) parts.emplace_back(QPoint(r.left(), o.bottom() + 1), r.bottomRight());
+            if (o.bottom() < r.bottom())
+                parts.emplace_back(QPoint(r.left(), o.bottom() + 1), r.bottomRight());
         }
         rooms.clear();
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -46,8 +47,8 @@ std::vector<QRect> freeRooms(const QRect& area, const std::vector<QRect>& obstac
 
 } // namespace
 
-QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::vector<QRect>& others, QSize wanted,
-                   QSize least, bool square, int squareExtra) {
+QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::vector<QRect>& others,
+                   QSize wanted, QSize least, bool square, int squareExtra) {
     if (available.isEmpty()) return QRect(available.topLeft(), wanted);
     wanted = wanted.boundedTo(available.size());
     least = least.boundedTo(wanted);
@@ -94,8 +95,10 @@ QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::ve
             if (hi + length - 1 < mainLo) return hi;
             return std::clamp(mainLo, lo, hi);
         };
-        std::vector<int> xs{near(room.left(), maxX, mainFrame.left(), mainFrame.right(), s.width()), room.left(), maxX};
-        std::vector<int> ys{near(room.top(), maxY, mainFrame.top(), mainFrame.bottom(), s.height()), room.top(), maxY};
+        std::vector<int> xs{near(room.left(), maxX, mainFrame.left(), mainFrame.right(), s.width()),
+                            room.left(), maxX};
+        std::vector<int> ys{near(room.top(), maxY, mainFrame.top(), mainFrame.bottom(), s.height()),
+                            room.top(), maxY};
         for (const QRect& o : all) {
             xs.insert(xs.end(), {o.right() + 1, o.left() - s.width()});
             ys.insert(ys.end(), {o.bottom() + 1, o.top() - s.height()});
@@ -155,9 +158,9 @@ void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool s
     // What the window's layout needs, so nothing in it is cut.
     if (!square) least = least.expandedTo(window->minimumSizeHint());
     const QSize wanted = window->size() + decoration;
-    const QRect frame = PlaceClearOf(available, mainWindow->frameGeometry(), OtherWindowFrames(window, mainWindow),
-                                     wanted, least + decoration, square,
-                                     square ? squareExtra + decoration.height() - decoration.width() : 0);
+    const QRect frame = PlaceClearOf(
+        available, mainWindow->frameGeometry(), OtherWindowFrames(window, mainWindow), wanted,
+        least + decoration, square, square ? squareExtra + decoration.height() - decoration.width() : 0);
     window->resize(frame.size() - decoration);
     window->move(frame.topLeft());
 }

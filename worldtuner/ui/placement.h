@@ -15,8 +15,8 @@ class QWidget;
 // is, where it hides the least part of the other windows (of the main window
 // counting twice), at the size of its room or at `least`. A square window keeps its
 // frame square less `squareExtra` of height (its title bar and status bar).
-QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::vector<QRect>& others, QSize wanted,
-                   QSize least, bool square = false, int squareExtra = 0);
+QRect PlaceClearOf(const QRect& available, const QRect& mainFrame, const std::vector<QRect>& others,
+                   QSize wanted, QSize least, bool square = false, int squareExtra = 0);
 
 // The frames of the program's shown windows other than `window` and `mainWindow`.
 std::vector<QRect> OtherWindowFrames(const QWidget* window, const QWidget* mainWindow);
@@ -25,5 +25,5 @@ std::vector<QRect> OtherWindowFrames(const QWidget* window, const QWidget* mainW
 // (its frame estimated while it is not shown). `least` is raised to what the
 // window's layout needs. `available` empty: the available area of the main
 // window's screen.
-void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool square = false, int squareExtra = 0,
-                 QRect available = QRect());
+void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool square = false,
+                 int squareExtra = 0, QRect available = QRect());

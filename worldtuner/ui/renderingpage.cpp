@@ -1,6 +1,6 @@
 #include "ui/renderingpage.h"
-#include "view/viewmodel.h"
 #include "ui/controls.h"
+#include "view/viewmodel.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -17,9 +17,10 @@
 TRenderingPage::TRenderingPage(QWidget* parent) : QWidget(parent) {
     setObjectName("RenderingSheet");
     auto* v = new QVBoxLayout(this);
-    v->addWidget(WrappedLabel("In addition to the overridable Render Settings, you can use the following options "
-                              "to set parameters of all images rendered with Worldtuner.",
-                              this));
+    v->addWidget(
+        WrappedLabel("In addition to the overridable Render Settings, you can use the following options "
+                     "to set parameters of all images rendered with Worldtuner.",
+                     this));
     auto* sizeGroup = new QGroupBox("Render Terrain/Cloudscape", this);
     sizeGroup->setObjectName("SizeGroup");
     auto* sg = new QGridLayout(sizeGroup);
@@ -91,7 +92,8 @@ void TRenderingPage::ShowOverrideValues() {
     ShadingSlider->setValue(c.Shading);
     SimpleWater->setChecked(c.SimpleWater);
     NoWater->setChecked(c.NoWater);
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
         w->setEnabled(c.On);
     showing_ = false;
 }
@@ -103,7 +105,8 @@ void TRenderingPage::RenderingTabChange(int kind) {
 
 void TRenderingPage::RenderingControlsChange() {
     const bool on = OverrideAtmos->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
         w->setEnabled(on);
     if (showing_ || !Options) return;
     wt::OverrideControls c;

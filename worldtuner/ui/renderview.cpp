@@ -46,10 +46,11 @@ TRenderView::TRenderView(wt::RenderEnvironment& env, const wt::WtOptions& option
     RenderingGroup = new QGroupBox("Rendering Image", this);
     RenderingGroup->setObjectName("RenderingGroup");
     auto* g = new QVBoxLayout(RenderingGroup);
-    auto* text = new QLabel("Terragen is currently rendering your image.  When it has finished, it will be displayed "
-                            "here.  If Terragen encounters an error or is manually shut down, this window will "
-                            "remain open forever",
-                            RenderingGroup);
+    auto* text =
+        new QLabel("Terragen is currently rendering your image.  When it has finished, it will be displayed "
+                   "here.  If Terragen encounters an error or is manually shut down, this window will "
+                   "remain open forever",
+                   RenderingGroup);
     text->setWordWrap(true);
     g->addWidget(text);
     g->addWidget(new QLabel("World being rendered is stored in:", RenderingGroup));

@@ -33,7 +33,8 @@ class TRenderView : public QWidget {
     QLabel* TerrainLabel;
     QScrollArea* ScrollBox;
     QLabel* Picture;
-    std::array<QLabel*, 7> Panels{}; // "Image size:", value, "Display size:", value, "Elapsed time:", value, spare
+    std::array<QLabel*, 7>
+        Panels{}; // "Image size:", value, "Display size:", value, "Elapsed time:", value, spare
 
     // The bitmap reported by the renderer (empty while waiting).
     const std::string& Bitmap() const { return bitmap_; }

@@ -1,12 +1,12 @@
 #include "ui/tagtreeview.h"
-#include "view/viewmodel.h"
 #include "ui/tgfileview.h"
+#include "view/viewmodel.h"
 
 #include <QHash>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -41,7 +41,8 @@ class TagViewDelegate : public QStyledItemDelegate {
         initStyleOption(&o, index);
         o.backgroundBrush = c;
         // Black or white text by the colour's lightness: mid-greys stay readable.
-        o.palette.setColor(QPalette::Text, ReadableTextColour(rgb->GetColor()) ? QColor(Qt::white) : QColor(Qt::black));
+        o.palette.setColor(QPalette::Text,
+                           ReadableTextColour(rgb->GetColor()) ? QColor(Qt::white) : QColor(Qt::black));
         p->fillRect(option.rect, c);
         QStyledItemDelegate::paint(p, o, index);
     }

@@ -96,8 +96,8 @@ void tTGFileView::fillNode(QTreeWidgetItem* parent, tTagTree* first) {
             auto* item = new QTreeWidgetItem;
             item->setText(0, tagText(n.Caption));
             item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(n.Branch)));
-            Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
-                                  Qt::ItemIsDropEnabled;
+            Qt::ItemFlags flags =
+                Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
             if (IsSurface(n.Branch)) flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
             items_.insert(n.Branch, item);

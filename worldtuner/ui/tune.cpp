@@ -7,10 +7,9 @@
 
 #include "edit/edit.h"
 
-#include "common/qt/helppages.h"
 #include "common/numtext.h"
+#include "common/qt/helppages.h"
 #include "common/qt/qtprompter.h"
-#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/anim.h"
 #include "ui/controls.h"
@@ -24,6 +23,7 @@
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
+#include "view/viewmodel.h"
 #include "wtversion.h"
 
 #include <QAction>
@@ -56,8 +56,7 @@ const char* const kWebAddress = "Worldtuner, the world file editor of the Terrag
 
 } // namespace
 
-TTune::TTune(Setup setup)
-    : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
+TTune::TTune(Setup setup) : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
     // The program's own number and the suite's version (the one --version tells).
     programCaption_ = qs(wt::VersionText("Worldtuner", setup.version));
@@ -205,7 +204,8 @@ void TTune::buildLeftPanel(QWidget* panel) {
     renders->addWidget(RenderTerrainButton);
     renders->addWidget(RenderCloudscapeButton);
     v->addLayout(renders);
-    connect(RenderImageButton, &QPushButton::clicked, this, [this] { guard([this] { RenderImageClick(); }); });
+    connect(RenderImageButton, &QPushButton::clicked, this,
+            [this] { guard([this] { RenderImageClick(); }); });
     connect(RenderTerrainButton, &QPushButton::clicked, this,
             [this] { guard([this] { RenderTopViewClick(false); }); });
     connect(RenderCloudscapeButton, &QPushButton::clicked, this,
@@ -242,8 +242,9 @@ void TTune::buildLeftPanel(QWidget* panel) {
     connect(TerraFiles1, &tTGFileView::failed, this,
             [this](const QString& t) { prompter_.message("Worldtuner", ss(t), common::Icon::Error); });
     for (tTGFileView* view : {TerraFiles1, TerrainFiles})
-        connect(view, &tTGFileView::filesDropped, this,
-                [this](const std::vector<std::string>& paths) { guard([this, paths] { OpenFiles(paths); }); });
+        connect(view, &tTGFileView::filesDropped, this, [this](const std::vector<std::string>& paths) {
+            guard([this, paths] { OpenFiles(paths); });
+        });
     connect(TerraFiles1, &tTGFileView::layerRenamed, this,
             [this](QTreeWidgetItem*) { guard([this] { refreshSelectedFile(); }); });
 }
@@ -270,8 +271,10 @@ void TTune::buildPages() {
     connect(TuneSheet, &TTunePage::rescaleClicked, this, [this] { guard([this] { RescaleClick(); }); });
     connect(TuneSheet, &TTunePage::scaleClicked, this,
             [this](double factor) { guard([=, this] { ScaleWorldClick(factor); }); });
-    connect(TuneSheet, &TTunePage::loadInTerragenClicked, this, [this] { guard([this] { LoadInTerragenClick(); }); });
-    connect(AtmosGroup, &TAtmosphereGroup::storeClicked, this, [this] { guard([this] { StoreCloudClick(); }); });
+    connect(TuneSheet, &TTunePage::loadInTerragenClicked, this,
+            [this] { guard([this] { LoadInTerragenClick(); }); });
+    connect(AtmosGroup, &TAtmosphereGroup::storeClicked, this,
+            [this] { guard([this] { StoreCloudClick(); }); });
     EditSheet = new TEditPage;
     TagFilter = EditSheet->TagFilter;
     TagView1 = EditSheet->TagView1;
@@ -284,8 +287,10 @@ void TTune::buildPages() {
         TagView1->Filter = ss(t);
         showTagView(TerraFiles1->SelectedTree());
     });
-    connect(TagView1, &QTreeWidget::currentItemChanged, this, [this] { guard([this] { TagView1Change(); }); });
-    connect(TagView1, &tTagTreeView::hovered, this, [this](const QString& t) { StatusPanels[5]->setText(t); });
+    connect(TagView1, &QTreeWidget::currentItemChanged, this,
+            [this] { guard([this] { TagView1Change(); }); });
+    connect(TagView1, &tTagTreeView::hovered, this,
+            [this](const QString& t) { StatusPanels[5]->setText(t); });
     connect(TagView1, &tTagTreeView::textEdited, this, [this](tTagLeaf* leaf) {
         guard([this, leaf] {
             refreshSelectedFile();
@@ -293,7 +298,8 @@ void TTune::buildPages() {
         });
     });
     connect(CurrentItem, &TCurrentItemPanel::setClicked, this, [this] { guard([this] { SetClick(); }); });
-    connect(CurrentItem, &TCurrentItemPanel::pickColourClicked, this, [this] { guard([this] { PickColourClick(); }); });
+    connect(CurrentItem, &TCurrentItemPanel::pickColourClicked, this,
+            [this] { guard([this] { PickColourClick(); }); });
     TerrainSheet = new TTerrainPage;
     CurrentTerrain = TerrainSheet->CurrentTerrain;
     TerrainSize = TerrainSheet->TerrainSize;
@@ -307,10 +313,14 @@ void TTune::buildPages() {
     FlipUDButton = TerrainSheet->FlipUDButton;
     StorePathButton = TerrainSheet->StorePathButton;
     EditTerrainButton = TerrainSheet->EditTerrainButton;
-    connect(TerrainSheet, &TTerrainPage::flipClicked, this, [this](int mode) { guard([=, this] { FlipClick(mode); }); });
-    connect(TerrainSheet, &TTerrainPage::storePathClicked, this, [this] { guard([this] { StorePathClick(); }); });
-    connect(TerrainSheet, &TTerrainPage::editClicked, this, [this] { guard([this] { EditTerrainClick(); }); });
-    connect(TerrainSheet, &TTerrainPage::loadClicked, this, [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
+    connect(TerrainSheet, &TTerrainPage::flipClicked, this,
+            [this](int mode) { guard([=, this] { FlipClick(mode); }); });
+    connect(TerrainSheet, &TTerrainPage::storePathClicked, this,
+            [this] { guard([this] { StorePathClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::editClicked, this,
+            [this] { guard([this] { EditTerrainClick(); }); });
+    connect(TerrainSheet, &TTerrainPage::loadClicked, this,
+            [this] { guard([this] { FileOpenClick(3, "*.ter"); }); });
     AnimationSheet = new TAnimationPage(prompter_);
     AnimLog = AnimationSheet->AnimLog;
     ScriptPathBox = AnimationSheet->ScriptPathBox;
@@ -318,8 +328,10 @@ void TTune::buildPages() {
     StartFramesButton = AnimationSheet->StartFramesButton;
     AbortFramesButton = AnimationSheet->AbortFramesButton;
     FarmPanel = AnimationSheet->FarmPanel;
-    connect(AnimationSheet, &TAnimationPage::startClicked, this, [this] { guard([this] { StartFramesClick(); }); });
-    connect(AnimationSheet, &TAnimationPage::abortClicked, this, [this] { guard([this] { AbortFramesClick(); }); });
+    connect(AnimationSheet, &TAnimationPage::startClicked, this,
+            [this] { guard([this] { StartFramesClick(); }); });
+    connect(AnimationSheet, &TAnimationPage::abortClicked, this,
+            [this] { guard([this] { AbortFramesClick(); }); });
     RenderingSheet = new TRenderingPage;
     UseTerrainSize = RenderingSheet->UseTerrainSize;
     UseLandscapeSize = RenderingSheet->UseLandscapeSize;
@@ -341,7 +353,6 @@ void TTune::buildPages() {
         if (PageControl1->widget(i) == TerrainSheet) guard([this] { ShowTerrainPage(); });
     });
 }
-
 
 void TTune::buildStatusBar() {
     static const int widths[8] = {100, 100, 50, 0, 0, 250, 200, 50};
@@ -456,9 +467,6 @@ void TTune::setFileCommandsEnabled(bool on) {
         a->setEnabled(on);
 }
 
-
-
-
 // ---------------------------------------------------------------- selection
 
 void TTune::TerraFiles1Change() {
@@ -466,13 +474,13 @@ void TTune::TerraFiles1Change() {
     tTagTree* tree = TerraFiles1->SelectedTree();
     showTagView(tree);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{UpButton, DownButton, DeleteButton, RescaleButton,
-                                                      RenderImageButton, RenderTerrainButton,
-                                                      RenderCloudscapeButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{UpButton, DownButton, DeleteButton, RescaleButton, RenderImageButton,
+                                         RenderTerrainButton, RenderCloudscapeButton})
         w->setEnabled(false);
     for (QAction* a : {MoveUpAction, MoveDownAction, CloneAction, DeleteLayerAction, DeleteChildrenAction,
-                       RescaleAction, BlendNextAction, BlendChildAction, ComplicateAction, WriteSurfaceInfoAction,
-                       CompareAction, WriteTextAction})
+                       RescaleAction, BlendNextAction, BlendChildAction, ComplicateAction,
+                       WriteSurfaceInfoAction, CompareAction, WriteTextAction})
         a->setEnabled(false);
 
     tTagTree* layer = nullptr;
@@ -572,7 +580,8 @@ void TTune::TagView1Change() {
     CurrentItem->ShowValues(DescribeLeafValues(leaf));
     // A long value does not fit its panel: the whole text shows as its hint.
     for (int i : {6, 7})
-        StatusPanels[static_cast<std::size_t>(i)]->setToolTip(StatusPanels[static_cast<std::size_t>(i)]->text());
+        StatusPanels[static_cast<std::size_t>(i)]->setToolTip(
+            StatusPanels[static_cast<std::size_t>(i)]->text());
 }
 
 // ---------------------------------------------------------------- view

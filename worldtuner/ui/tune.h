@@ -179,8 +179,8 @@ class TTune : public QMainWindow {
     QAction *NoPreviewAction, *FastPreviewAction, *DetailedPreviewAction, *QualityPreviewAction,
         *ShadowAction;
     QAction *OpenTerrainAction, *SaveTerrainAction, *CloseAllTerrainsAction;
-    QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction, *StopRenderAction,
-        *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
+    QAction *CreateAnimationAction, *LoadFramesAction, *RenderFrameAction, *RenderAllAction,
+        *StopRenderAction, *SingleProcessorAction, *DualProcessorAction, *DashSwitchesAction;
     QAction *HideTerragenAction, *PreferencesAction, *LoadInTerragenAction;
     QMenu* HelpMenu;
     QAction* HelpAction; // F1 in every window of the program
@@ -229,10 +229,10 @@ class TTune : public QMainWindow {
     bool SaveFile(wt::tTagFile* file);
     // Where the selection stands in a file, to find it again in another tree.
     struct SelectionPlace {
-        bool InFile = false;   // the selection lies in this file
-        bool OnNode = false;   // a node below the file node is selected
-        std::string Node;      // its path in the tree
-        bool OnTag = false;    // a tag of the tag view is selected
+        bool InFile = false; // the selection lies in this file
+        bool OnNode = false; // a node below the file node is selected
+        std::string Node;    // its path in the tree
+        bool OnTag = false;  // a tag of the tag view is selected
         std::string Tag;
     };
     SelectionPlace PlaceOfSelection(const wt::tTagFile* file) const;

@@ -8,7 +8,6 @@
 #include "common/qt/qtprompter.h"
 #include "edit/edit.h"
 #include "layers/layerops.h"
-#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
@@ -17,6 +16,7 @@
 #include "ui/tagtreeview.h"
 #include "ui/terrainviewer.h"
 #include "ui/tgfileview.h"
+#include "view/viewmodel.h"
 
 #include <QColorDialog>
 #include <QLineEdit>
@@ -132,14 +132,16 @@ bool TTune::isOpenTerrain(const tTagTree* tree) const {
 void TTune::showReplacedTerrain(tTagFile* file) {
     QTreeWidgetItem* node = TerrainFiles->FileNodeFor(file);
     auto* terrain = dynamic_cast<tMapTree*>(file->Root.get());
-    const bool selected = TerrainFiles->currentItem() && TerrainFiles->FileNodeOf(TerrainFiles->currentItem()) == node;
+    const bool selected =
+        TerrainFiles->currentItem() && TerrainFiles->FileNodeOf(TerrainFiles->currentItem()) == node;
     {
         const QSignalBlocker quiet(TerrainFiles);
         TerrainFiles->RefreshFile(node, nullptr, true);
     }
     // The viewer and the previews showed the tree taken out: they show the
     // file's tree now.
-    if (terrain && (viewerLostTerrain_ || (TerrainViewer->Terrain() && !isOpenTerrain(TerrainViewer->Terrain()))))
+    if (terrain &&
+        (viewerLostTerrain_ || (TerrainViewer->Terrain() && !isOpenTerrain(TerrainViewer->Terrain()))))
         TerrainViewer->ReplaceTerrain(terrain);
     viewerLostTerrain_ = false;
     if (selected) {
@@ -195,9 +197,9 @@ void TTune::ShowReplacedTree(tTagFile* file, const SelectionPlace& place) {
 bool TTune::ConfirmClose(const std::vector<tTagFile*>& files) {
     for (tTagFile* f : files) {
         if (!IsModified(f)) continue;
-        const common::Answer a =
-            prompter_.ask("Worldtuner", "The file " + f->FileName + " has changes that are not saved.  Save them?",
-                          common::Buttons::SaveDiscardCancel, common::Icon::Warning);
+        const common::Answer a = prompter_.ask(
+            "Worldtuner", "The file " + f->FileName + " has changes that are not saved.  Save them?",
+            common::Buttons::SaveDiscardCancel, common::Icon::Warning);
         if (a == common::Answer::Cancel) return false;
         if (a == common::Answer::Yes) {
             bool saved = false;

@@ -4,10 +4,10 @@
 
 #include "batch/tunescript.h"
 #include "common/qt/qtprompter.h"
-#include "view/viewmodel.h"
 #include "ui/dialogs.h"
 #include "ui/tagtreeview.h"
 #include "ui/tgfileview.h"
+#include "view/viewmodel.h"
 
 #include <QPlainTextEdit>
 #include <QUndoStack>
@@ -144,7 +144,8 @@ std::optional<std::string> TTune::askFolder(const std::string& title) {
     auto folder = prompter_.chooseFolder(title, env_.CurrentDir());
     if (!folder || folder->empty()) return std::nullopt;
     std::error_code ec;
-    if (!std::filesystem::is_directory(*folder, ec)) throw Error("The folder " + *folder + " does not exist.");
+    if (!std::filesystem::is_directory(*folder, ec))
+        throw Error("The folder " + *folder + " does not exist.");
     return folder;
 }
 
@@ -250,8 +251,12 @@ void TTune::LayerSaveAsClick() {
         // A file node saves the file's root under the file's own header (a
         // new empty surface map as its header alone); the open file keeps its name.
         tTagFile* file = TerraFiles1->FileOf(item);
-        common::FileDialog d = openDialog(file->Kind == kWorld ? 1 : file->Kind == kAtmosphere ? 4 : 2,
-                                          file->Kind == kWorld ? "*.tgw" : file->Kind == kAtmosphere ? "*.atm" : "*.srf");
+        common::FileDialog d = openDialog(file->Kind == kWorld        ? 1
+                                          : file->Kind == kAtmosphere ? 4
+                                                                      : 2,
+                                          file->Kind == kWorld        ? "*.tgw"
+                                          : file->Kind == kAtmosphere ? "*.atm"
+                                                                      : "*.srf");
         d.title = "Save As";
         auto name = prompter_.saveFile(d);
         if (!name) return;

@@ -26,11 +26,13 @@ void TTune::buildMenus() {
     FileMenu = bar->addMenu("&File");
     NewAction = makeAction(FileMenu, "&New", "NewAction", QKeySequence("Ctrl+N"));
     OpenAction = makeAction(FileMenu, "&Open...", "OpenAction", QKeySequence("Ctrl+O"));
-    OpenSurfaceAction = makeAction(FileMenu, "Open S&urface File...", "OpenSurfaceAction", QKeySequence("Ctrl+U"));
+    OpenSurfaceAction =
+        makeAction(FileMenu, "Open S&urface File...", "OpenSurfaceAction", QKeySequence("Ctrl+U"));
     OpenWorldAction = makeAction(FileMenu, "Open &World File...", "OpenWorldAction", QKeySequence("Ctrl+W"));
     OpenAtmosAction = makeAction(FileMenu, "Open Atmos&phere File...", "OpenAtmosAction");
     CompareAction = makeAction(FileMenu, "Co&mpare With...", "CompareAction");
-    LoadDirectoryAction = makeAction(FileMenu, "&Load Directory", "LoadDirectoryAction", QKeySequence("Ctrl+L"));
+    LoadDirectoryAction =
+        makeAction(FileMenu, "&Load Directory", "LoadDirectoryAction", QKeySequence("Ctrl+L"));
     FileMenu->addSeparator();
     SaveAsAction = makeAction(FileMenu, "&Save As...", "SaveAsAction", QKeySequence("Ctrl+A"));
     FileMenu->addSeparator();
@@ -53,7 +55,8 @@ void TTune::buildMenus() {
     LayerMenu = bar->addMenu("&Layer");
     LayerSaveAsAction = makeAction(LayerMenu, "&Save As...", "LayerSaveAsAction");
     WriteTextAction = makeAction(LayerMenu, "&Write to Text File...", "WriteTextAction");
-    WriteSurfaceInfoAction = makeAction(LayerMenu, "Write Surface &Info to Text File...", "WriteSurfaceInfoAction");
+    WriteSurfaceInfoAction =
+        makeAction(LayerMenu, "Write Surface &Info to Text File...", "WriteSurfaceInfoAction");
     LayerMenu->addSeparator();
     MoveUpAction = makeAction(LayerMenu, "Move &Up", "MoveUpAction");
     MoveDownAction = makeAction(LayerMenu, "Move &Down", "MoveDownAction");
@@ -93,7 +96,8 @@ void TTune::buildMenus() {
     TreeHackingAction->setCheckable(true);
 
     TerrainMenu = bar->addMenu("&Terrain");
-    OpenTerrainAction = makeAction(TerrainMenu, "Open &Terrain File...", "OpenTerrainAction", QKeySequence("Ctrl+T"));
+    OpenTerrainAction =
+        makeAction(TerrainMenu, "Open &Terrain File...", "OpenTerrainAction", QKeySequence("Ctrl+T"));
     SaveTerrainAction = makeAction(TerrainMenu, "&Save Terrain...", "SaveTerrainAction");
     CloseAllTerrainsAction = makeAction(TerrainMenu, "&Close All Terrains", "CloseAllTerrainsAction");
 

@@ -5,12 +5,12 @@
 #include "common/qt/qtprompter.h"
 #include "common/rounding.h"
 #include "preview/terrapreview.h"
-#include "view/viewmodel.h"
 #include "terrain/terramap.h"
 #include "ui/previewimage.h"
 #include "ui/previewwindow.h"
 #include "ui/terrainviewer.h"
 #include "ui/tune.h"
+#include "view/viewmodel.h"
 #include <QSignalBlocker>
 #include <QStatusBar>
 

@@ -56,9 +56,9 @@ void TTune::RenderImageClick() {
     if (view->Renderer.TerrainFile.empty())
         view->TerrainLabel->setText("Terrain: none (the world names none, and no terrain is selected)");
     else
-        view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile +
-                                       (named ? " (named by the world)"
-                                              : " (the selected terrain: the world names none)")));
+        view->TerrainLabel->setText(
+            qs("Terrain: " + view->Renderer.TerrainFile +
+               (named ? " (named by the world)" : " (the selected terrain: the world names none)")));
     view->show();
     try {
         view->Renderer.PrepareWorld(world, false);
@@ -78,7 +78,8 @@ void TTune::RenderTopViewClick(bool cloudscape) {
     view->Renderer.Folder = generatedFilesFolder();
     view->show();
     try {
-        RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(), cloudscape);
+        RenderTopView(&view->Renderer, world, GetMap(terrain)->Rows, CurrentRenderSettings(), Options(),
+                      cloudscape);
         view->TerrainLabel->setText(qs("Terrain: " + view->Renderer.TerrainFile + " (the selected terrain)"));
     } catch (...) {
         view->close();

@@ -40,12 +40,13 @@ TAtmosphereGroup::TAtmosphereGroup(QWidget* parent) : QGroupBox("Atmosphere/Ligh
         a->addWidget(HalfHeightLabels[i], 2, i + 1);
         a->addWidget(DensityLabels[i], 3, i + 1);
     }
-    a->addWidget(WrappedLabel("Terragen does not currently allow you to \"pan\" the cloud layer around, other "
-                              "than by passing values through a script.  You can store an X and Y cloud offset, "
-                              "and when the image is rendered through Worldtuner, the whole cloud layer will be "
-                              "moved.",
-                              this),
-                 4, 0, 1, 4);
+    a->addWidget(
+        WrappedLabel("Terragen does not currently allow you to \"pan\" the cloud layer around, other "
+                     "than by passing values through a script.  You can store an X and Y cloud offset, "
+                     "and when the image is rendered through Worldtuner, the whole cloud layer will be "
+                     "moved.",
+                     this),
+        4, 0, 1, 4);
     auto* cloud = new QHBoxLayout;
     CloudXBox = new QLineEdit(this);
     CloudXBox->setObjectName("CloudXBox");
@@ -106,10 +107,11 @@ TTunePage::TTunePage(QWidget* parent) : QWidget(parent) {
     SurfaceGroup = new QGroupBox("Surface Layer");
     SurfaceGroup->setObjectName("SurfaceGroup");
     auto* s = new QVBoxLayout(SurfaceGroup);
-    s->addWidget(WrappedLabel("It is often necessary to stretch or shrink a surface map when transferring it from "
-                              "one terrain to another.  To do this, use the Rescale Surface button below.  Note "
-                              "that it affects the selected surface layer and all its \"child\" surfaces.",
-                              SurfaceGroup));
+    s->addWidget(
+        WrappedLabel("It is often necessary to stretch or shrink a surface map when transferring it from "
+                     "one terrain to another.  To do this, use the Rescale Surface button below.  Note "
+                     "that it affects the selected surface layer and all its \"child\" surfaces.",
+                     SurfaceGroup));
     RescaleButton = MakeButton("Rescale Surface...", "RescaleButton", SurfaceGroup);
     auto* sr = new QHBoxLayout;
     sr->addWidget(RescaleButton);
@@ -122,10 +124,11 @@ TTunePage::TTunePage(QWidget* parent) : QWidget(parent) {
     WorldGroup = new QGroupBox("World Settings");
     WorldGroup->setObjectName("WorldGroup");
     auto* w = new QVBoxLayout(WorldGroup);
-    w->addWidget(WrappedLabel("When doubling or halving the size of a terrain file, you need to halve or double "
-                              "the scale of the world, too, in order to regenerate the same image.  Terragen "
-                              "doesn't support this directly.",
-                              WorldGroup));
+    w->addWidget(
+        WrappedLabel("When doubling or halving the size of a terrain file, you need to halve or double "
+                     "the scale of the world, too, in order to regenerate the same image.  Terragen "
+                     "doesn't support this directly.",
+                     WorldGroup));
     HalveScaleButton = MakeButton("Halve Scale", "HalveScaleButton", WorldGroup);
     DoubleScaleButton = MakeButton("Double Scale", "DoubleScaleButton", WorldGroup);
     auto* wr = new QHBoxLayout;
@@ -133,11 +136,12 @@ TTunePage::TTunePage(QWidget* parent) : QWidget(parent) {
     wr->addWidget(DoubleScaleButton);
     wr->addStretch();
     w->addLayout(wr);
-    w->addWidget(WrappedLabel("You can load this world in Terragen.  Rather than overwriting your existing file, "
-                              "a new file will be created, with the name _wt.tgw, and this will be loaded with the "
-                              "currently selected terrain, if any.  Worldtuner must be installed in the Terragen "
-                              "folder.",
-                              WorldGroup));
+    w->addWidget(
+        WrappedLabel("You can load this world in Terragen.  Rather than overwriting your existing file, "
+                     "a new file will be created, with the name _wt.tgw, and this will be loaded with the "
+                     "currently selected terrain, if any.  Worldtuner must be installed in the Terragen "
+                     "folder.",
+                     WorldGroup));
     LoadInTerragenButton = MakeButton("Load in Terragen", "LoadInTerragenButton", WorldGroup);
     auto* lr = new QHBoxLayout;
     lr->addWidget(LoadInTerragenButton);
@@ -153,9 +157,10 @@ TTunePage::TTunePage(QWidget* parent) : QWidget(parent) {
     TuneGroups->addWidget(AtmosGroup);
 
     v->addWidget(TuneGroups, 1);
-    ContactLabel = WrappedLabel(QString("Comments, ideas and files that Worldtuner reads wrongly are welcome at ") +
-                                    wt::kReportAddress + ".",
-                                this);
+    ContactLabel =
+        WrappedLabel(QString("Comments, ideas and files that Worldtuner reads wrongly are welcome at ") +
+                         wt::kReportAddress + ".",
+                     this);
     ContactLabel->setObjectName("ContactLabel");
     v->addWidget(ContactLabel);
 }

@@ -216,8 +216,10 @@ AtmosphereView DescribeAtmosphere(tTagTree* atli) {
 
 PanelSize HazePanelSize(const HazeView& haze, int areaHeight, int columnWidth) {
     PanelSize p;
-    p.Height = std::clamp(static_cast<int>(common::roundHalfEven(haze.HalfHeight)), 0, std::max(areaHeight - 20, 0));
-    p.Width = std::clamp(static_cast<int>(common::roundHalfEven(100 * haze.Amount)), 0, std::max(columnWidth - 6, 0));
+    p.Height =
+        std::clamp(static_cast<int>(common::roundHalfEven(haze.HalfHeight)), 0, std::max(areaHeight - 20, 0));
+    p.Width = std::clamp(static_cast<int>(common::roundHalfEven(100 * haze.Amount)), 0,
+                         std::max(columnWidth - 6, 0));
     return p;
 }
 
@@ -298,7 +300,8 @@ double WaterLevelAt(int position) {
 
 SliderRange WaterSliderRange(double minHeight, double maxHeight) {
     const auto top = static_cast<int>(common::roundHalfEven((maxHeight + 0.1 * std::fabs(maxHeight)) * 10));
-    const auto bottom = static_cast<int>(common::roundHalfEven((minHeight - 0.1 * std::fabs(minHeight)) * 10));
+    const auto bottom =
+        static_cast<int>(common::roundHalfEven((minHeight - 0.1 * std::fabs(minHeight)) * 10));
     return {-top, -bottom};
 }
 
@@ -345,7 +348,8 @@ std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, 
             // The reason follows the name, as File > Open shows it.
             if (prompter)
                 prompter->message("Worldtuner",
-                                  "Error loading " + std::filesystem::path(n).filename().string() + ": " + e.what(),
+                                  "Error loading " + std::filesystem::path(n).filename().string() + ": " +
+                                      e.what(),
                                   common::Icon::Warning);
         }
     }

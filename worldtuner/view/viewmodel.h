@@ -137,8 +137,8 @@ LeafBytesView DescribeLeafBytes(const tTagLeaf& leaf);
 // 15 elements (floats with 4 decimals, integers as they are).
 struct LeafValuesView {
     std::vector<std::string> Rows;
-    bool Editable = false;  // the grid and "Set" are enabled
-    bool IsColour = false;  // the grid takes the colour; "Pick Colour" is enabled
+    bool Editable = false; // the grid and "Set" are enabled
+    bool IsColour = false; // the grid takes the colour; "Pick Colour" is enabled
     std::uint32_t Colour = 0;
 };
 LeafValuesView DescribeLeafValues(const tTagLeaf* leaf);

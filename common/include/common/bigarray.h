@@ -19,8 +19,7 @@ void* bigAllocate(std::size_t bytes);
 void bigFree(void* p, std::size_t bytes) noexcept;
 } // namespace detail
 
-template <class T>
-class BigArray {
+template <class T> class BigArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
   public:

@@ -22,7 +22,8 @@ struct Heightmap16 {
     std::optional<double> pixelSize;
 
     std::uint16_t at(int x, int y) const {
-        return levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        return levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
     }
 };
 

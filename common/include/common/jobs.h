@@ -30,10 +30,10 @@ std::optional<Farm> parseFarm(std::string_view text, std::string* error = nullpt
 std::string farmText(const Farm& f);
 
 struct Task {
-    std::vector<std::string> args; // the program (a path, or a name found on PATH) and its arguments
-    std::string dir;               // the folder it runs in (empty: the work folder)
+    std::vector<std::string> args;    // the program (a path, or a name found on PATH) and its arguments
+    std::string dir;                  // the folder it runs in (empty: the work folder)
     std::vector<std::string> outputs; // files that must exist when it is done
-    std::string name;              // for messages, e.g. "frame 12"
+    std::string name;                 // for messages, e.g. "frame 12"
 };
 
 struct TaskStatus {
@@ -77,8 +77,8 @@ struct RunOptions {
 struct RunResult {
     std::vector<TaskStatus> tasks;
     bool cancelled = false;
-    std::string error;  // a failure before or outside the tasks (submission, work folder, queue)
-    std::string jobId;  // Slurm: the array's job id
+    std::string error; // a failure before or outside the tasks (submission, work folder, queue)
+    std::string jobId; // Slurm: the array's job id
     bool allDone() const;
     std::vector<std::size_t> failed() const;
 };

@@ -9,11 +9,11 @@
 namespace common {
 
 struct CaptureResult {
-    bool started = false;   // false: the program could not be started (see error)
-    bool timedOut = false;  // it ran longer than allowed and was killed
-    int exitCode = -1;      // its exit status; -1 when killed by a signal
-    std::string out, err;   // what it wrote to its standard output and error
-    std::string error;      // why it could not start, naming the program
+    bool started = false;  // false: the program could not be started (see error)
+    bool timedOut = false; // it ran longer than allowed and was killed
+    int exitCode = -1;     // its exit status; -1 when killed by a signal
+    std::string out, err;  // what it wrote to its standard output and error
+    std::string error;     // why it could not start, naming the program
 };
 
 // Runs argv[0] (found on PATH when it has no '/') with the arguments argv[1..]

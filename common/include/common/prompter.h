@@ -33,8 +33,8 @@ class Prompter {
                        Icon icon = Icon::Question) = 0;
     // The same question with the button that Enter presses named (the
     // first button otherwise).
-    virtual Answer askWithDefault(const std::string& title, const std::string& text, Buttons buttons, Icon icon,
-                                  Answer enterPresses) {
+    virtual Answer askWithDefault(const std::string& title, const std::string& text, Buttons buttons,
+                                  Icon icon, Answer enterPresses) {
         (void)enterPresses;
         return ask(title, text, buttons, icon);
     }
@@ -116,7 +116,8 @@ class ScriptedPrompter : public Prompter {
         return v;
     }
     // Recorded as "folder", with the start folder as its text.
-    std::optional<std::string> chooseFolder(const std::string& title, const std::string& initialDir) override {
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& initialDir) override {
         log.push_back({"folder", title, initialDir});
         if (folders.empty()) return initialDir;
         auto v = folders.front();

@@ -26,9 +26,10 @@ std::string makeRasterWithGdal(const std::string& workDir, const std::string& ou
                                const std::vector<std::string>& translateArgs, const RasterSpec& raster) {
     const std::string base = (std::filesystem::path(workDir) / "gdal-source").string();
     if (!writeBytes(base + ".bil", raster.samples)) return "cannot write " + base + ".bil";
-    const std::string header = "BYTEORDER I\nLAYOUT BSQ\nNROWS " + std::to_string(raster.height) + "\nNCOLS " +
-                               std::to_string(raster.width) + "\nNBANDS " + std::to_string(raster.bands) +
-                               "\nNBITS " + std::to_string(raster.bits) + "\nPIXELTYPE " + raster.pixelType + "\n";
+    const std::string header = "BYTEORDER I\nLAYOUT BSQ\nNROWS " + std::to_string(raster.height) +
+                               "\nNCOLS " + std::to_string(raster.width) + "\nNBANDS " +
+                               std::to_string(raster.bands) + "\nNBITS " + std::to_string(raster.bits) +
+                               "\nPIXELTYPE " + raster.pixelType + "\n";
     if (!writeText(base + ".hdr", header)) return "cannot write " + base + ".hdr";
     std::vector<std::string> args = {"-q"};
     args.insert(args.end(), translateArgs.begin(), translateArgs.end());

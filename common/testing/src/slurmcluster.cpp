@@ -199,9 +199,9 @@ bool SlurmCluster::start() {
     const std::string logArg = "--log-file=" + root_ + "/munged.log";
     const std::string pidArg = "--pid-file=" + root_ + "/munged.pid";
     const std::string seedArg = "--seed-file=" + root_ + "/munged.seed";
-    const char* mungeArgs[] = {"munged",        "--foreground",  "--force",      sockArg.c_str(),
-                               keyFile.c_str(), logArg.c_str(),  pidArg.c_str(), seedArg.c_str(),
-                               nullptr};
+    const char* mungeArgs[] = {"munged",        "--foreground",  "--force",
+                               sockArg.c_str(), keyFile.c_str(), logArg.c_str(),
+                               pidArg.c_str(),  seedArg.c_str(), nullptr};
     munged_ = spawnDaemon("munged.out", mungeArgs, false, nullptr);
     auto t0 = Clock::now();
     while (!fs::exists(sock) && alive(munged_) && since(t0) < 15)
@@ -216,7 +216,8 @@ bool SlurmCluster::start() {
     ::gethostname(host, sizeof host - 1);
     const int ctldPort = freePort();
     int dPort = freePort();
-    while (dPort == ctldPort) dPort = freePort();
+    while (dPort == ctldPort)
+        dPort = freePort();
     const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
     conf_ = root_ + "/slurm.conf";
     std::ofstream c(conf_);

@@ -38,7 +38,7 @@ class BounceGame {
     int computerScore = 0, playerScore = 0;
     Paddle computer, player;
     int ballX = 0, ballY = 0;
-    int ballDx = 4;  // +4 right, -4 left
+    int ballDx = 4;   // +4 right, -4 left
     int ballStep = 0; // vertical step
     bool ballDown = false;
 

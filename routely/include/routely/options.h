@@ -26,7 +26,7 @@ struct Options {
     // each part at the detail a frame needs, no height off by more than
     // maxError pixels (adaptive). Kept after the fields above, where a file
     // without them gives these defaults.
-    int modelStep = 3;     // 1 ... 7
+    int modelStep = 3; // 1 ... 7
     bool adaptive = true;
     double maxError = 1.0; // 0.25 ... 16
 };

@@ -59,11 +59,11 @@ struct LodDraw {
 // One frame's choice. The vectors are kept between frames to spare
 // allocations.
 struct LodSelection {
-    std::vector<LodDraw> draws;  // blocks in view, with their stitched edges
-    double threshold = 0;        // the error allowed (raised above maxError by the budget)
-    double screenError = 0;      // the largest error of a block drawn, in pixels
-    std::size_t triangles = 0;   // of the blocks drawn
-    int culled = 0;              // blocks left out as out of view
+    std::vector<LodDraw> draws; // blocks in view, with their stitched edges
+    double threshold = 0;       // the error allowed (raised above maxError by the budget)
+    double screenError = 0;     // the largest error of a block drawn, in pixels
+    std::size_t triangles = 0;  // of the blocks drawn
+    int culled = 0;             // blocks left out as out of view
     // Scratch of the selection.
     std::vector<std::uint8_t> split;
     std::vector<std::vector<std::uint32_t>> splitAt;
@@ -93,9 +93,9 @@ class LodTerrain {
     // called from several threads at once for different rows.
     using RowSource = std::function<void(int y, float* heights)>;
     struct Options {
-        int blockQuads = 32;  // quads along a block's side, a power of two
-        int threads = 2;      // threads the build runs on
-        double spacing = 1;   // distance between grid points
+        int blockQuads = 32; // quads along a block's side, a power of two
+        int threads = 2;     // threads the build runs on
+        double spacing = 1;  // distance between grid points
         // The range of the heights when the caller knows it: spares a pass
         // over the grid. Heights found outside it are not lost: the grid
         // is then read again with the range found.

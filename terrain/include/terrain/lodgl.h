@@ -26,8 +26,7 @@
 
 namespace terrain {
 
-template <class Gl>
-class LodGLDrawer {
+template <class Gl> class LodGLDrawer {
   public:
     // Blocks kept at most, in bytes of vertices.
     static constexpr std::size_t kDefaultCache = 128u << 20;
@@ -71,7 +70,8 @@ class LodGLDrawer {
             if (gl_) {
                 gl_->glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
                 glNormalPointer(GL_BYTE, sizeof(LodVertex), nullptr);
-                glVertexPointer(3, GL_FLOAT, sizeof(LodVertex), reinterpret_cast<const void*>(offsetof(LodVertex, p)));
+                glVertexPointer(3, GL_FLOAT, sizeof(LodVertex),
+                                reinterpret_cast<const void*>(offsetof(LodVertex, p)));
                 gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.buffer);
                 glDrawElements(GL_TRIANGLES, s.count, GL_UNSIGNED_SHORT, nullptr);
             } else {
@@ -134,7 +134,8 @@ class LodGLDrawer {
         if (gl_) {
             gl_->glGenBuffers(1, &s.buffer);
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.buffer);
-            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
+            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                              static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint16_t)),
                               s.indices.data(), GL_STATIC_DRAW);
             std::vector<std::uint16_t>().swap(s.indices);
         }

@@ -18,9 +18,9 @@ RunResult runGdal(const std::string& program, const std::vector<std::string>& ar
 
 struct RasterSpec {
     int width = 1, height = 1, bands = 1;
-    int bits = 16;                          // 8, 16 or 32
-    std::string pixelType = "UNSIGNEDINT";  // or SIGNEDINT, FLOAT
-    common::Bytes samples;                  // little-endian, band after band, top row first
+    int bits = 16;                         // 8, 16 or 32
+    std::string pixelType = "UNSIGNEDINT"; // or SIGNEDINT, FLOAT
+    common::Bytes samples;                 // little-endian, band after band, top row first
 };
 
 // Writes the samples with an ESRI header in `workDir` and has gdal_translate
