@@ -115,19 +115,8 @@ run_size() {
   [ $((n * n)) -gt 268435456 ] && bn=16384
   "$make" bmp24 "$bn" "$bn" "$d/B.bmp"
   sed "s/^CurrentTerrain=.*/CurrentTerrain=T.ter/" "$root/samples/vistaglide/demo.tap" > "$d/P.tap"
-  python3 - "$n" "$d/P.cpf" << 'PY'
-import math, sys
-n = int(sys.argv[1])
-pts = []
-for i in range(1, 201):
-    a = 2 * math.pi * i / 200
-    pts.append('%d,%d,300,50,1.414,0' % (round(n / 2 + 0.44 * n * math.cos(a)), round(n / 2 + 0.44 * n * math.sin(a))))
-# A ring flight round the middle, looking at three points near it.
-look = ['%d,%d,10' % (round(n / 2 + dx * n), round(n / 2 + dy * n)) for dx, dy in ((-0.03, -0.03), (0.05, 0.02), (0, 0.09))]
-with open(sys.argv[2], 'w') as f:
-    f.write('ROUTELY3FILE\nIsLookAtPath\n1\nTotalCameraPoints\n200\nTotalLookatPoints\n3\nCameraPointsFollow\n' +
-            '\n'.join(pts) + '\nLookatPointsFollow\n' + '\n'.join(look) + '\n')
-PY
+  # A ring flight round the middle, looking at three points near it.
+  python3 "$root/bench/bigterrain/ring_flight.py" "$n" "$d/P.cpf"
   : > "$tmp/results"
   # The rows held to gdalinfo -stats run in turn with it.
   measure_paired "ref_stats:gdalinfo -stats $d/T.ter" "length:$bin/vistaglide --length $d/P.tap" \
