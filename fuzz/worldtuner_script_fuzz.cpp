@@ -34,11 +34,11 @@ std::string world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string image = world();
-    wt::tTagFile f;
+    worldtuner::tTagFile f;
     f.FileName = "world.tgw";
     f.LoadFromBytes(common::Bytes(image.begin(), image.end()));
     try {
-        wt::ApplyScript(f.Root.get(), fuzzsupport::text(data, size), "script.txt");
+        worldtuner::ApplyScript(f.Root.get(), fuzzsupport::text(data, size), "script.txt");
         f.Image();
     } catch (const std::exception&) {
     }

@@ -7,7 +7,7 @@
 #include "terrain/terramap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    wt::tTagFile f;
+    worldtuner::tTagFile f;
     f.FileName = "in.tgw";
     common::ScriptedPrompter prompter;
     try {
@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.Image();
         std::string dump;
         if (f.Root) f.Root->WriteText(dump, 0);
-        if (auto* map = dynamic_cast<wt::tMapTree*>(f.Root.get()); map && f.Kind == wt::kTerrain) {
-            wt::GetMap(map);
-            wt::StoreMap(map);
+        if (auto* map = dynamic_cast<worldtuner::tMapTree*>(f.Root.get());
+            map && f.Kind == worldtuner::kTerrain) {
+            worldtuner::GetMap(map);
+            worldtuner::StoreMap(map);
         }
     } catch (const std::exception&) {
     }

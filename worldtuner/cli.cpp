@@ -7,7 +7,7 @@
 #include "tagfile/tagfile.h"
 #include <ostream>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -93,4 +93,4 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 2;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 // True when the arguments (without the program name) are the command
 // line's: an option, help, or a file with a script and an output name. A
@@ -16,4 +16,4 @@ bool isCommandLineMode(const std::vector<std::string>& args);
 // `out`, messages on `err`. Returns the exit status.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-} // namespace wt
+} // namespace worldtuner

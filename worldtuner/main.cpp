@@ -17,13 +17,13 @@
 int main(int argc, char** argv) {
     // The caption's version text: the program's release and the suite's version.
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << wt::VersionText("worldtuner", common::kSuiteVersion) << "\n"
+        std::cout << worldtuner::VersionText("worldtuner", common::kSuiteVersion) << "\n"
                   << common::kSuiteLicenceNotice << "\n";
         return 0;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef WORLDTUNER_WINDOW
-    if (!wt::isCommandLineMode(args)) return RunWindow(argc, argv, args);
+    if (!worldtuner::isCommandLineMode(args)) return worldtuner::ui::RunWindow(argc, argv, args);
 #endif
-    return wt::runCommandLine(args, std::cout, std::cerr);
+    return worldtuner::runCommandLine(args, std::cout, std::cerr);
 }

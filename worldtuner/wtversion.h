@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace wt {
+namespace worldtuner {
 
 inline constexpr const char* kProgramRelease = "0.41";
 
@@ -14,4 +14,4 @@ inline std::string VersionText(const std::string& name, const std::string& suite
     return s;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -31,6 +31,7 @@
 #include <vector>
 
 using namespace routely;
+using namespace routely::ui;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -23,6 +23,7 @@
 #include <string>
 
 using namespace routely;
+using namespace routely::ui;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -22,6 +22,7 @@
 namespace {
 
 using benchbytes::f32;
+using namespace worldtuner::ui;
 using benchbytes::tag;
 
 std::string layer(const std::string& name, const std::string& children) {
@@ -63,20 +64,20 @@ std::string bigWorld() {
 }
 
 // The n-th child of a branch (counted from 0).
-wt::tTagTree* child(wt::tTagTree* branch, int n) {
-    wt::tTagTree* c = static_cast<wt::tTagBranch*>(branch)->Head;
+worldtuner::tTagTree* child(worldtuner::tTagTree* branch, int n) {
+    worldtuner::tTagTree* c = static_cast<worldtuner::tTagBranch*>(branch)->Head;
     while (c && n-- > 0)
         c = c->Next;
     return c;
 }
 
 // A layer in the middle of the map.
-wt::tTagTree* middleLayer(wt::tTagFile& f) {
+worldtuner::tTagTree* middleLayer(worldtuner::tTagFile& f) {
     return child(child(f.Root.get(), 20), 25);
 }
 
-std::unique_ptr<wt::tTagFile> load(const std::string& image, const char* name) {
-    auto f = std::make_unique<wt::tTagFile>();
+std::unique_ptr<worldtuner::tTagFile> load(const std::string& image, const char* name) {
+    auto f = std::make_unique<worldtuner::tTagFile>();
     f->FileName = name;
     f->LoadFromBytes(common::Bytes(image.begin(), image.end()));
     return f;
@@ -112,7 +113,7 @@ void SurfaceMapFill(benchmark::State& state) {
         state.PauseTiming();
         w.tune->TerraFiles1->CloseAll();
         auto file = load(image, "big.srf");
-        wt::tTagTree* target = middleLayer(*file);
+        worldtuner::tTagTree* target = middleLayer(*file);
         state.ResumeTiming();
         QTreeWidgetItem* item = w.tune->TerraFiles1->ShowFile(std::move(file));
         item->setExpanded(true);
@@ -131,14 +132,14 @@ void RefreshAfterEdit(benchmark::State& state) {
     for (int i = 0; i < 9; ++i) {
         w.tune->TerraFiles1->CloseAll();
         auto file = load(image, "big.srf");
-        wt::tTagTree* target = middleLayer(*file);
+        worldtuner::tTagTree* target = middleLayer(*file);
         auto t0 = std::chrono::steady_clock::now();
         QTreeWidgetItem* item = w.tune->TerraFiles1->ShowFile(std::move(file));
         item->setExpanded(true);
         w.tune->TerraFiles1->setCurrentItem(w.tune->TerraFiles1->ItemFor(target));
         fills.push_back(msSince(t0));
     }
-    wt::tTagTree* layer = w.tune->TerraFiles1->SelectedTree();
+    worldtuner::tTagTree* layer = w.tune->TerraFiles1->SelectedTree();
     std::vector<double> refreshes;
     float v = 0;
     for (auto _ : state) {

@@ -130,13 +130,13 @@ common::Bytes world() {
 void TerrainRoundTrip(benchmark::State& state) {
     const common::Bytes image = terrain(2049);
     for (auto _ : state) {
-        wt::tTagFile f;
+        worldtuner::tTagFile f;
         f.FileName = "bench.ter";
         f.LoadFromBytes(image);
-        auto* tree = static_cast<wt::tMapTree*>(f.Root.get());
-        wt::tTerraMap* map = wt::GetMap(tree);
-        wt::Flip(map, 1);
-        wt::StoreMap(tree);
+        auto* tree = static_cast<worldtuner::tMapTree*>(f.Root.get());
+        worldtuner::tTerraMap* map = worldtuner::GetMap(tree);
+        worldtuner::Flip(map, 1);
+        worldtuner::StoreMap(tree);
         benchmark::DoNotOptimize(f.Image());
     }
 }
@@ -145,7 +145,7 @@ BENCHMARK(TerrainRoundTrip)->Unit(benchmark::kMillisecond);
 void WorldReadWrite(benchmark::State& state) {
     const common::Bytes image = world(); // 364 nested layers
     for (auto _ : state) {
-        wt::tTagFile f;
+        worldtuner::tTagFile f;
         f.FileName = "bench.tgw";
         f.LoadFromBytes(image);
         benchmark::DoNotOptimize(f.Image());
@@ -156,15 +156,15 @@ BENCHMARK(WorldReadWrite)->Unit(benchmark::kMillisecond);
 void ComplicateAndBlend(benchmark::State& state) {
     const common::Bytes image = world();
     for (auto _ : state) {
-        wt::tTagFile f;
+        worldtuner::tTagFile f;
         f.FileName = "bench.tgw";
         f.LoadFromBytes(image);
-        wt::tTagTree* top = f.Root->Find("SRFL");
+        worldtuner::tTagTree* top = f.Root->Find("SRFL");
         common::PlatformRandom rng(1);
-        wt::ComplicateSettings s;
+        worldtuner::ComplicateSettings s;
         s.count = 2;
-        wt::Complicate(top->Find("SRFL1.SRFL1"), s, rng);
-        wt::Blend(top->Find("SRFL1"), 5, false);
+        worldtuner::Complicate(top->Find("SRFL1.SRFL1"), s, rng);
+        worldtuner::Blend(top->Find("SRFL1"), 5, false);
         benchmark::DoNotOptimize(top->MaxOf("DENS.ALTL", 1, "DENS.ALTE"));
     }
 }
@@ -183,11 +183,11 @@ void WideLevelReadAndCompare(benchmark::State& state) {
     const std::string s = "TERRAGENWORLD2  " + tag("WLDG", body);
     const common::Bytes image(s.begin(), s.end());
     for (auto _ : state) {
-        wt::tTagFile a, b;
+        worldtuner::tTagFile a, b;
         a.FileName = b.FileName = "bench.tgw";
         a.LoadFromBytes(image);
         b.LoadFromBytes(image);
-        benchmark::DoNotOptimize(wt::CompareText("a", a.Root.get(), "b", b.Root.get()));
+        benchmark::DoNotOptimize(worldtuner::CompareText("a", a.Root.get(), "b", b.Root.get()));
     }
 }
 BENCHMARK(WideLevelReadAndCompare)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -204,16 +204,16 @@ double median(std::vector<double> v) {
 // passes, and one plain pass that computes every pixel once in row order;
 // the three are interleaved so that the machine's load falls on all alike.
 void PreviewSurfaceOverTerrain(benchmark::State& state) {
-    wt::tTagFile ter, srf;
+    worldtuner::tTagFile ter, srf;
     ter.FileName = "bench.ter";
     ter.LoadFromBytes(terrain(1025, hills, 2048));
     srf.FileName = "bench.srf";
     srf.LoadFromBytes(twentyLayers());
-    auto* tree = static_cast<wt::tMapTree*>(ter.Root.get());
-    auto* surface = static_cast<wt::tSurfaceTree*>(srf.Root.get());
-    wt::GetMap(tree); // the map is made once, when the terrain is first shown
-    wt::tTerraPreview p(800, 800);
-    wt::SetPreview(p, surface, tree, 4);
+    auto* tree = static_cast<worldtuner::tMapTree*>(ter.Root.get());
+    auto* surface = static_cast<worldtuner::tSurfaceTree*>(srf.Root.get());
+    worldtuner::GetMap(tree); // the map is made once, when the terrain is first shown
+    worldtuner::tTerraPreview p(800, 800);
+    worldtuner::SetPreview(p, surface, tree, 4);
     p.WaterLevel = 60;
     // Wall time, and the thread's processor time (what the drawing costs on
     // a busy machine).

@@ -162,12 +162,17 @@ int povAnimationCli(Routely& r, const std::string& dir, const PovAnimationSettin
 
 } // namespace
 
-int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+bool isCommandLineMode(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    const bool oneFileName = args.size() == 1 && (args[0].empty() || args[0][0] != '-');
+    return !oneFileName;
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string terrainPath, pathFile, scriptPath, base, povDir, animDir, sizeText, framesText, farmText,
         povray = "povray", chunkText;
     bool count = false, stats = false, help = false, render = false;
     CliPrompter prompter(out, err);
-    std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& target) {

@@ -45,6 +45,7 @@
 #include <vector>
 
 using namespace routely;
+using namespace routely::ui;
 
 namespace {
 

@@ -1,4 +1,6 @@
-// The command line, run as the real program.
+// The command line: which arguments choose it, and the real program run with them.
+#include "routely/cli.h"
+
 #include "common/fileio.h"
 #include "common/testing/files.h"
 #include "common/testing/process.h"
@@ -97,4 +99,24 @@ TEST_F(Cli, PovSceneAndRefusals) {
     suitetest::RunResult help = run(d, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--script"), std::string::npos);
+}
+
+// One file name opens it in the window; any option, or more than one name,
+// runs the command line.
+TEST(CommandLine, OptionsOrSeveralNamesMeanTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool commandLine;
+    } cases[] = {
+        {{}, false},
+        {{"route.cpf"}, false},
+        {{""}, false},
+        {{"--help"}, true},
+        {{"-x"}, true},
+        {{"a.cpf", "b.cpf"}, true},
+        {{"--terrain", "t.ter", "--stats"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(routely::isCommandLineMode(c.args), c.commandLine)
+            << (c.args.empty() ? "(none)" : c.args.front());
 }

@@ -22,6 +22,7 @@
 #include <optional>
 
 using namespace routely;
+using namespace routely::ui;
 
 namespace {
 

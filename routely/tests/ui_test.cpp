@@ -34,6 +34,7 @@
 #include <filesystem>
 
 using namespace routely;
+using namespace routely::ui;
 using common::Answer;
 
 namespace {

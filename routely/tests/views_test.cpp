@@ -30,6 +30,7 @@
 #include <functional>
 
 using namespace routely;
+using namespace routely::ui;
 
 namespace {
 

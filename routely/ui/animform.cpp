@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace routely {
+namespace routely::ui {
 
 namespace {
 const QColor kDialBlue(0, 0, 170);
@@ -298,4 +298,4 @@ void animform::endRun(bool movie) {
     }
 }
 
-} // namespace routely
+} // namespace routely::ui

@@ -16,7 +16,7 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 
-namespace routely {
+namespace routely::ui {
 
 class OGLWindow;
 
@@ -77,4 +77,4 @@ class animform : public QWidget, public AnimationView {
     std::optional<FrameInfo> shown_;
 };
 
-} // namespace routely
+} // namespace routely::ui

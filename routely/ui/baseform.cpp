@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace routely::ui {
+
 baseform::baseform(const std::string& scriptPath, const std::string& defaultSavePath, bool allowSamePath,
                    common::Prompter& prompter, QWidget* parent)
     : QDialog(parent), prompter_(prompter) {
@@ -61,3 +63,5 @@ std::optional<std::string> baseform::choose(QWidget* parent, const std::string& 
     if (f.exec() != QDialog::Accepted) return std::nullopt;
     return f.result();
 }
+
+} // namespace routely::ui

@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 
-class FolderLists;
 class QLineEdit;
 class QPushButton;
+
+namespace routely::ui {
+
+class FolderLists;
 
 class baseform : public QDialog {
     Q_OBJECT
@@ -34,3 +37,5 @@ class baseform : public QDialog {
     FolderLists* lists_ = nullptr;
     QLineEdit* Text1 = nullptr;
 };
+
+} // namespace routely::ui

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace routely {
+namespace routely::ui {
 
 inline QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -41,4 +41,4 @@ inline void onLeave(QLineEdit* box, std::function<void()> rule) {
 QLineEdit* namedBox(QWidget* parent, const char* name, const QString& text = {});
 QPushButton* namedButton(QWidget* parent, const char* name, const char* caption);
 
-} // namespace routely
+} // namespace routely::ui

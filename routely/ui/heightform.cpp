@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-using namespace routely;
+namespace routely::ui {
 
 class GraphPicture : public QWidget {
   public:
@@ -137,3 +137,5 @@ void heightform::setTopmost(bool on) {
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (visible) show();
 }
+
+} // namespace routely::ui

@@ -13,6 +13,8 @@ namespace routely {
 class Routely;
 }
 
+namespace routely::ui {
+
 class GraphPicture;
 
 class heightform : public QWidget {
@@ -51,3 +53,5 @@ class heightform : public QWidget {
     QPushButton* Command1 = nullptr;
     QCheckBox* Check1 = nullptr;
 };
+
+} // namespace routely::ui

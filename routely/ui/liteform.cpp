@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace routely::ui {
+
 liteform::liteform(QWidget* parent) : QDialog(parent) {
     setObjectName("liteform");
     setWindowTitle("3-D Lighting Control");
@@ -81,7 +83,7 @@ liteform::liteform(QWidget* parent) : QDialog(parent) {
     connect(Command2, &QPushButton::clicked, this, &QDialog::accept);
     resetChoice();
     // Room for the whole caption in the title bar.
-    setMinimumWidth(std::max(sizeHint().width(), routely::titleBarWidth(windowTitle(), font())));
+    setMinimumWidth(std::max(sizeHint().width(), titleBarWidth(windowTitle(), font())));
 }
 
 void liteform::resetChoice() {
@@ -99,3 +101,5 @@ bool liteform::pending() const {
 void liteform::chosen() {
     Command1->setEnabled(true);
 }
+
+} // namespace routely::ui

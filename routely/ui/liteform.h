@@ -11,6 +11,8 @@ class QCheckBox;
 class QPushButton;
 class QRadioButton;
 
+namespace routely::ui {
+
 class liteform : public QDialog {
     Q_OBJECT
   public:
@@ -37,3 +39,5 @@ class liteform : public QDialog {
     QPushButton* Command2 = nullptr;
     QCheckBox* Check1 = nullptr;
 };
+
+} // namespace routely::ui

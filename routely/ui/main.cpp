@@ -13,28 +13,29 @@
 #include <QIcon>
 #include <QTimer>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (common::printVersionIfAsked(argc, argv, "routely")) return 0;
-    // One name without a dash opens that file in the window; options run without one.
-    const bool openInWindow = argc == 2 && argv[1][0] != '-';
-    if (argc > 1 && !openInWindow) return routely::runCli(argc, argv, std::cout, std::cerr);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (routely::isCommandLineMode(args)) return routely::runCommandLine(args, std::cout, std::cerr);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Routely");
     common::applyFontPolicy(app);
     // Every window's title bar carries the program's icon.
-    QApplication::setWindowIcon(QIcon(routely::programIcon(32)));
+    QApplication::setWindowIcon(QIcon(routely::ui::programIcon(32)));
     common::QtPrompter prompter(nullptr);
     // OpenGL is set up before the main window reads its options.
-    const bool openGL = routely::PreOpenGLInit(routely::probeOpenGL(), prompter);
-    MainForm form(prompter);
-    routely::MainFormViews views(form, openGL, routely::optionsFilePath());
+    const bool openGL = routely::ui::PreOpenGLInit(routely::ui::probeOpenGL(), prompter);
+    routely::ui::MainForm form(prompter);
+    routely::ui::MainFormViews views(form, openGL, routely::optionsFilePath());
     prompter.setParent(&form);
     // The other windows (3-D view, preview) end with the main window.
-    QObject::connect(&form, &MainForm::exiting, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&form, &routely::ui::MainForm::exiting, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
-    if (openInWindow) {
-        const std::string file = argv[1];
+    if (!args.empty()) {
+        const std::string file = args[0];
         QTimer::singleShot(0, &form, [&form, file] { form.OpenFile(file); });
     }
     return app.exec();

@@ -39,10 +39,11 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
-using namespace routely;
 using common::Answer;
 using common::Buttons;
 using common::Icon;
+
+namespace routely::ui {
 
 namespace {
 
@@ -998,3 +999,5 @@ void MainForm::RenderPovFlight() {
     runPovRender(f);
     refresh();
 }
+
+} // namespace routely::ui

@@ -23,6 +23,8 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace routely::ui {
+
 class MapForm;
 class heightform;
 class liteform;
@@ -208,3 +210,5 @@ class MainForm : public QMainWindow {
     QLabel* openGLLabel = nullptr;
     QLabel* Image1 = nullptr;
 };
+
+} // namespace routely::ui

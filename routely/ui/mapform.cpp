@@ -13,9 +13,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace routely;
-
 // ---------------------------------------------------------------- picture
+
+namespace routely::ui {
 
 MapPicture::MapPicture(QWidget* parent) : QWidget(parent) {
     setObjectName("imagebox");
@@ -243,3 +243,5 @@ void MapForm::setTopmost(bool on) {
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     if (visible) show();
 }
+
+} // namespace routely::ui

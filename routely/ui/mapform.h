@@ -14,6 +14,8 @@ namespace routely {
 class Routely;
 }
 
+namespace routely::ui {
+
 // The picture box `imagebox`: shows a pixel buffer and reports the mouse in
 // picture pixels.
 class MapPicture : public QWidget {
@@ -109,3 +111,5 @@ class MapForm : public QWidget {
     MapPicture* imagebox_ = nullptr;
     QCheckBox* Check1 = nullptr;
 };
+
+} // namespace routely::ui

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace routely {
+namespace routely::ui {
 
 namespace {
 const QColor kDarkBlue(0, 0, 170);
@@ -474,4 +474,4 @@ void calcform::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-} // namespace routely
+} // namespace routely::ui

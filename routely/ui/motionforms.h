@@ -17,7 +17,7 @@ class QRadioButton;
 class QScrollBar;
 class QTimer;
 
-namespace routely {
+namespace routely::ui {
 
 class vecaform : public QDialog {
     Q_OBJECT
@@ -103,4 +103,4 @@ class calcform : public QDialog {
     QPushButton* copy_;
 };
 
-} // namespace routely
+} // namespace routely::ui

@@ -14,7 +14,7 @@
 #include <GL/glu.h>
 #include <cmath>
 
-namespace routely {
+namespace routely::ui {
 
 using common::Icon;
 
@@ -396,4 +396,4 @@ bool OGLWindow::saveFrame(const std::string& path, std::string* error) {
                             static_cast<int>(view_->height() * dpr), rgb, error);
 }
 
-} // namespace routely
+} // namespace routely::ui

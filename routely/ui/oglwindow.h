@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace routely {
+namespace routely::ui {
 
 // What the start-up probe found.
 enum class GLProbe {
@@ -131,4 +131,4 @@ class OGLWindow : public QWidget {
     GLView* view_;
 };
 
-} // namespace routely
+} // namespace routely::ui

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace routely::ui {
+
 FolderLists::FolderLists(common::Prompter& prompter, QWidget* parent) : QWidget(parent), prompter_(prompter) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,3 +107,5 @@ std::optional<std::string> pathform::choose(QWidget* parent, const std::string& 
     if (f.exec() != QDialog::Accepted) return std::nullopt;
     return QDir::toNativeSeparators(f.lists()->folder()).toStdString();
 }
+
+} // namespace routely::ui

@@ -14,6 +14,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace routely::ui {
+
 // A drive list over a folder list: double-clicking a folder opens it.
 class FolderLists : public QWidget {
     Q_OBJECT
@@ -50,3 +52,5 @@ class pathform : public QDialog {
   private:
     FolderLists* lists_ = nullptr;
 };
+
+} // namespace routely::ui

@@ -24,6 +24,8 @@ using common::Icon;
 using common::qs;
 using common::jobs::TaskState;
 
+namespace routely::ui {
+
 namespace {
 
 QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int value) {
@@ -351,3 +353,5 @@ void povrenderform::closeEvent(QCloseEvent* e) {
     }
     QDialog::closeEvent(e);
 }
+
+} // namespace routely::ui

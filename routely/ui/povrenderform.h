@@ -22,6 +22,8 @@ class QRadioButton;
 class QSpinBox;
 class QCheckBox;
 
+namespace routely::ui {
+
 class povrenderform : public QDialog {
     Q_OBJECT
   public:
@@ -80,3 +82,5 @@ class povrenderform : public QDialog {
     QPushButton* cmdRender = nullptr;
     QPushButton* cmdCancel = nullptr;
 };
+
+} // namespace routely::ui

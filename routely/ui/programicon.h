@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace routely {
+namespace routely::ui {
 
 inline QPixmap programIcon(int size) {
     QPixmap pm(size, size);
@@ -31,4 +31,4 @@ inline QPixmap programIcon(int size) {
     return pm;
 }
 
-} // namespace routely
+} // namespace routely::ui

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <iostream>
 
+using namespace routely::ui;
+
 namespace {
 
 // Messages are printed, questions answered Yes: nothing waits for a user.

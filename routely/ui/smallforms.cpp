@@ -40,7 +40,7 @@
 #include <cctype>
 #include <memory>
 
-namespace routely {
+namespace routely::ui {
 
 using common::Icon;
 
@@ -826,4 +826,4 @@ void showHelp(common::Prompter& prompter, const std::function<bool(const std::st
     showHelp(prompter, open, common::programDir());
 }
 
-} // namespace routely
+} // namespace routely::ui

@@ -23,7 +23,7 @@ class QRadioButton;
 class QScrollBar;
 class QTimer;
 
-namespace routely {
+namespace routely::ui {
 
 // "General Options".
 class optsform : public QDialog {
@@ -179,4 +179,4 @@ void showHelp(common::Prompter& prompter, const std::function<bool(const std::st
 void showHelp(common::Prompter& prompter, const std::function<bool(const std::string&)>& open,
               const std::string& programDir);
 
-} // namespace routely
+} // namespace routely::ui

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QString>
 
-namespace routely {
+namespace routely::ui {
 
 // The width a title bar needs to show `title` whole: title bars set the
 // caption in bold, beside the window's icon and its three buttons.
@@ -13,4 +13,4 @@ inline int titleBarWidth(const QString& title, QFont font) {
     return QFontMetrics(font).horizontalAdvance(title) + 150;
 }
 
-} // namespace routely
+} // namespace routely::ui

@@ -25,7 +25,7 @@
 #include <new>
 #include <thread>
 
-namespace routely {
+namespace routely::ui {
 
 using common::Icon;
 
@@ -378,4 +378,4 @@ void MainFormViews::FovCalculator() {
     runDialog(*calc_);
 }
 
-} // namespace routely
+} // namespace routely::ui

@@ -16,11 +16,11 @@
 #include <string>
 #include <utility>
 
-class MainForm;
 class QDialog;
 
-namespace routely {
+namespace routely::ui {
 
+class MainForm;
 class OGLWindow;
 class animform;
 class buildform;
@@ -98,4 +98,4 @@ class MainFormViews : public QObject {
     std::function<void()> terrainReplacing_; // the engine's hook before ours
 };
 
-} // namespace routely
+} // namespace routely::ui

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::string SurfaceInfo(tTagTree* layer) {
     return out;
 }
 
-} // namespace wt
+} // namespace worldtuner

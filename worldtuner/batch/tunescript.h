@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace wt {
+namespace worldtuner {
 
 // Applies one script line to the tree.
 void ApplyScriptLine(tTagTree* root, std::string_view line);
@@ -36,4 +36,4 @@ void SaveLayerAs(tTagTree* node, const std::string& fileName);
 // Layer > "Write Surface Info to Text File...".
 std::string SurfaceInfo(tTagTree* layer);
 
-} // namespace wt
+} // namespace worldtuner

@@ -2,7 +2,7 @@
 #include "common/bytes.h"
 #include "terrain/terramap.h"
 
-namespace wt {
+namespace worldtuner {
 
 std::string TreeBytes(tTagTree* root) {
     if (!root) return {};
@@ -85,4 +85,4 @@ tTagTree* NodeAtPath(tTagTree* root, const std::string& path) {
     return root->Find(path, true);
 }
 
-} // namespace wt
+} // namespace worldtuner

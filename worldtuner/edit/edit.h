@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace wt {
+namespace worldtuner {
 
 class tEdit {
   public:
@@ -54,4 +54,4 @@ std::string TreeBytes(tTagTree* root);
 std::string PathInTree(const tTagTree* root, const tTagTree* node);
 tTagTree* NodeAtPath(tTagTree* root, const std::string& path);
 
-} // namespace wt
+} // namespace worldtuner

@@ -3,7 +3,7 @@
 #include "morph/morphtree.h"
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 common::PlatformRandom& GeneralRandom() {
     static common::PlatformRandom rng(0);
@@ -214,4 +214,4 @@ bool DeleteChildren(tTagTree* node) {
     return true;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -4,7 +4,7 @@
 #include "common/lcg.h"
 #include "tagtree/tagtree.h"
 
-namespace wt {
+namespace worldtuner {
 
 // The platform's general random generator of the program (never seeded, so
 // it starts at 0 when the program starts).
@@ -50,4 +50,4 @@ tTagTree* DeleteLayer(tTagTree* node);
 // False (and nothing done) when the node is not a surface layer.
 bool DeleteChildren(tTagTree* node);
 
-} // namespace wt
+} // namespace worldtuner

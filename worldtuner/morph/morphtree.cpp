@@ -3,7 +3,7 @@
 #include "common/rounding.h"
 #include "tagfile/tagfile.h"
 
-namespace wt {
+namespace worldtuner {
 
 void tAnimation::AddMorph(tTagTree* target) {
     for (const auto& [path, leaf] : ListDifferences(Base, target)) {
@@ -166,4 +166,4 @@ std::string WriteDiffsFile(const std::string& folder, const std::vector<NamedTre
     return path;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 struct tMorphProp {
     std::string Path;
@@ -54,4 +54,4 @@ std::string DiffsText(const std::vector<NamedTree>& worlds);
 std::string WriteDiffsFile(const std::string& folder, const std::vector<NamedTree>& worlds);
 inline constexpr const char* kDiffsWritten = "A list of differences has been written to diffs.txt";
 
-} // namespace wt
+} // namespace worldtuner

@@ -1,6 +1,6 @@
 #include "preview/isaac.h"
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -91,4 +91,4 @@ void TIsaac::Init(bool useSeed) {
     index_ = 0;
 }
 
-} // namespace wt
+} // namespace worldtuner

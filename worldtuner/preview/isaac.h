@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace wt {
+namespace worldtuner {
 
 class TIsaac {
   public:
@@ -42,4 +42,4 @@ class TIsaac {
     int index_ = kSize;
 };
 
-} // namespace wt
+} // namespace worldtuner

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -456,4 +456,4 @@ float HeightAt(tTerraPreview& p, int x, int y) {
     return m->GetHeight(a, b);
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace wt {
+namespace worldtuner {
 
 class tTerraMap;
 
@@ -149,4 +149,4 @@ void Draw(tTerraPreview& preview);
 // The terrain height under a pixel, the grid indexes clamped to the grid.
 float HeightAt(tTerraPreview& preview, int x, int y);
 
-} // namespace wt
+} // namespace worldtuner

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-namespace wt {
+namespace worldtuner {
 
 namespace fs = std::filesystem;
 using common::jobs::TaskState;
@@ -89,7 +89,7 @@ std::vector<std::size_t> FarmQueue::FailedFrames() const {
 }
 
 void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
-    if (Running()) throw wt::Error("The frames started before are still rendering.");
+    if (Running()) throw worldtuner::Error("The frames started before are still rendering.");
     frames_.clear();
     result_ = {};
     error_.clear();
@@ -106,7 +106,7 @@ void FarmQueue::Start(const std::vector<QueueFile>& worlds) {
     try {
         for (const QueueFile& q : worlds) {
             auto* world = dynamic_cast<tWorldTree*>(q.Root);
-            if (!world) throw wt::Error("\"" + q.Path + "\" is not a world file.");
+            if (!world) throw worldtuner::Error("\"" + q.Path + "\" is not a world file.");
             FarmFrame f;
             f.Path = absolutePath(q.Path);
             f.Root = q.Root;
@@ -300,4 +300,4 @@ void FarmQueue::Forget(const tTagTree* root) {
         if (root && f.Root == root) f.Root = nullptr;
 }
 
-} // namespace wt
+} // namespace worldtuner

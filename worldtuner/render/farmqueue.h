@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 struct FarmFrame {
     std::string Path;           // the world file
@@ -114,4 +114,4 @@ class FarmQueue {
 // The worlds of a list whose render state is "Waiting", in list order.
 std::vector<QueueFile> WaitingWorlds(const std::vector<QueueFile>& files);
 
-} // namespace wt
+} // namespace worldtuner

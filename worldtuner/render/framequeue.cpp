@@ -2,7 +2,7 @@
 #include "render/farmqueue.h"
 #include "render/terragen.h"
 
-namespace wt {
+namespace worldtuner {
 
 FrameQueue::FrameQueue(RenderEnvironment& env, const WtOptions& options, common::Prompter* prompter)
     : FrameRenderer1(env, options, prompter), FrameRenderer2(env, options, prompter), env_(env),
@@ -175,4 +175,4 @@ void FrameQueue::Tick() {
     Farmed->Tick();
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <thread>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -148,4 +148,4 @@ int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out,
     return 1;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 inline constexpr const char* kRenderFramesUsage =
     "       worldtuner --render-frames [--farm local[:N]|slurm[:PARTITION]] [--terragen PROGRAM] WORLD...\n";
@@ -21,4 +21,4 @@ inline constexpr const char* kRenderFramesHelp =
 // named on `err`.
 int RenderFramesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-} // namespace wt
+} // namespace worldtuner

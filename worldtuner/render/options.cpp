@@ -2,7 +2,7 @@
 #include "common/fileio.h"
 #include <filesystem>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 constexpr const char* kOptions = "Options";
@@ -68,4 +68,4 @@ bool WtOptions::SaveFile(const std::string& path, std::string* error) const {
     return ini.save(path, error);
 }
 
-} // namespace wt
+} // namespace worldtuner

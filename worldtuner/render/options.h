@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace wt {
+namespace worldtuner {
 
 // The three kinds of render.
 enum RenderType { kRenderImage = 0, kRenderTerrain = 1, kRenderCloudscape = 2 };
@@ -37,4 +37,4 @@ struct WtOptions {
     bool SaveFile(const std::string& path, std::string* error = nullptr) const;
 };
 
-} // namespace wt
+} // namespace worldtuner

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace wt {
+namespace worldtuner {
 
 // ---------------------------------------------------------------- environment
 
@@ -528,4 +528,4 @@ void LoadInTerragen(TTerragen* r, tTagTree* world, const std::string& worldFileN
     r->PrepareWorld(world, true);
 }
 
-} // namespace wt
+} // namespace worldtuner

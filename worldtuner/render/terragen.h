@@ -14,7 +14,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 // What the driver needs from the system; tests replace parts of it.
 class RenderEnvironment {
@@ -269,4 +269,4 @@ class FrameQueue {
     QueueFile current1_, current2_;
 };
 
-} // namespace wt
+} // namespace worldtuner

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -512,4 +512,4 @@ void tTagFile::Save() const {
     if (!common::writeFileAtomic(FileName, image.Pieces(), &err)) throw Error(err);
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace wt {
+namespace worldtuner {
 
 // Deepest nesting of branches a file may have. Real files nest a few levels
 // (layers inside layers a few dozen at most); the bound keeps the reader and
@@ -70,4 +70,4 @@ class tTagFile {
 // Writes a node and its following siblings.
 void WriteTree(common::ByteWriter& w, tTagTree* node);
 
-} // namespace wt
+} // namespace worldtuner

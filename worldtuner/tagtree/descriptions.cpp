@@ -2,7 +2,7 @@
 #include "tagtree/tagtree.h"
 #include <array>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string DescriptionOf(const std::string& name, const std::string& path) {
     return d;
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace wt {
+namespace worldtuner {
 
 // Where users are asked to report faults found in files or in this program.
 extern const char* const kReportAddress;
@@ -32,10 +32,10 @@ class AssertionFailure : public Error {
 [[noreturn]] void checkFailed(const std::string& message);
 std::string checkFailureText(const std::string& message);
 
-} // namespace wt
+} // namespace worldtuner
 
 #define WT_ASSERT(cond, msg)                                                                                 \
     do {                                                                                                     \
-        if (!(cond)) ::wt::assertionFailed((msg), __FILE_NAME__, __LINE__);                                  \
+        if (!(cond)) ::worldtuner::assertionFailed((msg), __FILE_NAME__, __LINE__);                          \
     } while (0)
-#define WT_FAIL(msg) ::wt::assertionFailed((msg), __FILE_NAME__, __LINE__)
+#define WT_FAIL(msg) ::worldtuner::assertionFailed((msg), __FILE_NAME__, __LINE__)

@@ -1,7 +1,7 @@
 #include "tagtree/mapgrid.h"
 #include <cmath>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 const char* const kInconsistent =
@@ -63,4 +63,4 @@ tTerraMap* GetMap(tMapTree* tree) {
     return tree->Map;
 }
 
-} // namespace wt
+} // namespace worldtuner

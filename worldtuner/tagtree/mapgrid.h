@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 class tTerraMap {
   public:
@@ -34,4 +34,4 @@ class tTerraMap {
 // The tree's map, made on the first call.
 tTerraMap* GetMap(tMapTree* tree);
 
-} // namespace wt
+} // namespace worldtuner

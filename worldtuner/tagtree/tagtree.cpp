@@ -9,7 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
-namespace wt {
+namespace worldtuner {
 
 const char* const kReportAddress = "the Worldtuner issue page of the Terragen suite project";
 
@@ -881,4 +881,4 @@ void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& ty
                 range + ".");
 }
 
-} // namespace wt
+} // namespace worldtuner

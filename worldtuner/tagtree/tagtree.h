@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 class tTagBranch;
 class tTagLeaf;
@@ -299,4 +299,4 @@ struct TagDifference {
 };
 std::vector<TagDifference> FindDifferences(tTagTree* branch, tTagTree* other);
 
-} // namespace wt
+} // namespace worldtuner

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 void Flip(tTerraMap* m, int mode) {
     const int R = m->Rows, C = m->Cols;
@@ -117,4 +117,4 @@ void StorePathInWorld(tTagTree* world, const std::string& terrainPath) {
     world->SetOrCreate("WLDG._TER", terrainPath, LeafClass::String, true);
 }
 
-} // namespace wt
+} // namespace worldtuner

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 // Mode 0 mirrors the first index (east-west), mode 1 the second (north-south).
 void Flip(tTerraMap* map, int mode);
@@ -36,4 +36,4 @@ void ScaleWorld(tTagTree* world, double factor);
 // Stores a terrain's path in the world as WLDG._TER.
 void StorePathInWorld(tTagTree* world, const std::string& terrainPath);
 
-} // namespace wt
+} // namespace worldtuner

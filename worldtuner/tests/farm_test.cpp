@@ -20,7 +20,7 @@
 #include <thread>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
 using common::jobs::TaskState;
 using suitetest::SlurmCluster;
 

@@ -25,7 +25,8 @@
 #include <gtest/gtest.h>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
+using namespace worldtuner::ui;
 
 namespace {
 

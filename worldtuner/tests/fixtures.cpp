@@ -110,8 +110,9 @@ common::Bytes bytes(const std::string& s) {
     return common::Bytes(s.begin(), s.end());
 }
 
-wt::tTagFile loadImage(const std::string& image, const std::string& name, common::Prompter* prompter) {
-    wt::tTagFile f;
+worldtuner::tTagFile loadImage(const std::string& image, const std::string& name,
+                               common::Prompter* prompter) {
+    worldtuner::tTagFile f;
     f.FileName = name;
     f.LoadFromBytes(bytes(image), prompter);
     return f;

@@ -49,8 +49,8 @@ std::string terrainFile(int xpts, int ypts, const std::vector<int>& elevations, 
 
 common::Bytes bytes(const std::string& s);
 // A tag file read from bytes in memory under the given file name.
-wt::tTagFile loadImage(const std::string& image, const std::string& name,
-                       common::Prompter* prompter = nullptr);
+worldtuner::tTagFile loadImage(const std::string& image, const std::string& name,
+                               common::Prompter* prompter = nullptr);
 std::string str(const common::Bytes& b);
 
 } // namespace fx

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "render/options.h"
 #include <gtest/gtest.h>
 
-using namespace wt;
+using namespace worldtuner;
 
 TEST(Options, DefaultsReadAndWrite) {
     suitetest::TempDir dir;

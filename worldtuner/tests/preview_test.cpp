@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-using namespace wt;
+using namespace worldtuner;
 
 namespace {
 
@@ -92,7 +92,7 @@ L threeBands() {
 // ------------------------------------------------------------------ terrains
 
 struct Terrain {
-    wt::tTagFile file;
+    worldtuner::tTagFile file;
     tMapTree* tree() { return dynamic_cast<tMapTree*>(file.Root.get()); }
 };
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
 
 namespace {
 

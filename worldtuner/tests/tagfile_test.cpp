@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace fx;
-using wt::tTagFile;
+using worldtuner::tTagFile;
 
 namespace {
 
@@ -37,16 +37,17 @@ TEST(TagFile, RoundTripsEveryKindByteForByte) {
         int kind;
     } cases[] = {
         {"surface map of one layer named A",
-         "TERRAGENSURFMAP2" + tag("SRFL", tag("NAME", std::string("A\0", 2))), wt::kSurfaceMap},
-        {"surface map with nested layers", surfaceFile(grass), wt::kSurfaceMap},
-        {"world with several top-level tags", worldFile(World{}), wt::kWorld},
-        {"atmosphere", "TERRAGENATMOSPH2" + tag("ATLI", tag("LIGT", tag("LCST", f32(1)))), wt::kAtmosphere},
-        {"plug-in block", "TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())), wt::kWorld},
+         "TERRAGENSURFMAP2" + tag("SRFL", tag("NAME", std::string("A\0", 2))), worldtuner::kSurfaceMap},
+        {"surface map with nested layers", surfaceFile(grass), worldtuner::kSurfaceMap},
+        {"world with several top-level tags", worldFile(World{}), worldtuner::kWorld},
+        {"atmosphere", "TERRAGENATMOSPH2" + tag("ATLI", tag("LIGT", tag("LCST", f32(1)))),
+         worldtuner::kAtmosphere},
+        {"plug-in block", "TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())), worldtuner::kWorld},
         {"terrain with SCAL, CRAD, CRVM and an odd count",
-         terrainFile(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 64, 10, true, true), wt::kTerrain},
-        {"terrain with an even count", terrainFile(2, 2, {-5, 0, 5, 32767}, 100, -3), wt::kTerrain},
+         terrainFile(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 64, 10, true, true), worldtuner::kTerrain},
+        {"terrain with an even count", terrainFile(2, 2, {-5, 0, 5, 32767}, 100, -3), worldtuner::kTerrain},
         {"name whose first byte is zero",
-         "TERRAGENWORLD2  " + tag("WLDG", tag(std::string("\0ABC", 4), f32(1))), wt::kWorld},
+         "TERRAGENWORLD2  " + tag("WLDG", tag(std::string("\0ABC", 4), f32(1))), worldtuner::kWorld},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,7 +63,7 @@ TEST(TagFile, TheSurfaceMapExampleIs36Bytes) {
     tTagFile f = load(image);
     ASSERT_TRUE(f.Root);
     EXPECT_EQ(f.Root->Name, "SRFL"); // the single tag is the root
-    EXPECT_TRUE(wt::IsSurface(f.Root.get()));
+    EXPECT_TRUE(worldtuner::IsSurface(f.Root.get()));
     EXPECT_EQ(f.Root->GetText("NAME"), std::string("A\0", 2));
     EXPECT_EQ(str(f.Image()), image);
 
@@ -76,35 +77,35 @@ TEST(TagFile, TheSurfaceMapExampleIs36Bytes) {
 TEST(TagFile, WorldRootHoldsTopLevelTagsAndIsNotWritten) {
     tTagFile f = load(worldFile(World{}));
     EXPECT_EQ(f.Root->Name, "(World file)");
-    EXPECT_NE(dynamic_cast<wt::tWorldTree*>(f.Root.get()), nullptr);
-    auto* root = static_cast<wt::tTagBranch*>(f.Root.get());
+    EXPECT_NE(dynamic_cast<worldtuner::tWorldTree*>(f.Root.get()), nullptr);
+    auto* root = static_cast<worldtuner::tTagBranch*>(f.Root.get());
     EXPECT_EQ(root->Head->Name, "WLDG");
     EXPECT_EQ(str(f.Image()).substr(16, 4), "WLDG");
 }
 
 TEST(TagFile, ClassesFollowTheNames) {
     tTagFile f = load(worldFile(World{}));
-    wt::tTagTree* r = f.Root.get();
-    EXPECT_NE(dynamic_cast<wt::tRGBLeaf*>(r->Find("WATR.DIFC")), nullptr);
-    EXPECT_NE(dynamic_cast<wt::tSinglesLeaf*>(r->Find("WATR.LEVL")), nullptr);
-    auto* imwi = dynamic_cast<wt::tShortsLeaf*>(r->Find("WLDG.IMWI"));
+    worldtuner::tTagTree* r = f.Root.get();
+    EXPECT_NE(dynamic_cast<worldtuner::tRGBLeaf*>(r->Find("WATR.DIFC")), nullptr);
+    EXPECT_NE(dynamic_cast<worldtuner::tSinglesLeaf*>(r->Find("WATR.LEVL")), nullptr);
+    auto* imwi = dynamic_cast<worldtuner::tShortsLeaf*>(r->Find("WLDG.IMWI"));
     ASSERT_NE(imwi, nullptr);
     EXPECT_TRUE(imwi->Wide);
     EXPECT_EQ(r->GetInt("WLDG.IMWI", 0), 640);
-    EXPECT_NE(dynamic_cast<wt::tStringLeaf*>(r->Find("SRFL.NAME")), nullptr);
-    EXPECT_TRUE(wt::IsSurface(r->Find("SRFL")));
+    EXPECT_NE(dynamic_cast<worldtuner::tStringLeaf*>(r->Find("SRFL.NAME")), nullptr);
+    EXPECT_TRUE(worldtuner::IsSurface(r->Find("SRFL")));
 }
 
 TEST(TagFile, PluginValuesAreBigEndianAndTyped) {
     tTagFile f = load("TERRAGENWORLD2  " + tag("MPFX", tag("PHOT", binaBlock())));
-    wt::tTagTree* r = f.Root.get();
-    auto* strn = dynamic_cast<wt::tSinglesLeaf*>(r->Find("PHOT.EFID.BINA.Strn"));
+    worldtuner::tTagTree* r = f.Root.get();
+    auto* strn = dynamic_cast<worldtuner::tSinglesLeaf*>(r->Find("PHOT.EFID.BINA.Strn"));
     ASSERT_NE(strn, nullptr);
     EXPECT_TRUE(strn->Wide && strn->BigEndian && !strn->Padded);
     EXPECT_EQ(strn->TypeCode, "floa");
     EXPECT_FLOAT_EQ(strn->GetSingles().at(0), 2.5f);
     EXPECT_EQ(r->GetInt("PHOT.EFID.BINA.Cnt ", 0), 7);
-    auto* col = dynamic_cast<wt::tRGBLeaf*>(r->Find("PHOT.EFID.BINA.Col "));
+    auto* col = dynamic_cast<worldtuner::tRGBLeaf*>(r->Find("PHOT.EFID.BINA.Col "));
     ASSERT_NE(col, nullptr);
     EXPECT_EQ(col->GetInts(), (std::vector<int>{16, 32, 48}));
     EXPECT_EQ(col->Caption(true), "r Col [16 32 48]");
@@ -147,7 +148,7 @@ TEST(TagFile, SettingsListBecomesBranchesAndIsWrittenBackUnchanged) {
     std::string image =
         "TERRAGENSURFMAP2" + tag("SRFL", tag("NAME", std::string("S\0", 2)) + tag("VART", tag("SETT", list)));
     tTagFile f = load(image);
-    wt::tTagTree* stng = f.Root->Find("VART.SETT.STNG");
+    worldtuner::tTagTree* stng = f.Root->Find("VART.SETT.STNG");
     ASSERT_NE(stng, nullptr);
     EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Scale.(Type)"), "F");
     EXPECT_EQ(f.Root->GetText("VART.SETT.STNG.Scale.(Value)"), "2.5");
@@ -182,7 +183,7 @@ TEST(TagFile, FailuresGiveTheirTexts) {
         try {
             tTagFile f = load(c.image);
             if (c.text) ADD_FAILURE() << "no error";
-        } catch (const wt::Error& e) {
+        } catch (const worldtuner::Error& e) {
             ASSERT_NE(c.text, nullptr) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
         }
@@ -222,7 +223,7 @@ TEST(TagFile, DamagedTagsAreNamedReadablyWithTheirFile) {
             try {
                 tTagFile f(path, nullptr, leafBytes);
                 ADD_FAILURE() << "no error";
-            } catch (const wt::Error& e) {
+            } catch (const worldtuner::Error& e) {
                 const std::string what = e.what();
                 EXPECT_EQ(what, "Error loading file " + path + " " + c.text);
                 for (char ch : what)
@@ -267,12 +268,12 @@ TEST(TagFile, GrowingTreeAndFilesOnDisk) {
     // A new surface map without a root is saved as its header.
     tTagFile empty;
     empty.FileName = dir.file("newfile.srf");
-    empty.Header = wt::kSurfaceHeader;
-    empty.Kind = wt::kSurfaceMap;
+    empty.Header = worldtuner::kSurfaceHeader;
+    empty.Kind = worldtuner::kSurfaceMap;
     empty.Save();
     EXPECT_EQ(suitetest::readText(dir.file("newfile.srf")), "TERRAGENSURFMAP2");
 
-    EXPECT_THROW(tTagFile(dir.file("missing.tgw")), wt::Error);
+    EXPECT_THROW(tTagFile(dir.file("missing.tgw")), worldtuner::Error);
 }
 
 TEST(TagFile, DamagedFilesFailCleanly) {
@@ -299,11 +300,12 @@ TEST(TagFile, DamagedFilesFailCleanly) {
                 f.Image();
                 std::string dump;
                 if (f.Root) f.Root->WriteText(dump, 0);
-                if (auto* map = dynamic_cast<wt::tMapTree*>(f.Root.get()); map && f.Kind == wt::kTerrain) {
-                    wt::GetMap(map);
-                    wt::StoreMap(map);
+                if (auto* map = dynamic_cast<worldtuner::tMapTree*>(f.Root.get());
+                    map && f.Kind == worldtuner::kTerrain) {
+                    worldtuner::GetMap(map);
+                    worldtuner::StoreMap(map);
                 }
-            } catch (const wt::Error&) {
+            } catch (const worldtuner::Error&) {
             }
         }
     }
@@ -322,23 +324,23 @@ std::string nestedWorld(int depth) {
 
 TEST(TagFile, NestingIsBoundedAndNamedInTheError) {
     // Deep enough to overflow the stack of a reader that recurses per level.
-    for (int depth : {wt::kMaxTagNesting + 1, 17500}) {
+    for (int depth : {worldtuner::kMaxTagNesting + 1, 17500}) {
         SCOPED_TRACE(depth);
         try {
             load(nestedWorld(depth));
             ADD_FAILURE() << "no error";
-        } catch (const wt::Error& e) {
+        } catch (const worldtuner::Error& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Error loading file mem.tgw Tag WLDG is nested more than 256 tags deep.");
         }
     }
     // Up to the bound the file reads and is written back unchanged.
-    const std::string deepest = nestedWorld(wt::kMaxTagNesting);
+    const std::string deepest = nestedWorld(worldtuner::kMaxTagNesting);
     tTagFile f = load(deepest);
     EXPECT_EQ(str(f.Image()), deepest);
     // The outermost branch is the root.
     std::string path = "WLDG";
-    for (int k = 2; k < wt::kMaxTagNesting; ++k)
+    for (int k = 2; k < worldtuner::kMaxTagNesting; ++k)
         path += ".WLDG";
     EXPECT_NE(f.Root->FindLeaf(path + ".LEVL", true), nullptr);
 }
@@ -349,10 +351,10 @@ TEST(TagFile, ManySiblingsReadInOrder) {
     for (int k = 0; k < 100000; ++k)
         image += "EOF ";
     tTagFile f = load(image);
-    auto* root = wt::AsBranch(f.Root.get());
+    auto* root = worldtuner::AsBranch(f.Root.get());
     ASSERT_NE(root, nullptr);
     int n = 0;
-    for (wt::tTagTree* c = root->Head; c; c = c->Next, ++n)
+    for (worldtuner::tTagTree* c = root->Head; c; c = c->Next, ++n)
         ASSERT_EQ(c->Parent, root);
     EXPECT_EQ(n, 100000);
 
@@ -363,11 +365,11 @@ TEST(TagFile, ManySiblingsReadInOrder) {
         list += "v" + std::to_string(k) + ";F;" + std::to_string(k) + ";";
     }
     tTagFile w = load("TERRAGENWORLD2  " + tag("WLDG", body) + tag("SETT", list));
-    auto* wldg = wt::AsBranch(w.Root->Find("WLDG"));
+    auto* wldg = worldtuner::AsBranch(w.Root->Find("WLDG"));
     ASSERT_NE(wldg, nullptr);
     std::vector<float> got;
-    for (wt::tTagTree* c = wldg->Head; c; c = c->Next)
-        got.push_back(static_cast<wt::tSinglesLeaf*>(c)->GetSingles().at(0));
+    for (worldtuner::tTagTree* c = wldg->Head; c; c = c->Next)
+        got.push_back(static_cast<worldtuner::tSinglesLeaf*>(c)->GetSingles().at(0));
     ASSERT_EQ(got.size(), 20000u);
     EXPECT_EQ(got.front(), 0.0f);
     EXPECT_EQ(got.back(), 19999.0f);
@@ -392,10 +394,10 @@ TEST(TagFile, BigLeavesLeftInTheMappedFileReadWriteAndEditAsCopiedOnes) {
         const std::string path = dir.file(name);
         tTagFile copied(path, nullptr);
         tTagFile mapped(path, nullptr, tTagFile::LeafBytes::Mapped);
-        EXPECT_EQ(wt::TextDump(mapped), wt::TextDump(copied));
+        EXPECT_EQ(worldtuner::TextDump(mapped), worldtuner::TextDump(copied));
         EXPECT_EQ(str(mapped.Image()), image);
         // A clone outlives the file object it came from.
-        std::unique_ptr<wt::tTagTree> clone = mapped.Root->Clone(true);
+        std::unique_ptr<worldtuner::tTagTree> clone = mapped.Root->Clone(true);
         // Written over its own file, and again: the bytes come from the old file.
         mapped.Save();
         EXPECT_EQ(suitetest::readText(path), image);
@@ -413,7 +415,7 @@ TEST(TagFile, BigLeavesLeftInTheMappedFileReadWriteAndEditAsCopiedOnes) {
 
     // An edit of a referred leaf changes the copy the leaf then holds.
     tTagFile mapped(dir.file("in.ter"), nullptr, tTagFile::LeafBytes::Mapped);
-    wt::tShortsLeaf* altw = mapped.Root->FindInts("ALTW");
+    worldtuner::tShortsLeaf* altw = mapped.Root->FindInts("ALTW");
     ASSERT_NE(altw, nullptr);
     EXPECT_EQ(altw->Caption(true), "i ALTW(much data)");
     EXPECT_EQ(altw->Count(), 2 + 301 * 301 + 1);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
 
 namespace {
 

@@ -43,7 +43,8 @@
 #include <map>
 
 using namespace fx;
-using namespace wt;
+using namespace worldtuner;
+using namespace worldtuner::ui;
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-using namespace wt;
 using common::qs;
 using common::ss;
+
+namespace worldtuner::ui {
 
 namespace {
 
@@ -262,3 +263,5 @@ void TAnim::DumpMorphClick() {
     WriteDiffsFile(folder, worlds);
     prompter_.message("Anim", kDiffsWritten, common::Icon::Information);
 }
+
+} // namespace worldtuner::ui

@@ -14,6 +14,9 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QTableWidget;
+
+namespace worldtuner::ui {
+
 class tTGFileView;
 class tTagTreeView;
 
@@ -35,7 +38,7 @@ class TAnim : public QMainWindow {
     QTableWidget* FrameView;
     QAction *LoadWorldAction, *SaveAction, *RenderAction, *MorphAction, *DumpAction, *WorldtunerAction;
 
-    std::unique_ptr<wt::tAnimation> Animation;
+    std::unique_ptr<worldtuner::tAnimation> Animation;
     // View > "Worldtuner": shows the main window.
     std::function<void()> ShowMain;
     // The folder "diffs.txt" goes to (empty: the current one).
@@ -53,3 +56,5 @@ class TAnim : public QMainWindow {
     void fillGrid();
     common::Prompter& prompter_;
 };
+
+} // namespace worldtuner::ui

@@ -14,6 +14,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 TAnimationPage::TAnimationPage(common::Prompter& prompter, QWidget* parent)
     : QWidget(parent), prompter_(prompter) {
     setObjectName("AnimationSheet");
@@ -68,3 +70,5 @@ void TAnimationPage::ShowLog(const std::vector<std::string>& lines) {
 std::string TAnimationPage::ScriptPath() const {
     return common::ss(ScriptPathBox->text());
 }
+
+} // namespace worldtuner::ui

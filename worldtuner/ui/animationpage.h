@@ -11,6 +11,9 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace worldtuner::ui {
+
 class TFarmPanel;
 
 class TAnimationPage : public QWidget {
@@ -38,3 +41,5 @@ class TAnimationPage : public QWidget {
     void ScriptBrowseClick();
     common::Prompter& prompter_;
 };
+
+} // namespace worldtuner::ui

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 
+namespace worldtuner::ui {
+
 int RunWindow(int argc, char** argv, const std::vector<std::string>& args) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Worldtuner");
@@ -29,9 +31,10 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& args) {
                 QTreeWidgetItem* item = view->topLevelItem(0);
                 // The script's changes are an edit of the file like any other:
                 // the file shows them as not saved, and they can be undone.
-                wt::tTagTree* root = view->TreeOf(item);
+                worldtuner::tTagTree* root = view->TreeOf(item);
                 const std::string script = args[1];
-                tune.RunEdit(view->FileOf(item), "Batch Script", [&] { wt::ApplyScriptFile(root, script); });
+                tune.RunEdit(view->FileOf(item), "Batch Script",
+                             [&] { worldtuner::ApplyScriptFile(root, script); });
                 view->RefreshFile(item);
                 tune.TerraFiles1Change();
             }
@@ -44,3 +47,5 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& args) {
     tune.HideTerragenAction->trigger();
     return app.exec();
 }
+
+} // namespace worldtuner::ui

@@ -4,4 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace worldtuner::ui {
+
 int RunWindow(int argc, char** argv, const std::vector<std::string>& args);
+
+} // namespace worldtuner::ui

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace worldtuner::ui {
+
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
@@ -18,6 +20,8 @@ QPushButton* MakeButton(const QString& caption, const char* name, QWidget* paren
 }
 
 QColor ScreenColour(std::uint32_t colourValue) {
-    const wt::ColourChannels c = wt::SplitColour(colourValue);
+    const worldtuner::ColourChannels c = worldtuner::SplitColour(colourValue);
     return QColor(c.Red, c.Green, c.Blue);
 }
+
+} // namespace worldtuner::ui

@@ -19,6 +19,8 @@
 using common::qs;
 using common::ss;
 
+namespace worldtuner::ui {
+
 namespace {
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
@@ -172,8 +174,8 @@ void TComplicate::AutoCoverageClick() {
     ValueLabels[Coverage]->setEnabled(manual);
 }
 
-wt::ComplicateSettings TComplicate::Settings() const {
-    wt::ComplicateSettings s;
+worldtuner::ComplicateSettings TComplicate::Settings() const {
+    worldtuner::ComplicateSettings s;
     s.count = CountBox->value();
     s.colour = Sliders[Colour]->value();
     s.autoCoverage = AutoCoverage->isChecked();
@@ -247,7 +249,7 @@ TRescale::TRescale(common::Prompter& prompter, QWidget* parent) : QDialog(parent
     resize(520, sizeHint().height());
 }
 
-void TRescale::SetLayer(wt::tTagTree* layer) {
+void TRescale::SetLayer(worldtuner::tTagTree* layer) {
     layer_ = layer;
     RaiseBox->setValue(0);
     ShowExtremes();
@@ -256,12 +258,12 @@ void TRescale::SetLayer(wt::tTagTree* layer) {
 void TRescale::ShowExtremes() {
     showing_ = true;
     auto show = [](QLineEdit* box, float v) {
-        const bool none = v == wt::kNoValue;
+        const bool none = v == worldtuner::kNoValue;
         box->setText(none ? QString("(none)") : qs(common::formatFixed(v, 2)));
         box->setEnabled(!none);
     };
-    show(MaxAltBox, layer_ ? layer_->MaxOf("DENS.ALTL", 1, "DENS.ALTE") : wt::kNoValue);
-    show(MinAltBox, layer_ ? layer_->MinOf("DENS.ALTL", 0, "DENS.ALTE") : wt::kNoValue);
+    show(MaxAltBox, layer_ ? layer_->MaxOf("DENS.ALTL", 1, "DENS.ALTE") : worldtuner::kNoValue);
+    show(MinAltBox, layer_ ? layer_->MinOf("DENS.ALTL", 0, "DENS.ALTE") : worldtuner::kNoValue);
     ScaleButton->setEnabled(false);
     showing_ = false;
 }
@@ -282,8 +284,8 @@ void TRescale::ScaleButtonClick() {
             }
             *target = *v;
         }
-        if (newMin) wt::RescaleAltitude(layer_, 0, *newMin);
-        if (newMax) wt::RescaleAltitude(layer_, 1, *newMax);
+        if (newMin) worldtuner::RescaleAltitude(layer_, 0, *newMin);
+        if (newMax) worldtuner::RescaleAltitude(layer_, 1, *newMax);
     } catch (const std::exception& e) {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }
@@ -294,7 +296,7 @@ void TRescale::RaiseButtonClick() {
     if (!layer_) return;
     RaiseBox->interpretText();
     try {
-        wt::RaiseAltitude(layer_, RaiseBox->value());
+        worldtuner::RaiseAltitude(layer_, RaiseBox->value());
     } catch (const std::exception& e) {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }
@@ -348,11 +350,11 @@ TOptionsDlg::TOptionsDlg(const std::string& iniPath, common::Prompter& prompter,
 }
 
 void TOptionsDlg::LoadOptions() {
-    wt::WtOptions fresh;
+    worldtuner::WtOptions fresh;
     std::string err;
     if (!fresh.LoadFile(IniPath, &err)) {
         prompter_.message("Worldtuner", err, common::Icon::Warning);
-        fresh = wt::WtOptions{};
+        fresh = worldtuner::WtOptions{};
     }
     Options = fresh;
     TerragenPathBox->setText(qs(Options.TerragenPath));
@@ -426,3 +428,5 @@ TTextView::TTextView(common::Prompter& prompter, QWidget* parent) : QDialog(pare
 void TTextView::SaveAsClick() {
     saveTextAs(prompter_, "Save As", ss(Memo1->toPlainText()));
 }
+
+} // namespace worldtuner::ui

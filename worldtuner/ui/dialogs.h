@@ -19,6 +19,8 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 
+namespace worldtuner::ui {
+
 // "Blend surfaces": how many layers to put between two layers.
 class TBlend : public QDialog {
     Q_OBJECT
@@ -50,7 +52,7 @@ class TComplicate : public QDialog {
     QSpinBox* CountBox;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    wt::ComplicateSettings Settings() const;
+    worldtuner::ComplicateSettings Settings() const;
 
   private:
     void AutoCoverageClick();
@@ -68,14 +70,14 @@ class TRescale : public QDialog {
     QPushButton* RaiseButton;
     QPushButton* CloseButton;
 
-    void SetLayer(wt::tTagTree* layer);
+    void SetLayer(worldtuner::tTagTree* layer);
     void ShowExtremes();
     void ScaleButtonClick();
     void RaiseButtonClick();
 
   private:
     common::Prompter& prompter_;
-    wt::tTagTree* layer_ = nullptr;
+    worldtuner::tTagTree* layer_ = nullptr;
     bool showing_ = false;
 };
 
@@ -96,7 +98,7 @@ class TOptionsDlg : public QDialog {
 
     // The settings as the render driver reads them (the render overrides
     // are edited on the main window's "Rendering" page).
-    wt::WtOptions Options;
+    worldtuner::WtOptions Options;
     std::string IniPath;
     // Run after LoadOptions, to show the overrides on the "Rendering" page.
     std::function<void()> OnLoaded;
@@ -135,3 +137,5 @@ bool writeTextReported(common::Prompter& prompter, const std::string& path, cons
 bool saveTextAs(common::Prompter& prompter, const std::string& title, const std::string& text);
 // The text file filter of the dumps and comparisons.
 inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+
+} // namespace worldtuner::ui

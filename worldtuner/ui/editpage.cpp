@@ -18,6 +18,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 namespace {
 
 // Enter in the value grid runs "Set".
@@ -72,7 +74,7 @@ void TCurrentItemPanel::Clear(const QString& caption) {
     PickColourButton->setEnabled(false);
 }
 
-void TCurrentItemPanel::ShowValues(const wt::LeafValuesView& values) {
+void TCurrentItemPanel::ShowValues(const worldtuner::LeafValuesView& values) {
     QPalette pal = ValueGrid->palette();
     pal.setColor(QPalette::Base, ValueGrid->style()->standardPalette().color(QPalette::Base));
     pal.setColor(QPalette::Text, ValueGrid->style()->standardPalette().color(QPalette::Text));
@@ -83,7 +85,7 @@ void TCurrentItemPanel::ShowValues(const wt::LeafValuesView& values) {
     SetButton->setEnabled(values.Editable);
     if (values.IsColour) {
         const QColor colour = ScreenColour(values.Colour);
-        const QColor text = ScreenColour(wt::ReadableTextColour(values.Colour));
+        const QColor text = ScreenColour(worldtuner::ReadableTextColour(values.Colour));
         pal.setColor(QPalette::Base, colour);
         pal.setColor(QPalette::Text, text);
         for (int row = 0; row < ValueGrid->rowCount(); ++row)
@@ -130,3 +132,5 @@ TEditPage::TEditPage(QWidget* parent) : QWidget(parent) {
     CurrentItem = new TCurrentItemPanel(this);
     v->addWidget(CurrentItem);
 }
+
+} // namespace worldtuner::ui

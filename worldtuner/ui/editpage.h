@@ -12,6 +12,9 @@
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace worldtuner::ui {
+
 class tTagTreeView;
 
 // The group "Current Item": one row per element of the selected value,
@@ -29,7 +32,7 @@ class TCurrentItemPanel : public QGroupBox {
     void Clear(const QString& caption);
     // The rows of a value; a colour's grid takes the colour, with text that
     // stays readable on it.
-    void ShowValues(const wt::LeafValuesView& values);
+    void ShowValues(const worldtuner::LeafValuesView& values);
     // The texts of the rows, a cell still open for typing included.
     std::vector<std::string> Rows();
 
@@ -47,3 +50,5 @@ class TEditPage : public QWidget {
     tTagTreeView* TagView1;
     TCurrentItemPanel* CurrentItem;
 };
+
+} // namespace worldtuner::ui

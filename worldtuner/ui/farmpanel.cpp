@@ -27,6 +27,8 @@
 using common::qs;
 using common::jobs::TaskState;
 
+namespace worldtuner::ui {
+
 namespace {
 
 // The last lines of a log: the reason for a failure is at its end.
@@ -143,7 +145,7 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
     enableControls();
 }
 
-void TFarmPanel::Bind(wt::FrameQueue* frames, QAction* singleProcessor, QAction* dualProcessor) {
+void TFarmPanel::Bind(worldtuner::FrameQueue* frames, QAction* singleProcessor, QAction* dualProcessor) {
     frames_ = frames;
     single_ = singleProcessor;
     dual_ = dualProcessor;
@@ -218,11 +220,11 @@ void TFarmPanel::enableControls() {
 
 void TFarmPanel::ShowFrames() {
     if (!frames_) return;
-    const wt::FarmQueue& q = *frames_->Farmed;
+    const worldtuner::FarmQueue& q = *frames_->Farmed;
     const auto& frames = q.Frames();
     if (FarmFrameList->topLevelItemCount() != static_cast<int>(frames.size())) {
         FarmFrameList->clear();
-        for (const wt::FarmFrame& f : frames) {
+        for (const worldtuner::FarmFrame& f : frames) {
             auto* item = new QTreeWidgetItem(FarmFrameList);
             item->setText(0, qs(std::filesystem::path(f.Path).filename().string()));
             item->setToolTip(0, qs(f.Path));
@@ -230,7 +232,7 @@ void TFarmPanel::ShowFrames() {
     }
     int done = 0, failed = 0, running = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const wt::FarmFrame& f = frames[i];
+        const worldtuner::FarmFrame& f = frames[i];
         QTreeWidgetItem* item = FarmFrameList->topLevelItem(static_cast<int>(i));
         item->setToolTip(0, qs(f.Path));
         std::string state = common::jobs::stateName(f.Status.state);
@@ -269,7 +271,7 @@ void TFarmPanel::ShowLogClick() {
     const int i = selectedFrame();
     const auto& frames = frames_->Farmed->Frames();
     if (i < 0 || i >= static_cast<int>(frames.size())) return;
-    const wt::FarmFrame& f = frames[static_cast<std::size_t>(i)];
+    const worldtuner::FarmFrame& f = frames[static_cast<std::size_t>(i)];
     std::string text;
     if (!common::readTextFile(f.Status.log, text)) {
         prompter_.message("Worldtuner", "The log \"" + f.Status.log + "\" of " + f.Path + " cannot be read.",
@@ -281,3 +283,5 @@ void TFarmPanel::ShowLogClick() {
     shown += "\n\n" + (text.empty() ? std::string("(Terragen wrote nothing.)") : logTail(text, 40));
     prompter_.message("Worldtuner", shown, common::Icon::Information);
 }
+
+} // namespace worldtuner::ui

@@ -20,9 +20,11 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace wt {
+namespace worldtuner {
 class FrameQueue;
 }
+
+namespace worldtuner::ui {
 
 class TFarmPanel : public QGroupBox {
     Q_OBJECT
@@ -31,7 +33,7 @@ class TFarmPanel : public QGroupBox {
 
     // The queue whose farm runs the panel shows, and the menu's choices of
     // one or two renderers, which its first two buttons follow and set.
-    void Bind(wt::FrameQueue* frames, QAction* singleProcessor, QAction* dualProcessor);
+    void Bind(worldtuner::FrameQueue* frames, QAction* singleProcessor, QAction* dualProcessor);
     // The farm chosen; none for one or two renderers.
     std::optional<common::jobs::Farm> ChosenFarm() const;
     // Shows the frames of the last farm run and their states (the queue's
@@ -58,7 +60,9 @@ class TFarmPanel : public QGroupBox {
     int selectedFrame() const;
 
     common::Prompter& prompter_;
-    wt::FrameQueue* frames_ = nullptr;
+    worldtuner::FrameQueue* frames_ = nullptr;
     QAction* single_ = nullptr;
     QAction* dual_ = nullptr;
 };
+
+} // namespace worldtuner::ui

@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+namespace worldtuner::ui {
+
 // The panels stand in the left side's column with its spacing and no margins
 // of their own, as if their parts stood in the column itself.
 static constexpr int kColumnSpacing = 4;
@@ -61,7 +63,7 @@ TRenderSettingsGroup::TRenderSettingsGroup(QWidget* parent) : QGroupBox("Render 
     overrideChanged();
 }
 
-void TRenderSettingsGroup::FillSettings(wt::RenderSettings& s) const {
+void TRenderSettingsGroup::FillSettings(worldtuner::RenderSettings& s) const {
     s.Override = OverrideBox->isChecked();
     s.Width = static_cast<int>(common::parseLenient(common::ss(WidthBox->text())));
     s.Height = static_cast<int>(common::parseLenient(common::ss(HeightBox->text())));
@@ -142,3 +144,5 @@ TFileListsPanel::TFileListsPanel(QWidget* parent) : QWidget(parent) {
     dirRow->addStretch();
     v->addLayout(dirRow);
 }
+
+} // namespace worldtuner::ui

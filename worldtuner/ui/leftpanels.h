@@ -7,13 +7,16 @@
 #include <QGroupBox>
 #include <QWidget>
 
-class PreviewImage;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+
+namespace worldtuner::ui {
+
+class PreviewImage;
 class tTGFileView;
 
 // "Render Settings" (not stored): "Override" enables the size, the detail
@@ -30,7 +33,7 @@ class TRenderSettingsGroup : public QGroupBox {
     QCheckBox* BlendedDetailBox;
 
     // The group's part of the settings of a render.
-    void FillSettings(wt::RenderSettings& s) const;
+    void FillSettings(worldtuner::RenderSettings& s) const;
 };
 
 // The layer preview: the preview choice, the small preview, the vertical
@@ -63,3 +66,5 @@ class TFileListsPanel : public QWidget {
     tTGFileView* TerrainFiles;
     QPushButton* LoadDirButton;
 };
+
+} // namespace worldtuner::ui

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <tuple>
 
+namespace worldtuner::ui {
+
 namespace {
 
 long overlap(const QRect& a, const QRect& b) {
@@ -164,3 +166,5 @@ void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool s
     window->resize(frame.size() - decoration);
     window->move(frame.topLeft());
 }
+
+} // namespace worldtuner::ui

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace worldtuner::ui {
+
 // The frame rectangle for a window that would like the frame size `wanted`
 // (at least `least`), always inside `available`: in the largest room clear
 // of the main window's frame and of the frames in `others`, shrunk to that
@@ -27,3 +29,5 @@ std::vector<QRect> OtherWindowFrames(const QWidget* window, const QWidget* mainW
 // window's screen.
 void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool square = false,
                  int squareExtra = 0, QRect available = QRect());
+
+} // namespace worldtuner::ui

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace worldtuner::ui {
+
 PreviewImage::PreviewImage(int width, int height, QWidget* parent) : QWidget(parent), Preview(width, height) {
     setFixedSize(width, height);
     setMouseTracking(true);
@@ -53,3 +55,5 @@ void PreviewImage::resizeEvent(QResizeEvent* e) {
         drawn_ = false;
     }
 }
+
+} // namespace worldtuner::ui

@@ -8,13 +8,15 @@
 #include <QImage>
 #include <QWidget>
 
+namespace worldtuner::ui {
+
 class PreviewImage : public QWidget {
     Q_OBJECT
   public:
     PreviewImage(int width, int height, QWidget* parent = nullptr);
 
     // The renderer behind the control.
-    wt::tTerraPreview Preview;
+    worldtuner::tTerraPreview Preview;
 
     // Draws the picture (errors go up to the caller, Ready restored).
     void Draw();
@@ -35,3 +37,5 @@ class PreviewImage : public QWidget {
     QImage view() const;
     bool drawn_ = false;
 };
+
+} // namespace worldtuner::ui

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace worldtuner::ui {
+
 namespace {
 constexpr int kMinSide = 60;
 }
@@ -50,3 +52,5 @@ void TPreviewWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
     if (OnClosed) OnClosed();
 }
+
+} // namespace worldtuner::ui

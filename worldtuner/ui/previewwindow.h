@@ -5,6 +5,9 @@
 #include <functional>
 
 class QStatusBar;
+
+namespace worldtuner::ui {
+
 class PreviewImage;
 
 class TPreviewWindow : public QWidget {
@@ -32,3 +35,5 @@ class TPreviewWindow : public QWidget {
   private:
     int side_ = kMaxSide;
 };
+
+} // namespace worldtuner::ui

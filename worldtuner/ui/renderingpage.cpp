@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace worldtuner::ui {
+
 TRenderingPage::TRenderingPage(QWidget* parent) : QWidget(parent) {
     setObjectName("RenderingSheet");
     auto* v = new QVBoxLayout(this);
@@ -85,8 +87,8 @@ TRenderingPage::TRenderingPage(QWidget* parent) : QWidget(parent) {
 void TRenderingPage::ShowOverrideValues() {
     if (!Options) return;
     showing_ = true;
-    const wt::OverrideControls c =
-        wt::ControlsOfOverride(Options->Overrides[static_cast<std::size_t>(kind_)]);
+    const worldtuner::OverrideControls c =
+        worldtuner::ControlsOfOverride(Options->Overrides[static_cast<std::size_t>(kind_)]);
     OverrideAtmos->setChecked(c.On);
     AccuracySlider->setValue(c.Accuracy);
     ShadingSlider->setValue(c.Shading);
@@ -109,11 +111,13 @@ void TRenderingPage::RenderingControlsChange() {
          std::initializer_list<QWidget*>{AccuracyLabel, AccuracySlider, ShadingLabel, ShadingSlider})
         w->setEnabled(on);
     if (showing_ || !Options) return;
-    wt::OverrideControls c;
+    worldtuner::OverrideControls c;
     c.On = on;
     c.Accuracy = AccuracySlider->value();
     c.Shading = ShadingSlider->value();
     c.SimpleWater = SimpleWater->isChecked();
     c.NoWater = NoWater->isChecked();
-    Options->Overrides[static_cast<std::size_t>(kind_)] = wt::OverrideOfControls(c);
+    Options->Overrides[static_cast<std::size_t>(kind_)] = worldtuner::OverrideOfControls(c);
 }
+
+} // namespace worldtuner::ui

@@ -14,6 +14,8 @@ class QRadioButton;
 class QSlider;
 class QTabBar;
 
+namespace worldtuner::ui {
+
 class TRenderingPage : public QWidget {
     Q_OBJECT
   public:
@@ -32,7 +34,7 @@ class TRenderingPage : public QWidget {
     QCheckBox* NoWater;
 
     // The options whose overrides the page shows and changes.
-    wt::WtOptions* Options = nullptr;
+    worldtuner::WtOptions* Options = nullptr;
     // Shows the stored values of the chosen kind, storing nothing back.
     void ShowOverrideValues();
     // A tab chosen: that kind's values.
@@ -44,3 +46,5 @@ class TRenderingPage : public QWidget {
     bool showing_ = false;
     int kind_ = 0;
 };
+
+} // namespace worldtuner::ui

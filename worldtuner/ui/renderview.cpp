@@ -17,13 +17,15 @@
 using common::qs;
 using common::ss;
 
-TRenderView::TRenderView(wt::RenderEnvironment& env, const wt::WtOptions& options, common::Prompter& prompter,
-                         QWidget* parent)
+namespace worldtuner::ui {
+
+TRenderView::TRenderView(worldtuner::RenderEnvironment& env, const worldtuner::WtOptions& options,
+                         common::Prompter& prompter, QWidget* parent)
     : QWidget(parent), Renderer(env, options, &prompter), env_(env), options_(options), prompter_(prompter) {
     setObjectName("RenderView");
     setWindowTitle("Rendering Image...");
     Renderer.Interval = 200;
-    Renderer.OnRendered = [this](wt::TTerragen&, const std::string& bitmap) { Rendered(bitmap); };
+    Renderer.OnRendered = [this](worldtuner::TTerragen&, const std::string& bitmap) { Rendered(bitmap); };
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     CloseButton = new QPushButton("Close", this);
@@ -108,7 +110,8 @@ void TRenderView::RenderTimerTimer() {
     WorldLabel->setText(qs(Renderer.WorldFile));
     OutputLabel->setText(qs(Renderer.OutputFile));
     if (bitmap_.empty() && Renderer.RenderStart > 0)
-        Panels[5]->setText(qs(wt::ElapsedText(env_.Now() - Renderer.RenderStart, options_.TGLoadTime)));
+        Panels[5]->setText(
+            qs(worldtuner::ElapsedText(env_.Now() - Renderer.RenderStart, options_.TGLoadTime)));
 }
 
 void TRenderView::Rendered(const std::string& bitmap) {
@@ -131,7 +134,8 @@ void TRenderView::DelayTimerTimer() {
     setWindowTitle("Image Rendered: " + qs(bitmap_));
     Panels[1]->setText(qs(common::formatInt(pixmap_.width()) + "x" + common::formatInt(pixmap_.height())));
     showDisplaySize();
-    Panels[5]->setText(qs(wt::ElapsedText(Renderer.RenderStop - Renderer.RenderStart, options_.TGLoadTime)));
+    Panels[5]->setText(
+        qs(worldtuner::ElapsedText(Renderer.RenderStop - Renderer.RenderStart, options_.TGLoadTime)));
     DelayTimer->stop();
 }
 
@@ -186,3 +190,5 @@ void TRenderView::closeEvent(QCloseEvent* e) {
     emit closed(this);
     QWidget::closeEvent(e);
 }
+
+} // namespace worldtuner::ui

@@ -13,14 +13,16 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 
+namespace worldtuner::ui {
+
 class TRenderView : public QWidget {
     Q_OBJECT
   public:
-    TRenderView(wt::RenderEnvironment& env, const wt::WtOptions& options, common::Prompter& prompter,
-                QWidget* parent = nullptr);
+    TRenderView(worldtuner::RenderEnvironment& env, const worldtuner::WtOptions& options,
+                common::Prompter& prompter, QWidget* parent = nullptr);
     ~TRenderView() override;
 
-    wt::TTerragen Renderer;
+    worldtuner::TTerragen Renderer;
     QTimer* RenderTimer; // 200 ms: polls the renderer
     QTimer* DelayTimer;  // 500 ms: loads the bitmap once it is reported
     QPushButton* CloseButton;
@@ -56,10 +58,12 @@ class TRenderView : public QWidget {
     void Rendered(const std::string& bitmap);
     void showDisplaySize();
 
-    wt::RenderEnvironment& env_;
-    const wt::WtOptions& options_;
+    worldtuner::RenderEnvironment& env_;
+    const worldtuner::WtOptions& options_;
     common::Prompter& prompter_;
     std::string bitmap_;
     bool shown_ = false;
     QPixmap pixmap_;
 };
+
+} // namespace worldtuner::ui

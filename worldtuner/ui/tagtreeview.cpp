@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-using namespace wt;
+namespace worldtuner::ui {
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole;
@@ -226,3 +226,5 @@ void tTagTreeView::mouseMoveEvent(QMouseEvent* e) {
     if (tTagTree* n = NodeOf(itemAt(e->position().toPoint())))
         emit hovered(tagText(RawCaptions ? n->Description() : DisplayPath(n)));
 }
+
+} // namespace worldtuner::ui

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace worldtuner::ui {
+
 class tTagTreeView : public QTreeWidget {
     Q_OBJECT
   public:
@@ -36,16 +38,16 @@ class tTagTreeView : public QTreeWidget {
     void RestoreState(const ViewState& state);
 
     // Fills the view from a branch's children (none: empties it).
-    void ShowTags(wt::tTagTree* first, QTreeWidgetItem* parentNode = nullptr);
+    void ShowTags(worldtuner::tTagTree* first, QTreeWidgetItem* parentNode = nullptr);
     // Shows the children of `branch` with the current filter; showing the
     // branch shown already keeps the selection, collapsed branches and scroll.
-    void ShowBranch(wt::tTagTree* branch);
-    wt::tTagTree* ShownBranch() const { return branch_; }
+    void ShowBranch(worldtuner::tTagTree* branch);
+    worldtuner::tTagTree* ShownBranch() const { return branch_; }
     void Recaption();
 
-    wt::tTagTree* NodeOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* ItemFor(const wt::tTagTree* node) const;
-    wt::tTagTree* SelectedNode() const { return NodeOf(currentItem()); }
+    worldtuner::tTagTree* NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemFor(const worldtuner::tTagTree* node) const;
+    worldtuner::tTagTree* SelectedNode() const { return NodeOf(currentItem()); }
 
     // Begins editing the selected text leaf: its caption is replaced by the
     // raw text, and the editor opens a moment later.
@@ -53,7 +55,7 @@ class tTagTreeView : public QTreeWidget {
 
   signals:
     // A text leaf was edited in place.
-    void textEdited(wt::tTagLeaf* leaf);
+    void textEdited(worldtuner::tTagLeaf* leaf);
     // Editing a text leaf failed (the file's tree is as it was).
     void failed(const QString& text);
     // The tag under the mouse (for the status bar).
@@ -69,10 +71,12 @@ class tTagTreeView : public QTreeWidget {
     friend class TagViewDelegate;
     void endTextEdit(QTreeWidgetItem* item, const QString& text);
     void restoreCaption(QTreeWidgetItem* item);
-    void addNodes(QTreeWidgetItem* parent, wt::tTagTree* first);
+    void addNodes(QTreeWidgetItem* parent, worldtuner::tTagTree* first);
     QStringList placeOf(const QTreeWidgetItem* item) const;
 
-    wt::tTagTree* branch_ = nullptr;
+    worldtuner::tTagTree* branch_ = nullptr;
     QTreeWidgetItem* editing_ = nullptr;
     bool committed_ = false;
 };
+
+} // namespace worldtuner::ui

@@ -12,6 +12,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 TTerrainPage::TTerrainPage(QWidget* parent) : QWidget(parent) {
     setObjectName("TerrainSheet");
     auto* v = new QVBoxLayout(this);
@@ -70,16 +72,18 @@ TTerrainPage::TTerrainPage(QWidget* parent) : QWidget(parent) {
     connect(LoadTerrainButton, &QPushButton::clicked, this, &TTerrainPage::loadClicked);
 }
 
-void TTerrainPage::ShowTerrain(wt::tMapTree* terrain) {
+void TTerrainPage::ShowTerrain(worldtuner::tMapTree* terrain) {
     CurrentTerrain->setVisible(terrain != nullptr);
     NoTerrainLabel->setVisible(terrain == nullptr);
     LoadTerrainButton->setVisible(terrain == nullptr);
     if (!terrain) return;
     for (QLabel* l : {TerrainSize, BaseHeight, HeightScale, HeightRange})
         l->clear();
-    const wt::TerrainInfo info = wt::DescribeTerrain(*wt::GetMap(terrain));
+    const worldtuner::TerrainInfo info = worldtuner::DescribeTerrain(*worldtuner::GetMap(terrain));
     TerrainSize->setText(qs(info.TerrainSize));
     BaseHeight->setText(qs(info.BaseHeight));
     HeightScale->setText(qs(info.HeightScale));
     HeightRange->setText(qs(info.HeightRange));
 }
+
+} // namespace worldtuner::ui

@@ -10,6 +10,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+namespace worldtuner::ui {
+
 class TTerrainPage : public QWidget {
     Q_OBJECT
   public:
@@ -25,7 +27,7 @@ class TTerrainPage : public QWidget {
 
     // Shows the terrain's group, or the invitation without one. A terrain
     // whose map cannot be made shows empty values; its error passes on.
-    void ShowTerrain(wt::tMapTree* terrain);
+    void ShowTerrain(worldtuner::tMapTree* terrain);
 
   signals:
     // Mode 0 mirrors east-west, mode 1 north-south.
@@ -34,3 +36,5 @@ class TTerrainPage : public QWidget {
     void editClicked();
     void loadClicked();
 };
+
+} // namespace worldtuner::ui

@@ -15,6 +15,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 CursorLayer::CursorLayer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -99,7 +101,7 @@ void TTerrainViewer::updateTools() {
         a->setEnabled(terrain_ != nullptr);
 }
 
-void TTerrainViewer::ShowTerrain(wt::tMapTree* terrain) {
+void TTerrainViewer::ShowTerrain(worldtuner::tMapTree* terrain) {
     terrain_ = terrain;
     updateTools();
     show();
@@ -107,7 +109,7 @@ void TTerrainViewer::ShowTerrain(wt::tMapTree* terrain) {
     DrawTerrain();
 }
 
-void TTerrainViewer::ReplaceTerrain(wt::tMapTree* terrain) {
+void TTerrainViewer::ReplaceTerrain(worldtuner::tMapTree* terrain) {
     terrain_ = terrain;
     updateTools();
     if (isVisible()) DrawTerrain();
@@ -115,7 +117,7 @@ void TTerrainViewer::ReplaceTerrain(wt::tMapTree* terrain) {
 
 void TTerrainViewer::ForgetTerrain() {
     terrain_ = nullptr;
-    wt::ClearPreview(TerraPreview->Preview);
+    worldtuner::ClearPreview(TerraPreview->Preview);
     TerraPreview->clearPicture();
     updateTools();
 }
@@ -145,7 +147,8 @@ void TTerrainViewer::SaveAsClick() {
     if (!name) return;
     try {
         // A copy: the open terrain keeps its name and has nothing new to save.
-        wt::WriteTerrainCopy(terrain_, wt::kTerrainHeader, common::withDefaultExt(*name, "ter"));
+        worldtuner::WriteTerrainCopy(terrain_, worldtuner::kTerrainHeader,
+                                     common::withDefaultExt(*name, "ter"));
     } catch (const std::exception& e) {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }
@@ -161,8 +164,10 @@ void TTerrainViewer::DrawTerrain() {
     if (!terrain_) return;
     TerraPreview->Preview.WaterLevel = waterLevel_;
     try {
-        wt::SetSource(TerraPreview->Preview, nullptr, terrain_);
+        worldtuner::SetSource(TerraPreview->Preview, nullptr, terrain_);
     } catch (const std::exception& e) {
         prompter_.message("Worldtuner", e.what(), common::Icon::Error);
     }
 }
+
+} // namespace worldtuner::ui

@@ -9,6 +9,9 @@
 class QAction;
 class QActionGroup;
 class QScrollArea;
+
+namespace worldtuner::ui {
+
 class PreviewImage;
 
 // The transparent layer over the picture that shows the tool's cursor.
@@ -36,11 +39,11 @@ class TTerrainViewer : public QMainWindow {
     QActionGroup* Tools;
 
     // Opens the viewer on a terrain and draws it.
-    void ShowTerrain(wt::tMapTree* terrain);
-    wt::tMapTree* Terrain() const { return terrain_; }
+    void ShowTerrain(worldtuner::tMapTree* terrain);
+    worldtuner::tMapTree* Terrain() const { return terrain_; }
     // The terrain's tree was replaced (an undo or redo): the viewer shows the
     // new one, drawn again while the viewer is shown.
-    void ReplaceTerrain(wt::tMapTree* terrain);
+    void ReplaceTerrain(worldtuner::tMapTree* terrain);
     // The terrain's tree goes: the viewer shows nothing.
     void ForgetTerrain();
     void SaveAsClick();
@@ -59,6 +62,8 @@ class TTerrainViewer : public QMainWindow {
   private:
     void updateTools();
     common::Prompter& prompter_;
-    wt::tMapTree* terrain_ = nullptr;
+    worldtuner::tMapTree* terrain_ = nullptr;
     float waterLevel_ = 0;
 };
+
+} // namespace worldtuner::ui

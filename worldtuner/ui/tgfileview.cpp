@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <algorithm>
 
-using namespace wt;
+namespace worldtuner::ui {
 
 namespace {
 
@@ -432,3 +432,5 @@ void tTGFileView::renameLayer(QTreeWidgetItem* item, const QString& text) {
         if (QTreeWidgetItem* i = ItemFor(layer)) emit layerRenamed(i);
     });
 }
+
+} // namespace worldtuner::ui

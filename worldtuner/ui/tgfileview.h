@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace worldtuner::ui {
+
 class tTagTreeView;
 
 // Display text of file bytes (names, captions): Windows-1252 unless UTF-8.
@@ -32,42 +34,43 @@ class tTGFileView : public QTreeWidget {
 
     // Adds a file node captioned with the file's name and fills it; the view
     // owns the file from now on.
-    QTreeWidgetItem* ShowFile(std::unique_ptr<wt::tTagFile> file);
+    QTreeWidgetItem* ShowFile(std::unique_ptr<worldtuner::tTagFile> file);
     // Rebuilds a file node's children, re-captions and expands it, and
     // selects `select` (or what was selected before) again. After the file's
     // tree was replaced (an undo, a failed edit) nothing of the old selection
     // is looked for: without `select` the file node is selected.
-    void RefreshFile(QTreeWidgetItem* fileNode, wt::tTagTree* select = nullptr, bool treeReplaced = false);
+    void RefreshFile(QTreeWidgetItem* fileNode, worldtuner::tTagTree* select = nullptr,
+                     bool treeReplaced = false);
     // The file's root for a file node, else the node's branch.
-    wt::tTagTree* SelectedTree() const;
-    wt::tTagTree* TreeOf(QTreeWidgetItem* item) const;
+    worldtuner::tTagTree* SelectedTree() const;
+    worldtuner::tTagTree* TreeOf(QTreeWidgetItem* item) const;
 
     bool IsFileNode(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* FileNodeOf(QTreeWidgetItem* item) const;
-    wt::tTagFile* FileOf(QTreeWidgetItem* item) const;
+    worldtuner::tTagFile* FileOf(QTreeWidgetItem* item) const;
     // The branch a tag node carries (none for a file node).
-    wt::tTagTree* BranchOf(const QTreeWidgetItem* item) const;
+    worldtuner::tTagTree* BranchOf(const QTreeWidgetItem* item) const;
     // 0 tag branch, 1 world, 2 surface map, 3 atmosphere, 4 terrain, 5 other
     // file, 6 surface layer; a node without data fails a check.
     int NodeKind(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* ItemFor(const wt::tTagTree* node) const;
-    QTreeWidgetItem* FileNodeFor(const wt::tTagFile* file) const;
+    QTreeWidgetItem* ItemFor(const worldtuner::tTagTree* node) const;
+    QTreeWidgetItem* FileNodeFor(const worldtuner::tTagFile* file) const;
 
     void CloseFile(QTreeWidgetItem* fileNode);
     void CloseAll();
     // Runs a change of a file's tree as one edit that can be undone (none:
     // the change just runs). An error passes on.
-    std::function<void(wt::tTagFile*, const std::string&, const std::function<void()>&)> RunEdit;
+    std::function<void(worldtuner::tTagFile*, const std::string&, const std::function<void()>&)> RunEdit;
     // Whether a file has changes that are not saved: its node then shows a mark.
-    std::function<bool(const wt::tTagFile*)> IsModified;
+    std::function<bool(const worldtuner::tTagFile*)> IsModified;
     // The caption of a file node, with the mark of unsaved changes.
-    QString FileNodeCaption(const wt::tTagFile* file) const;
+    QString FileNodeCaption(const worldtuner::tTagFile* file) const;
     // Captions a file's node again (after a save, an edit, an undo).
-    void UpdateFileCaption(const wt::tTagFile* file);
+    void UpdateFileCaption(const worldtuner::tTagFile* file);
     // Told of each file just before it is closed and freed.
-    std::function<void(wt::tTagFile*)> OnClosing;
+    std::function<void(worldtuner::tTagFile*)> OnClosing;
     // The open files, in list order.
-    std::vector<wt::tTagFile*> Files() const;
+    std::vector<worldtuner::tTagFile*> Files() const;
     // Sorts the file nodes by their captions.
     void SortFiles();
     // Re-captions every tag node (raw names or descriptions).
@@ -98,12 +101,14 @@ class tTGFileView : public QTreeWidget {
 
   private:
     friend class FileViewDelegate;
-    void fillNode(QTreeWidgetItem* parent, wt::tTagTree* first);
+    void fillNode(QTreeWidgetItem* parent, worldtuner::tTagTree* first);
     void recaption(QTreeWidgetItem* item);
     QTreeWidgetItem* dropTarget(const QPoint& pos) const;
     void renameLayer(QTreeWidgetItem* item, const QString& text);
 
-    std::vector<std::unique_ptr<wt::tTagFile>> files_;
-    QHash<const wt::tTagTree*, QTreeWidgetItem*> items_;
+    std::vector<std::unique_ptr<worldtuner::tTagFile>> files_;
+    QHash<const worldtuner::tTagTree*, QTreeWidgetItem*> items_;
     QTreeWidgetItem* dragged_ = nullptr;
 };
+
+} // namespace worldtuner::ui

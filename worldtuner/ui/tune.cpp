@@ -46,9 +46,10 @@
 #include <algorithm>
 #include <filesystem>
 
-using namespace wt;
 using common::qs;
 using common::ss;
+
+namespace worldtuner::ui {
 
 namespace {
 
@@ -59,7 +60,7 @@ const char* const kWebAddress = "Worldtuner, the world file editor of the Terrag
 TTune::TTune(Setup setup) : prompter_(*setup.prompter), env_(setup.env ? *setup.env : DefaultEnvironment()) {
     setObjectName("Tune");
     // The program's own number and the suite's version (the one --version tells).
-    programCaption_ = qs(wt::VersionText("Worldtuner", setup.version));
+    programCaption_ = qs(worldtuner::VersionText("Worldtuner", setup.version));
     setWindowTitle(programCaption_);
     UndoGroup = new QUndoGroup(this);
 
@@ -396,8 +397,8 @@ const WtOptions& TTune::Options() const {
     return OptionsDlg->Options;
 }
 
-wt::RenderSettings TTune::CurrentRenderSettings() const {
-    wt::RenderSettings s;
+worldtuner::RenderSettings TTune::CurrentRenderSettings() const {
+    worldtuner::RenderSettings s;
     s.HideTerragen = HideTerragenAction->isChecked();
     RenderSettings->FillSettings(s);
     if (tTagFile* t = SelectedTerrainFile()) s.SelectedTerrainPath = t->FileName;
@@ -666,7 +667,7 @@ void TTune::closeEvent(QCloseEvent* e) {
     // passes first: the program ends at once.
     PreviewTimer->stop();
     ClearPreviews();
-    wt::ClearPreview(TerrainViewer->TerraPreview->Preview);
+    worldtuner::ClearPreview(TerrainViewer->TerraPreview->Preview);
     // Renders still running are abandoned as their windows would be.
     for (TRenderView* v : std::vector<TRenderView*>(RenderViews))
         v->close();
@@ -674,3 +675,5 @@ void TTune::closeEvent(QCloseEvent* e) {
         w->close();
     QMainWindow::closeEvent(e);
 }
+
+} // namespace worldtuner::ui

@@ -48,6 +48,8 @@ class QTreeWidgetItem;
 class QUndoGroup;
 class QUndoStack;
 
+namespace worldtuner::ui {
+
 class PreviewImage;
 class tTGFileView;
 class tTagTreeView;
@@ -66,9 +68,9 @@ class TTune : public QMainWindow {
   public:
     struct Setup {
         common::Prompter* prompter = nullptr;
-        wt::RenderEnvironment* env = nullptr; // none: the program's own
-        std::string iniPath;                  // empty: wt.ini beside the program or in the config folder
-        std::string version;                  // the suite's version, shown in the caption
+        worldtuner::RenderEnvironment* env = nullptr; // none: the program's own
+        std::string iniPath; // empty: wt.ini beside the program or in the config folder
+        std::string version; // the suite's version, shown in the caption
     };
     explicit TTune(Setup setup);
     ~TTune() override;
@@ -195,22 +197,22 @@ class TTune : public QMainWindow {
     TOptionsDlg* OptionsDlg;
 
     // ---- renderers
-    std::unique_ptr<wt::TTerragen> Terragen1;
-    std::unique_ptr<wt::FrameQueue> Frames;
+    std::unique_ptr<worldtuner::TTerragen> Terragen1;
+    std::unique_ptr<worldtuner::FrameQueue> Frames;
     QTimer* FrameTimer;
     QTimer* PreviewTimer;
     // The render windows opened so far (closed ones remove themselves).
     std::vector<TRenderView*> RenderViews;
 
     // ---- model access
-    wt::RenderEnvironment& Environment() { return env_; }
+    worldtuner::RenderEnvironment& Environment() { return env_; }
     common::Prompter& Prompter() { return prompter_; }
-    const wt::WtOptions& Options() const;
+    const worldtuner::WtOptions& Options() const;
     // The settings of the "Render Settings" group and the "Rendering" page.
-    wt::RenderSettings CurrentRenderSettings() const;
-    wt::tTagFile* SelectedFile() const;
-    wt::tTagFile* SelectedTerrainFile() const;
-    wt::tMapTree* SelectedTerrain() const;
+    worldtuner::RenderSettings CurrentRenderSettings() const;
+    worldtuner::tTagFile* SelectedFile() const;
+    worldtuner::tTagFile* SelectedTerrainFile() const;
+    worldtuner::tMapTree* SelectedTerrain() const;
 
     // ---- edits: every change of an open file's tree is a command on that
     // file's undo stack; a file has unsaved changes while its stack is not
@@ -218,15 +220,15 @@ class TTune : public QMainWindow {
     QUndoGroup* UndoGroup;
     // Runs a change of a file's tree as one command. A change that fails
     // leaves the tree as it was (the views show it again) and its error passes on.
-    void RunEdit(wt::tTagFile* file, const std::string& name, const std::function<void()>& change);
-    QUndoStack* UndoStackOf(const wt::tTagFile* file);
-    bool IsModified(const wt::tTagFile* file) const;
+    void RunEdit(worldtuner::tTagFile* file, const std::string& name, const std::function<void()>& change);
+    QUndoStack* UndoStackOf(const worldtuner::tTagFile* file);
+    bool IsModified(const worldtuner::tTagFile* file) const;
     // Asks Save / Discard / Cancel for each file with unsaved changes; false
     // when the user cancelled (or a save failed): nothing is to be closed then.
-    bool ConfirmClose(const std::vector<wt::tTagFile*>& files);
+    bool ConfirmClose(const std::vector<worldtuner::tTagFile*>& files);
     // Writes a file under its own name (Save As for a new file); false when
     // it was not written.
-    bool SaveFile(wt::tTagFile* file);
+    bool SaveFile(worldtuner::tTagFile* file);
     // Where the selection stands in a file, to find it again in another tree.
     struct SelectionPlace {
         bool InFile = false; // the selection lies in this file
@@ -235,10 +237,10 @@ class TTune : public QMainWindow {
         bool OnTag = false;  // a tag of the tag view is selected
         std::string Tag;
     };
-    SelectionPlace PlaceOfSelection(const wt::tTagFile* file) const;
+    SelectionPlace PlaceOfSelection(const worldtuner::tTagFile* file) const;
     // Shows a file again after its tree was replaced (an undo or redo, a
     // failed edit), selecting what was selected where it can be found.
-    void ShowReplacedTree(wt::tTagFile* file, const SelectionPlace& place);
+    void ShowReplacedTree(worldtuner::tTagFile* file, const SelectionPlace& place);
     // The caption: the selected file, its mark of unsaved changes and the program.
     void UpdateTitle();
 
@@ -325,11 +327,11 @@ class TTune : public QMainWindow {
     void PreviewMouseMove(int x, int y);
     // The selection handlers hand the preview its surface layer (or none)
     // and the selected terrain.
-    void PreviewSelection(wt::tTagTree* surface);
+    void PreviewSelection(worldtuner::tTagTree* surface);
     void ClearPreviews();
     // The surface layer last handed to the preview, shown again when the
     // preview choice changes; none after ClearPreviews.
-    wt::tSurfaceTree* PreviewLayer = nullptr;
+    worldtuner::tSurfaceTree* PreviewLayer = nullptr;
     // After a flip: the mini preview in its terrain mode.
     void PreviewTerrainChanged();
 
@@ -345,29 +347,29 @@ class TTune : public QMainWindow {
     // Runs a command; an error is shown in a message box and the window goes on.
     void guard(const std::function<void()>& f);
     bool execDialog(QDialog& d);
-    void fillAtmosphereGroup(wt::tTagTree* atli);
+    void fillAtmosphereGroup(worldtuner::tTagTree* atli);
     void setFileCommandsEnabled(bool on);
-    void refreshSelectedFile(wt::tTagTree* select = nullptr);
+    void refreshSelectedFile(worldtuner::tTagTree* select = nullptr);
     // The tag view shows a branch of the selected file; showing the same
     // place of the same file again (after a save, an edit, an undo, a new
     // filter) keeps the tag selected there, the collapsed branches and the
     // scroll position.
-    void showTagView(wt::tTagTree* tree);
+    void showTagView(worldtuner::tTagTree* tree);
     void keepTagViewState();
     void reselect();
     TRenderView* newRenderView();
     // Sizes and moves a window about to open clear of this one and of the
     // other open windows.
     void placeWindow(QWidget* window, QSize least, bool square = false, int squareExtra = 0);
-    wt::tTagTree* selectedWorldRoot() const;
-    std::vector<wt::QueueFile> queueFiles() const;
+    worldtuner::tTagTree* selectedWorldRoot() const;
+    std::vector<worldtuner::QueueFile> queueFiles() const;
     // The folder for the generated files of the selected world.
     std::string generatedFilesFolder() const;
     common::FileDialog openDialog(int filterIndex, const std::string& defaultExt) const;
 
-    void modifiedChanged(const wt::tTagFile* file);
+    void modifiedChanged(const worldtuner::tTagFile* file);
     struct TagViewPlace {
-        const wt::tTagFile* File = nullptr;
+        const worldtuner::tTagFile* File = nullptr;
         std::string Path; // of the shown branch in the file's tree
         bool operator==(const TagViewPlace&) const = default;
     };
@@ -376,21 +378,23 @@ class TTune : public QMainWindow {
     tTagTreeView::ViewState keptTagState_;
     // Told of a tree about to be freed: the frame queue, the previews and the
     // terrain viewer let go of it.
-    void forgetTree(const wt::tTagTree* tree);
-    bool isOpenTerrain(const wt::tTagTree* tree) const;
+    void forgetTree(const worldtuner::tTagTree* tree);
+    bool isOpenTerrain(const worldtuner::tTagTree* tree) const;
     // A terrain shown again after its tree was replaced.
-    void showReplacedTerrain(wt::tTagFile* file);
+    void showReplacedTerrain(worldtuner::tTagFile* file);
     bool viewerLostTerrain_ = false;
-    bool saveFileAs(wt::tTagFile* file);
+    bool saveFileAs(worldtuner::tTagFile* file);
     // Files of the list that hold the same file as `path`.
-    wt::tTagFile* openFileNamed(const std::string& path) const;
+    worldtuner::tTagFile* openFileNamed(const std::string& path) const;
 
     common::Prompter& prompter_;
-    wt::RenderEnvironment& env_;
-    std::map<const wt::tTagFile*, QUndoStack*> stacks_;
+    worldtuner::RenderEnvironment& env_;
+    std::map<const worldtuner::tTagFile*, QUndoStack*> stacks_;
     QString programCaption_;
     std::string lastFolder_; // where the file dialogs start
     void rememberFolder(const std::string& chosen);
     // Asks which folder to load (none when cancelled); a folder that does not exist is an error.
     std::optional<std::string> askFolder(const std::string& title);
 };
+
+} // namespace worldtuner::ui

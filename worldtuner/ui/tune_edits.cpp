@@ -27,9 +27,10 @@
 #include <QUndoStack>
 #include <filesystem>
 
-using namespace wt;
 using common::qs;
 using common::ss;
+
+namespace worldtuner::ui {
 
 // One edit of a file on its undo stack. The change itself has run when the
 // command is pushed; undo and redo swap the file's tree with the one kept.
@@ -340,7 +341,7 @@ void TTune::BlendClick(bool child) {
     if (!execDialog(*Blend)) return;
     ClearPreviews();
     RunEdit(SelectedFile(), child ? "Blend with Child" : "Blend with Next",
-            [&] { wt::Blend(node, Blend->Steps(), child); });
+            [&] { worldtuner::Blend(node, Blend->Steps(), child); });
     refreshSelectedFile(node);
 }
 
@@ -422,3 +423,5 @@ void TTune::StoreCloudClick() {
             [&] { StoreCloudOffset(tree, static_cast<float>(*x), static_cast<float>(*y)); });
     reselect();
 }
+
+} // namespace worldtuner::ui

@@ -13,9 +13,10 @@
 #include <QUndoStack>
 #include <filesystem>
 
-using namespace wt;
 using common::qs;
 using common::ss;
+
+namespace worldtuner::ui {
 
 namespace {
 
@@ -299,3 +300,5 @@ void TTune::WriteSurfaceInfoClick() {
     if (!IsSurface(node)) return;
     saveTextAs(prompter_, "Write Surface Info to Text File", SurfaceInfo(node));
 }
+
+} // namespace worldtuner::ui

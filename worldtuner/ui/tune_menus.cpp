@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QUndoGroup>
 
+namespace worldtuner::ui {
+
 namespace {
 
 QAction* makeAction(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key = {}) {
@@ -187,3 +189,5 @@ void TTune::buildMenus() {
     on(PreferencesAction, [this] { PreferencesClick(); });
     on(HelpAction, [this] { HelpClick(); });
 }
+
+} // namespace worldtuner::ui

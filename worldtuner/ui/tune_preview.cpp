@@ -24,6 +24,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 namespace {
 
 // The preview modes of the choices "Altitude vs Slope", "Altitude only",
@@ -73,7 +75,7 @@ void TTune::PreviewChoiceChange() {
 }
 
 void TTune::WaterSliderChange() {
-    SetWaterLevel(wt::WaterLevelAt(WaterSlider->value()));
+    SetWaterLevel(worldtuner::WaterLevelAt(WaterSlider->value()));
 }
 
 void TTune::SetWaterLevel(double level) {
@@ -101,7 +103,7 @@ void TTune::PreviewMenuClick() {
 }
 
 void TTune::PreviewTimerTimer() {
-    wt::tTerraPreview& small = TerraPreview1->Preview;
+    worldtuner::tTerraPreview& small = TerraPreview1->Preview;
     if (!small.Ready) return; // tried again at the next tick
     PreviewTimer->stop();
     PreviewTimer->setInterval(kTimerInterval);
@@ -113,7 +115,7 @@ void TTune::PreviewTimerTimer() {
     small.WaterLevel = static_cast<float>(WaterLevel);
     // The big window's preview shows the same (the axes to ignore as well,
     // so that its graph is the small one's).
-    wt::tTerraPreview& big = PreviewWindow->TerraPreview->Preview;
+    worldtuner::tTerraPreview& big = PreviewWindow->TerraPreview->Preview;
     big.WaterLevel = small.WaterLevel;
     big.Shadow = small.Shadow;
     big.Quality = small.Quality;
@@ -123,7 +125,7 @@ void TTune::PreviewTimerTimer() {
     big.IgnoreSlope = small.IgnoreSlope;
     big.IgnoreAltitude = small.IgnoreAltitude;
     const bool toBig = BigPreview->isChecked();
-    wt::tTerraPreview& drawn = toBig ? big : small;
+    worldtuner::tTerraPreview& drawn = toBig ? big : small;
     guard([&] {
         if (toBig) {
             PreviewWindow->setWindowTitle("Preview Window - Updating");
@@ -143,9 +145,9 @@ void TTune::PreviewTimerTimer() {
         }
     });
     if (drawn.MapOfTerrain && drawn.Terrain && (drawn.Mode == 3 || drawn.Mode == 4)) {
-        const wt::tTerraMap& m = *drawn.MapOfTerrain;
-        PreviewDescription->setText(qs(wt::TerrainRangeText(m.MinHeight, m.MaxHeight)));
-        const wt::SliderRange range = wt::WaterSliderRange(m.MinHeight, m.MaxHeight);
+        const worldtuner::tTerraMap& m = *drawn.MapOfTerrain;
+        PreviewDescription->setText(qs(worldtuner::TerrainRangeText(m.MinHeight, m.MaxHeight)));
+        const worldtuner::SliderRange range = worldtuner::WaterSliderRange(m.MinHeight, m.MaxHeight);
         // Only the slider is limited to the terrain: the level stays the user's.
         const QSignalBlocker quiet(WaterSlider);
         WaterSlider->setRange(range.Minimum, range.Maximum);
@@ -153,20 +155,20 @@ void TTune::PreviewTimerTimer() {
 }
 
 void TTune::PreviewMouseMove(int x, int y) {
-    wt::tTerraPreview& p = TerraPreview1->Preview;
+    worldtuner::tTerraPreview& p = TerraPreview1->Preview;
     if (!p.Terrain || !p.MapOfTerrain) return;
-    StatusPanels[0]->setText("Alt: " + common::fixedText(wt::HeightAt(p, x, y), 2));
+    StatusPanels[0]->setText("Alt: " + common::fixedText(worldtuner::HeightAt(p, x, y), 2));
 }
 
-void TTune::PreviewSelection(wt::tTagTree* layer) {
-    auto* surface = dynamic_cast<wt::tSurfaceTree*>(layer);
+void TTune::PreviewSelection(worldtuner::tTagTree* layer) {
+    auto* surface = dynamic_cast<worldtuner::tSurfaceTree*>(layer);
     if (!surface) {
         ClearPreviews();
         return;
     }
     const int choice = std::clamp(PreviewChoice->currentIndex(), 0, 3);
     const int mode = kChoiceModes[choice];
-    wt::tMapTree* terrain = mode == 4 ? SelectedTerrain() : nullptr;
+    worldtuner::tMapTree* terrain = mode == 4 ? SelectedTerrain() : nullptr;
     if (mode == 4 && !terrain) {
         // "Selected Terrain" without a terrain shows nothing: the description
         // asks for one.
@@ -175,27 +177,29 @@ void TTune::PreviewSelection(wt::tTagTree* layer) {
         return;
     }
     PreviewLayer = surface;
-    guard([&] { wt::SetPreview(TerraPreview1->Preview, surface, terrain, mode); });
+    guard([&] { worldtuner::SetPreview(TerraPreview1->Preview, surface, terrain, mode); });
     PreviewTimer->start();
 }
 
 void TTune::ClearPreviews() {
     PreviewLayer = nullptr;
     for (PreviewImage* p : {TerraPreview1, PreviewWindow->TerraPreview}) {
-        wt::ClearPreview(p->Preview);
+        worldtuner::ClearPreview(p->Preview);
         p->clearPicture();
     }
 }
 
 void TTune::PreviewTerrainChanged() {
-    wt::tMapTree* terrain = SelectedTerrain();
+    worldtuner::tMapTree* terrain = SelectedTerrain();
     if (!terrain) return;
-    wt::tSurfaceTree* layer = PreviewLayer;
+    worldtuner::tSurfaceTree* layer = PreviewLayer;
     if (PreviewChoice->currentIndex() == 3 && layer) {
         PreviewSelection(layer);
         return;
     }
     // The terrain alone.
-    guard([&] { wt::SetPreview(TerraPreview1->Preview, nullptr, terrain, 3); });
+    guard([&] { worldtuner::SetPreview(TerraPreview1->Preview, nullptr, terrain, 3); });
     PreviewTimer->start();
 }
+
+} // namespace worldtuner::ui

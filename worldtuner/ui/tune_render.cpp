@@ -14,11 +14,12 @@
 #include <QTimer>
 #include <algorithm>
 
-using namespace wt;
 using common::qs;
 using common::ss;
 
 // ---------------------------------------------------------------- rendering
+
+namespace worldtuner::ui {
 
 namespace {
 // A render window comes out in front once Terragen is started, also when a
@@ -50,7 +51,7 @@ void TTune::RenderImageClick() {
     TRenderView* view = newRenderView();
     view->Renderer.WorldFile.clear();
     view->Renderer.Folder = generatedFilesFolder();
-    const wt::RenderSettings settings = CurrentRenderSettings();
+    const worldtuner::RenderSettings settings = CurrentRenderSettings();
     SetupRenderer(&view->Renderer, world, kRenderImage, settings, Options());
     const bool named = !TerrainFor(world, "").empty();
     if (view->Renderer.TerrainFile.empty())
@@ -177,3 +178,5 @@ void TTune::FrameTimerTimer() {
 void TTune::ShowAnimLog() {
     AnimationSheet->ShowLog(Frames->Log);
 }
+
+} // namespace worldtuner::ui

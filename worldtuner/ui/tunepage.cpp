@@ -15,6 +15,8 @@
 
 using common::qs;
 
+namespace worldtuner::ui {
+
 TAtmosphereGroup::TAtmosphereGroup(QWidget* parent) : QGroupBox("Atmosphere/Light Settings", parent) {
     setObjectName("AtmosGroup");
     auto* a = new QGridLayout(this);
@@ -63,17 +65,17 @@ TAtmosphereGroup::TAtmosphereGroup(QWidget* parent) : QGroupBox("Atmosphere/Ligh
     connect(StoreCloudButton, &QPushButton::clicked, this, &TAtmosphereGroup::storeClicked);
 }
 
-void TAtmosphereGroup::ShowAtmosphere(const wt::AtmosphereView& a) {
+void TAtmosphereGroup::ShowAtmosphere(const worldtuner::AtmosphereView& a) {
     const int areaHeight = std::max(HazeArea->height(), HazeArea->minimumHeight());
     const int column = std::max(60, HazeArea->width() / 3);
     for (int i = 0; i < 3; ++i) {
-        const wt::HazeView& haze = a.Haze[i];
+        const worldtuner::HazeView& haze = a.Haze[i];
         QFrame* panel = HazePanels[static_cast<std::size_t>(i)];
         HalfHeightLabels[static_cast<std::size_t>(i)]->setText(qs(haze.HalfHeightText));
         DensityLabels[static_cast<std::size_t>(i)]->setText(qs(haze.DensityText));
         // The panels stand on a line 20 pixels above the names; what does not
         // fit in the area is cut off at its top.
-        const wt::PanelSize size = wt::HazePanelSize(haze, areaHeight, column);
+        const worldtuner::PanelSize size = worldtuner::HazePanelSize(haze, areaHeight, column);
         panel->setGeometry(i * column, areaHeight - 20 - size.Height, size.Width, size.Height);
         QPalette pal = panel->palette();
         if (haze.HasColour) pal.setColor(QPalette::Window, ScreenColour(haze.Colour));
@@ -159,12 +161,14 @@ TTunePage::TTunePage(QWidget* parent) : QWidget(parent) {
     v->addWidget(TuneGroups, 1);
     ContactLabel =
         WrappedLabel(QString("Comments, ideas and files that Worldtuner reads wrongly are welcome at ") +
-                         wt::kReportAddress + ".",
+                         worldtuner::kReportAddress + ".",
                      this);
     ContactLabel->setObjectName("ContactLabel");
     v->addWidget(ContactLabel);
 }
 
-void TTunePage::ShowGroup(wt::TuneGroup group) {
+void TTunePage::ShowGroup(worldtuner::TuneGroup group) {
     TuneGroups->setCurrentIndex(static_cast<int>(group));
 }
+
+} // namespace worldtuner::ui

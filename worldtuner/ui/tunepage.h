@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
+namespace worldtuner::ui {
+
 // "Atmosphere/Light Settings": the three haze panels drawn in their colours,
 // their half-heights and densities, and the cloud offset with "Store".
 class TAtmosphereGroup : public QGroupBox {
@@ -29,7 +31,7 @@ class TAtmosphereGroup : public QGroupBox {
     QLineEdit* CloudYBox;
     QPushButton* StoreCloudButton;
 
-    void ShowAtmosphere(const wt::AtmosphereView& a);
+    void ShowAtmosphere(const worldtuner::AtmosphereView& a);
 
   signals:
     void storeClicked();
@@ -51,7 +53,7 @@ class TTunePage : public QWidget {
     TAtmosphereGroup* AtmosGroup;
     QLabel* ContactLabel;
 
-    void ShowGroup(wt::TuneGroup group);
+    void ShowGroup(worldtuner::TuneGroup group);
 
   signals:
     void rescaleClicked();
@@ -59,3 +61,5 @@ class TTunePage : public QWidget {
     void scaleClicked(double factor);
     void loadInTerragenClicked();
 };
+
+} // namespace worldtuner::ui

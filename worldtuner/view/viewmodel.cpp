@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-namespace wt {
+namespace worldtuner {
 
 namespace {
 
@@ -362,4 +362,4 @@ std::uint32_t ReadableTextColour(std::uint32_t colour) {
     return 299 * r + 587 * g + 114 * b >= 128000 ? 0x000000u : 0xFFFFFFu;
 }
 
-} // namespace wt
+} // namespace worldtuner

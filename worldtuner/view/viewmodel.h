@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace wt {
+namespace worldtuner {
 
 // A node of the file list below a file node.
 struct FileListNode {
@@ -189,4 +189,4 @@ RenderOverride OverrideOfControls(const OverrideControls& c);
 std::vector<std::unique_ptr<tTagFile>> LoadDirectory(const std::string& folder, const std::string& extension,
                                                      common::Prompter* prompter);
 
-} // namespace wt
+} // namespace worldtuner
