@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
           libgtest-dev libbenchmark-dev libgdal-dev xvfb xauth gdal-bin povray imagemagick fonts-liberation2
           help2man desktop-file-utils libxml2-utils shared-mime-info dpkg-dev file
-          openbox x11-utils xdotool time lintian appstream slurm-wlm munge clang-format)
+          openbox x11-utils xdotool time lintian appstream slurm-wlm munge clang-format python3)
 # `deps.sh fuzz`: what the fuzz targets need instead (clang and its runtime
 # with libFuzzer and the sanitizers).
 if [ "${1:-}" = "fuzz" ]; then
