@@ -1,6 +1,7 @@
 #include "ui/animform.h"
 
 #include "ui/oglwindow.h"
+#include "ui/placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,15 +147,18 @@ void animform::sliderMoved(int value) {
     r_.PlayState = static_cast<short>(value);
 }
 
+QRect animform::area() const {
+    if (screenArea) return screenArea();
+    return availableAreaFor(mainWindow ? mainWindow : this);
+}
+
 void animform::show3D(bool on) {
     if (!ogl) return;
     if (on) {
         QWidget* anchor = mainWindow && mainWindow->isVisible() ? mainWindow : this;
-        const QRect frame = anchor->frameGeometry();
         ogl->adjustSize();
-        const int x = std::max(0, frame.left() - ogl->frameGeometry().width());
-        const int y = std::max(0, frame.top());
-        ogl->move(x, y);
+        const QSize frame = ogl->size().grownBy(frameMarginsOf(ogl, anchor));
+        ogl->move(besideLeft(area(), anchor->frameGeometry(), frame).topLeft());
         ogl->show();
         if (mapWindow) mapWindow->hide();
     } else {
@@ -218,7 +222,11 @@ void animform::beginPass(bool autoPlay, bool movie) {
     if (!isVisible()) {
         // A run starts on the bare map: the paths are not part of the flight.
         if (clearOverlay) clearOverlay();
-        if (mainWindow) move(mainWindow->pos());
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        if (mainWindow) {
+            const QRect at(mainWindow->pos(), size().grownBy(frameMarginsOf(this, mainWindow)));
+            move(keepInside(area(), at, at.size()).topLeft());
+        }
         show();
         if (mainWindow) mainWindow->hide();
     }

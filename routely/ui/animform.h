@@ -35,6 +35,9 @@ class animform : public QWidget, public AnimationView {
     // Shows the bare map, without paths or camera, until the first frame.
     std::function<void()> clearOverlay;
     std::function<void()> coordinateWindows;
+    // The screen's free area the windows open in (that of the main
+    // window's screen unless set; tests set other screens).
+    std::function<QRect()> screenArea;
 
     // With OpenGL the "3-D View" box is offered.
     void setOpenGL(bool on);
@@ -63,6 +66,7 @@ class animform : public QWidget, public AnimationView {
     void goTo();
     void sliderMoved(int value);
     void show3D(bool on);
+    QRect area() const;
     void drawDials(double pitch, double bank, bool lines);
     void setTimerRunning(bool on);
     Routely& r_;
