@@ -117,8 +117,24 @@ void animform::setTimerRunning(bool on) {
         timer_->start(1000 / std::max<int>(r_.options.framesPerSecond, 1));
     } else {
         timer_->stop();
+        frameRateStop();
     }
     r_.timerRunning = on;
+}
+
+void animform::frameRateFrame() {
+    if (!r_.timerRunning) {
+        frameRateStop();
+        return;
+    }
+    if (!clock_.isValid()) clock_.start();
+    if (const auto fps = rate_.frameAt(static_cast<double>(clock_.nsecsElapsed()) / 1e9))
+        ogl->showFrameRate(fps);
+}
+
+void animform::frameRateStop() {
+    rate_.reset();
+    if (ogl) ogl->showFrameRate(std::nullopt);
 }
 
 void animform::play() {
@@ -154,6 +170,7 @@ QRect animform::area() const {
 
 void animform::show3D(bool on) {
     if (!ogl) return;
+    frameRateStop();
     if (on) {
         QWidget* anchor = mainWindow && mainWindow->isVisible() ? mainWindow : this;
         ogl->adjustSize();
@@ -266,6 +283,7 @@ void animform::showFrame(const FrameInfo& f) {
         g.aspect = f.aspect;
         ogl->view()->setWaterLevel(r_.waterLevel);
         ogl->view()->drawFrame(g);
+        frameRateFrame();
     } else if (drawOverlay) {
         // Replaces the previous frame's camera on the map.
         const CameraOverlay o =
@@ -292,6 +310,7 @@ bool animform::saveFrame(const std::string& path) {
 
 void animform::endRun(bool movie) {
     shown_.reset();
+    frameRateStop();
     view3d_->setChecked(false);
     hide();
     if (mainWindow) mainWindow->show();

@@ -2,9 +2,11 @@
 // speed and frame labels, the pitch and bank dials, play, pause, go to
 // frame, halt, and the frame slider. It is the window side of the frame loop.
 #pragma once
+#include "routely/framerate.h"
 #include "routely/preview2d.h"
 #include "routely/routely.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -69,6 +71,10 @@ class animform : public QWidget, public AnimationView {
     QRect area() const;
     void drawDials(double pitch, double bank, bool lines);
     void setTimerRunning(bool on);
+    // The 3-D view's frame rate: measured while the frames play, gone
+    // from its caption when they stop.
+    void frameRateFrame();
+    void frameRateStop();
     Routely& r_;
     QLabel *heading_, *elevation_, *speed_, *frame_;
     QLabel *pitchDial_, *bankDial_;
@@ -79,6 +85,8 @@ class animform : public QWidget, public AnimationView {
     bool settingSlider_ = false;
     // The frame on show, drawn again in the view switched to.
     std::optional<FrameInfo> shown_;
+    FrameRate rate_;
+    QElapsedTimer clock_;
 };
 
 } // namespace routely::ui

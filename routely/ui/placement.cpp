@@ -64,8 +64,8 @@ WindowLayout arrangeWindows(const LayoutRequest& r) {
         mapHeight = mapLeast.height();
         mapTop = mapBottomLimit + 1 - mapHeight;
     }
-    out.map = keepInside(a, QRect(std::max(a.left(), mainLeft - mapWidth), mapTop, mapWidth, mapHeight),
-                         mapLeast);
+    out.map =
+        keepInside(a, QRect(std::max(a.left(), mainLeft - mapWidth), mapTop, mapWidth, mapHeight), mapLeast);
     out.graph = keepInside(a, QRect(graphAt, graph), graph);
     return out;
 }
