@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 using namespace routely;
@@ -219,6 +220,21 @@ struct MovieRun : Flight {
     }
 };
 
+// Runs a preview of the flight and calls `step` every few milliseconds
+// while the orientation window shows, as a user acting on the windows would.
+void previewWithSteps(MovieRun& f, const std::function<void()>& step) {
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (f.form.isVisible()) step();
+    });
+    steps.start(10);
+    f.r.previewAnimation();
+}
+
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
 TEST(GL, MovieWritesFramesThatAnotherReaderOpens) {
     if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
     MovieRun f(320, 240);
@@ -316,9 +332,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
     std::optional<CameraOverlay> before;
     bool drewTerrain = false, mapGotTheFrame = false;
     QElapsedTimer waited;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, [&] {
-        if (!f.form.isVisible()) return;
+    previewWithSteps(f, [&] {
         switch (step) {
         case 0: // play a few frames on the map, then pause
             QTest::mouseClick(play, Qt::LeftButton);
@@ -328,7 +342,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             if (frame->text().toInt() < 4) return;
             QTest::mouseClick(pause, Qt::LeftButton);
             before = drawn.empty() ? std::nullopt : drawn.back();
-            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            clickBox(view3d);
             waited.start();
             ++step;
             break;
@@ -343,7 +357,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             if (frame->text().toInt() < pausedAt + 5) return;
             QTest::mouseClick(pause, Qt::LeftButton);
             onMap = drawn.size();
-            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            clickBox(view3d);
             mapGotTheFrame =
                 map.isVisible() && drawn.size() == onMap + 1 && drawn.back() && before &&
                 (drawn.back()->cameraX != before->cameraX || drawn.back()->cameraRow != before->cameraRow);
@@ -352,8 +366,6 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             break;
         }
     });
-    steps.start(10);
-    f.r.previewAnimation();
     EXPECT_EQ(step, 4);
     EXPECT_TRUE(before.has_value());
     EXPECT_TRUE(drewTerrain);
@@ -376,12 +388,10 @@ TEST(GL, TheThreeDViewsCaptionShowsTheFrameRateWhilePlaying) {
     const QRegularExpression withRate("^3-D View - [0-9]+\\.[0-9] fps$");
     int step = 0, startedAt = 0;
     QString playing, paused;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, [&] {
-        if (!f.form.isVisible()) return;
+    previewWithSteps(f, [&] {
         switch (step) {
         case 0: // into the 3-D view, nothing playing yet
-            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            clickBox(view3d);
             if (!f.w.isVisible()) return;
             EXPECT_EQ(f.w.windowTitle(), "3-D View");
             QTest::mouseClick(play, Qt::LeftButton);
@@ -399,8 +409,6 @@ TEST(GL, TheThreeDViewsCaptionShowsTheFrameRateWhilePlaying) {
             break;
         }
     });
-    steps.start(10);
-    f.r.previewAnimation();
     EXPECT_EQ(step, 2);
     EXPECT_TRUE(withRate.match(playing).hasMatch()) << playing.toStdString();
     EXPECT_EQ(paused.toStdString(), "3-D View");
@@ -431,19 +439,15 @@ TEST(GL, TheThreeDViewOpensInsideTheFreeArea) {
         auto* view3d = f.form.findChild<QCheckBox*>("Check1");
         ASSERT_NE(view3d, nullptr);
         QRect view, orientation;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, [&] {
-            if (!f.form.isVisible()) return;
+        previewWithSteps(f, [&] {
             if (!f.w.isVisible()) {
-                QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+                clickBox(view3d);
                 return;
             }
             view = f.w.frameGeometry();
             orientation = f.form.frameGeometry();
             f.r.PlayState = -2;
         });
-        steps.start(10);
-        f.r.previewAnimation();
         ASSERT_FALSE(view.isEmpty());
         EXPECT_TRUE(c.area.contains(view))
             << view.x() << "," << view.y() << " " << view.width() << "x" << view.height();
