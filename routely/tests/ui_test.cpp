@@ -754,6 +754,10 @@ TEST_F(RoutelyWindow, WindowsOpenInsideTheFreeAreaOfTheScreen) {
 
         suitetest::writeBytes(w.dir.file("tall.ter"), fixtures::terrainFile(351, 601, 64, 0, nullptr));
         ASSERT_TRUE(w.form.ReadTerrain(w.dir.file("tall.ter")));
+        QApplication::processEvents();
+        // A map cut in height keeps the picture's whole width beside its scroll bar.
+        QWidget* picture = w.form.mapForm()->imagebox();
+        EXPECT_GE(picture->parentWidget()->width(), picture->width());
         w.form.action("mnu2x")->trigger();
         w.form.action("mnuHeightGraph")->trigger();
         QApplication::processEvents();

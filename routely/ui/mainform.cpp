@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -858,7 +859,12 @@ void MainForm::placeWindows() {
     req.mapLeast = map_->minimumSizeHint().grownBy(mapFrame);
     req.graph = heightform::resetSize().grownBy(graphFrame);
     req.graphLeast = graph_->minimumSize().grownBy(graphFrame);
-    const WindowLayout l = arrangeWindows(req);
+    WindowLayout l = arrangeWindows(req);
+    if (l.map.height() < req.mapWanted.height()) {
+        // A map cut in height scrolls: its scroll bar goes beside the picture.
+        req.mapWanted.rwidth() += map_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, map_.get());
+        l = arrangeWindows(req);
+    }
     move(l.main.topLeft());
     map_->resize(l.map.size().shrunkBy(mapFrame));
     map_->move(l.map.topLeft());
