@@ -1,11 +1,14 @@
 // What a frame of the 3-D view looks at, and the camera of the 2-D preview.
 #include "common/bmp.h"
 #include "fixtures.h"
+#include "routely/framerate.h"
 #include "routely/model3d.h"
 #include "routely/preview2d.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 using namespace routely;
 
@@ -105,4 +108,45 @@ TEST(FrameView, TheViewVolumeDropsOnlyTrianglesWhollyOutside) {
     EXPECT_FALSE(outsideFrustum(f, tri({20, 30, 5}, {20, 60, 5}, {21, 60, 5})));   // across the view
     EXPECT_TRUE(outsideFrustum(f, tri({20, 44, 50}, {21, 44, 50}, {20, 45, 50}))); // far above
     EXPECT_FALSE(outsideFrustum(f, tri({5, 44, 5}, {40, 44, 5}, {5, 45, 5})));     // from behind to ahead
+}
+
+// The rate over every ten frames is ten over the time they took, however
+// the time falls between them; a stop starts a new count.
+TEST(FrameRateMeter, TellsTheRateOfEveryTenFrames) {
+    struct Case {
+        std::vector<double> steps; // seconds between frames
+        double fps;
+    };
+    const Case cases[] = {
+        {std::vector<double>(10, 0.02), 50},
+        {std::vector<double>(10, 0.1), 10},
+        {{0.01, 0.01, 0.01, 0.01, 0.01, 0.03, 0.03, 0.03, 0.03, 0.03}, 50},
+        {std::vector<double>(10, 0.0), 0}, // a clock that did not move
+    };
+    for (const Case& c : cases) {
+        FrameRate rate;
+        double t = 1000;
+        EXPECT_FALSE(rate.frameAt(t)); // the first frame only starts the count
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i + 1 < c.steps.size(); ++i)
+                EXPECT_FALSE(rate.frameAt(t += c.steps[i]));
+            const std::optional<double> fps = rate.frameAt(t += c.steps.back());
+            ASSERT_TRUE(fps.has_value());
+            EXPECT_NEAR(*fps, c.fps, 1e-6);
+        }
+    }
+    // The time of a pause counts for nothing.
+    FrameRate rate;
+    rate.frameAt(0);
+    for (int i = 1; i <= 5; ++i)
+        rate.frameAt(i * 0.1);
+    rate.reset();
+    EXPECT_FALSE(rate.frameAt(100));
+    std::optional<double> fps;
+    for (int i = 1; i <= 10; ++i)
+        fps = rate.frameAt(100 + i * 0.04);
+    ASSERT_TRUE(fps.has_value());
+    EXPECT_NEAR(*fps, 25, 1e-6);
+    EXPECT_EQ(captionWithRate("3-D View", 45.46), "3-D View - 45.5 fps");
+    EXPECT_EQ(captionWithRate("3-D View", 7), "3-D View - 7.0 fps");
 }

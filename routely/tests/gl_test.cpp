@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 using namespace routely;
@@ -218,6 +220,21 @@ struct MovieRun : Flight {
     }
 };
 
+// Runs a preview of the flight and calls `step` every few milliseconds
+// while the orientation window shows, as a user acting on the windows would.
+void previewWithSteps(MovieRun& f, const std::function<void()>& step) {
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (f.form.isVisible()) step();
+    });
+    steps.start(10);
+    f.r.previewAnimation();
+}
+
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
 TEST(GL, MovieWritesFramesThatAnotherReaderOpens) {
     if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
     MovieRun f(320, 240);
@@ -315,9 +332,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
     std::optional<CameraOverlay> before;
     bool drewTerrain = false, mapGotTheFrame = false;
     QElapsedTimer waited;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, [&] {
-        if (!f.form.isVisible()) return;
+    previewWithSteps(f, [&] {
         switch (step) {
         case 0: // play a few frames on the map, then pause
             QTest::mouseClick(play, Qt::LeftButton);
@@ -327,7 +342,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             if (frame->text().toInt() < 4) return;
             QTest::mouseClick(pause, Qt::LeftButton);
             before = drawn.empty() ? std::nullopt : drawn.back();
-            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            clickBox(view3d);
             waited.start();
             ++step;
             break;
@@ -342,7 +357,7 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             if (frame->text().toInt() < pausedAt + 5) return;
             QTest::mouseClick(pause, Qt::LeftButton);
             onMap = drawn.size();
-            QTest::mouseClick(view3d, Qt::LeftButton, Qt::NoModifier, QPoint(6, view3d->height() / 2));
+            clickBox(view3d);
             mapGotTheFrame =
                 map.isVisible() && drawn.size() == onMap + 1 && drawn.back() && before &&
                 (drawn.back()->cameraX != before->cameraX || drawn.back()->cameraRow != before->cameraRow);
@@ -351,10 +366,93 @@ TEST(GL, SwitchingViewsWhilePausedShowsThePausedFrame) {
             break;
         }
     });
-    steps.start(10);
-    f.r.previewAnimation();
     EXPECT_EQ(step, 4);
     EXPECT_TRUE(before.has_value());
     EXPECT_TRUE(drewTerrain);
     EXPECT_TRUE(mapGotTheFrame);
+}
+
+// While the flight plays in the 3-D view its caption carries the frame
+// rate; paused, and after the run, the caption is the plain one again.
+TEST(GL, TheThreeDViewsCaptionShowsTheFrameRateWhilePlaying) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    MovieRun f(160, 120);
+    for (int i = 1; i <= f.r.camCount; ++i)
+        f.r.cam[i].speed = 20; // frames enough for several counts
+    f.r.UpdateCurves();
+    auto* view3d = f.form.findChild<QCheckBox*>("Check1");
+    auto* play = f.form.findChild<QPushButton*>("Command3");
+    auto* pause = f.form.findChild<QPushButton*>("Command2");
+    auto* frame = f.form.findChild<QLabel*>("framelabel");
+    ASSERT_TRUE(view3d && play && pause && frame);
+    const QRegularExpression withRate("^3-D View - [0-9]+\\.[0-9] fps$");
+    int step = 0, startedAt = 0;
+    QString playing, paused;
+    previewWithSteps(f, [&] {
+        switch (step) {
+        case 0: // into the 3-D view, nothing playing yet
+            clickBox(view3d);
+            if (!f.w.isVisible()) return;
+            EXPECT_EQ(f.w.windowTitle(), "3-D View");
+            QTest::mouseClick(play, Qt::LeftButton);
+            startedAt = frame->text().toInt();
+            ++step;
+            break;
+        case 1: // play until the caption has a rate (or far more frames than it takes)
+            if (!withRate.match(f.w.windowTitle()).hasMatch() && frame->text().toInt() < startedAt + 60)
+                return;
+            playing = f.w.windowTitle();
+            QTest::mouseClick(pause, Qt::LeftButton);
+            paused = f.w.windowTitle();
+            f.r.PlayState = -2;
+            ++step;
+            break;
+        }
+    });
+    EXPECT_EQ(step, 2);
+    EXPECT_TRUE(withRate.match(playing).hasMatch()) << playing.toStdString();
+    EXPECT_EQ(paused.toStdString(), "3-D View");
+    EXPECT_EQ(f.w.windowTitle().toStdString(), "3-D View");
+}
+
+// The 3-D view opens left of the orientation window inside the screen's
+// free area, clear of the orientation window where the area has room.
+TEST(GL, TheThreeDViewOpensInsideTheFreeArea) {
+    if (!haveGL()) GTEST_SKIP() << "no OpenGL display";
+    struct Case {
+        QRect area;
+        QPoint mainAt;
+        bool room; // for the view beside the orientation window
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1366, 768), {683, 80}, true},
+        {QRect(0, 0, 1920, 1080), {960, 240}, true},
+        {QRect(0, 24, 1366, 744), {200, 24}, true},   // no room on the left: on the right
+        {QRect(48, 0, 1318, 768), {300, 300}, false}, // a panel on the left, a low window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.x()) + "," + std::to_string(c.area.y()) + " " +
+                     std::to_string(c.area.width()) + "x" + std::to_string(c.area.height()));
+        MovieRun f(640, 480);
+        f.main.move(c.mainAt);
+        f.form.screenArea = [c] { return c.area; };
+        auto* view3d = f.form.findChild<QCheckBox*>("Check1");
+        ASSERT_NE(view3d, nullptr);
+        QRect view, orientation;
+        previewWithSteps(f, [&] {
+            if (!f.w.isVisible()) {
+                clickBox(view3d);
+                return;
+            }
+            view = f.w.frameGeometry();
+            orientation = f.form.frameGeometry();
+            f.r.PlayState = -2;
+        });
+        ASSERT_FALSE(view.isEmpty());
+        EXPECT_TRUE(c.area.contains(view))
+            << view.x() << "," << view.y() << " " << view.width() << "x" << view.height();
+        EXPECT_TRUE(c.area.contains(orientation)) << orientation.x() << "," << orientation.y();
+        EXPECT_GE(f.w.view()->width(), 640);
+        if (c.room) EXPECT_FALSE(view.intersects(orientation));
+    }
 }

@@ -7,6 +7,7 @@
 #include "liteform.h"
 #include "mainform.h"
 #include "mapform.h"
+#include "placement.h"
 #include "povrenderform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
@@ -657,6 +658,121 @@ TEST_F(RoutelyWindow, WindowsStandSideBySideOnEveryScreen) {
                 EXPECT_GE(map->imagebox()->parentWidget()->height(), map->imagebox()->height());
             }
         }
+    }
+}
+
+// The main window, the map and the height graph with frames as a window
+// manager draws them: a title bar, and a grip under the windows that can be
+// resized. Every frame stays inside the free area, none covers another, and
+// none is smaller than its layout needs.
+TEST(WindowPlacement, MainMapAndGraphStayInsideTheFreeAreaSideBySide) {
+    const QMargins fixed(1, 20, 1, 1), sizable(1, 20, 1, 5);
+    struct Case {
+        QRect screen;
+        QSize picture; // the map's client size showing its whole picture
+        bool whole;    // the screen has room for all of it
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1366, 768), {300, 300}, true},
+        {QRect(0, 0, 1366, 768), {700, 1300}, false}, // a doubled map, taller than the screen
+        {QRect(0, 0, 1920, 1080), {530, 530}, true},
+        {QRect(0, 0, 1920, 1080), {720, 1220}, false},
+        {QRect(0, 0, 1920, 1080), {40, 40}, false},   // smaller than its layout
+        {QRect(0, 24, 1366, 744), {520, 520}, false}, // a panel along the top
+        {QRect(0, 24, 1920, 1056), {720, 1220}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "+" +
+                     std::to_string(c.screen.top()) + ", map " + std::to_string(c.picture.width()) + "x" +
+                     std::to_string(c.picture.height()));
+        LayoutRequest r;
+        r.available = c.screen;
+        r.main = QRect(c.screen.topLeft() + QPoint(100, 100), QSize(607, 605).grownBy(fixed));
+        r.mapWanted = c.picture.grownBy(sizable);
+        r.mapLeast = QSize(120, 100).grownBy(sizable);
+        r.graph = QSize(278, 166).grownBy(sizable);
+        r.graphLeast = QSize(200, 100).grownBy(sizable);
+        const WindowLayout l = arrangeWindows(r);
+        for (const QRect& f : {l.main, l.map, l.graph})
+            EXPECT_TRUE(c.screen.contains(f))
+                << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+        EXPECT_FALSE(l.main.intersects(l.map));
+        EXPECT_FALSE(l.main.intersects(l.graph));
+        EXPECT_FALSE(l.map.intersects(l.graph));
+        EXPECT_EQ(l.main.size(), r.main.size());
+        EXPECT_EQ(l.graph.size(), r.graph);
+        EXPECT_GE(l.map.width(), r.mapLeast.width());
+        EXPECT_GE(l.map.height(), r.mapLeast.height());
+        // The map meets the main window on its left, the tops level, and
+        // the main window's left edge in the middle of the screen.
+        EXPECT_EQ(l.map.right() + 1, l.main.left());
+        EXPECT_EQ(l.map.top(), l.main.top());
+        EXPECT_EQ(l.main.left(), c.screen.left() + c.screen.width() / 2);
+        if (c.whole) EXPECT_EQ(l.map.size(), r.mapWanted);
+    }
+}
+
+TEST(WindowPlacement, AWindowIsMovedIntoTheFreeAreaAndCutNoSmallerThanItNeeds) {
+    const QRect area(0, 24, 1366, 744);
+    struct Case {
+        QRect frame;
+        QSize least;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 400, 300), {}, QRect(100, 100, 400, 300)},     // inside: stays
+        {QRect(1200, 600, 400, 300), {}, QRect(966, 468, 400, 300)},    // over the right and bottom edges
+        {QRect(-50, 0, 400, 300), {}, QRect(0, 24, 400, 300)},          // under the panel, off the left
+        {QRect(10, 30, 400, 900), {}, QRect(10, 24, 400, 744)},         // taller than the area: cut
+        {QRect(10, 30, 400, 900), {400, 800}, QRect(10, 24, 400, 800)}, // but not below its least
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keepInside(area, c.frame, c.least), c.placed) << c.frame.x() << "," << c.frame.y();
+    EXPECT_EQ(centredIn(area, QSize(600, 700)), QRect(383, 46, 600, 700));
+    EXPECT_EQ(centredIn(area, QSize(600, 800)).topLeft(), QPoint(383, 24));
+    // Beside an anchor: on its left; on its right when the left has no room.
+    EXPECT_EQ(besideLeft(area, QRect(683, 100, 300, 400), QSize(300, 250)), QRect(383, 100, 300, 250));
+    EXPECT_EQ(besideLeft(area, QRect(100, 100, 300, 400), QSize(300, 250)), QRect(400, 100, 300, 250));
+    EXPECT_EQ(besideLeft(area, QRect(100, 600, 300, 100), QSize(300, 250)), QRect(400, 518, 300, 250));
+}
+
+// The windows open inside the screen's free area: the main window in its
+// middle at start, and a doubled map of a tall terrain ending at the bottom
+// of the area, with the height graph beside it.
+TEST_F(RoutelyWindow, WindowsOpenInsideTheFreeAreaOfTheScreen) {
+    for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1920, 1080), QRect(0, 24, 1366, 744)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "+" +
+                     std::to_string(screen.top()));
+        Window w(0, 0, nullptr, false);
+        w.form.screenAreaOverride = [screen] { return screen; };
+        w.form.show();
+        QApplication::processEvents();
+        const QRect start = w.form.frameGeometry();
+        EXPECT_TRUE(screen.contains(start)) << start.x() << "," << start.y();
+        EXPECT_NEAR(start.center().x(), screen.center().x(), 20);
+        EXPECT_NEAR(start.center().y(), screen.center().y(), 30);
+
+        suitetest::writeBytes(w.dir.file("tall.ter"), fixtures::terrainFile(351, 601, 64, 0, nullptr));
+        ASSERT_TRUE(w.form.ReadTerrain(w.dir.file("tall.ter")));
+        QApplication::processEvents();
+        // A map cut in height keeps the picture's whole width beside its scroll bar.
+        QWidget* picture = w.form.mapForm()->imagebox();
+        EXPECT_GE(picture->parentWidget()->width(), picture->width());
+        w.form.action("mnu2x")->trigger();
+        w.form.action("mnuHeightGraph")->trigger();
+        QApplication::processEvents();
+        MapForm* map = w.form.mapForm();
+        heightform* graph = w.form.heightForm();
+        ASSERT_TRUE(map->isVisible());
+        ASSERT_TRUE(graph->isVisible());
+        const QRect main = w.form.frameGeometry(), m = map->frameGeometry(), g = graph->frameGeometry();
+        for (const QRect& r : {main, m, g})
+            EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_FALSE(main.intersects(m));
+        EXPECT_FALSE(main.intersects(g));
+        EXPECT_FALSE(m.intersects(g));
+        EXPECT_GE(map->height(), map->minimumSizeHint().height());
+        EXPECT_GE(graph->width(), graph->minimumSize().width());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/animform.h"
 
 #include "ui/oglwindow.h"
+#include "ui/placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,8 +117,24 @@ void animform::setTimerRunning(bool on) {
         timer_->start(1000 / std::max<int>(r_.options.framesPerSecond, 1));
     } else {
         timer_->stop();
+        frameRateStop();
     }
     r_.timerRunning = on;
+}
+
+void animform::frameRateFrame() {
+    if (!r_.timerRunning) {
+        frameRateStop();
+        return;
+    }
+    if (!clock_.isValid()) clock_.start();
+    if (const auto fps = rate_.frameAt(static_cast<double>(clock_.nsecsElapsed()) / 1e9))
+        ogl->showFrameRate(fps);
+}
+
+void animform::frameRateStop() {
+    rate_.reset();
+    if (ogl) ogl->showFrameRate(std::nullopt);
 }
 
 void animform::play() {
@@ -146,15 +163,19 @@ void animform::sliderMoved(int value) {
     r_.PlayState = static_cast<short>(value);
 }
 
+QRect animform::area() const {
+    if (screenArea) return screenArea();
+    return availableAreaFor(mainWindow ? mainWindow : this);
+}
+
 void animform::show3D(bool on) {
     if (!ogl) return;
+    frameRateStop();
     if (on) {
         QWidget* anchor = mainWindow && mainWindow->isVisible() ? mainWindow : this;
-        const QRect frame = anchor->frameGeometry();
         ogl->adjustSize();
-        const int x = std::max(0, frame.left() - ogl->frameGeometry().width());
-        const int y = std::max(0, frame.top());
-        ogl->move(x, y);
+        const QSize frame = ogl->size().grownBy(frameMarginsOf(ogl, anchor));
+        ogl->move(besideLeft(area(), anchor->frameGeometry(), frame).topLeft());
         ogl->show();
         if (mapWindow) mapWindow->hide();
     } else {
@@ -218,7 +239,11 @@ void animform::beginPass(bool autoPlay, bool movie) {
     if (!isVisible()) {
         // A run starts on the bare map: the paths are not part of the flight.
         if (clearOverlay) clearOverlay();
-        if (mainWindow) move(mainWindow->pos());
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        if (mainWindow) {
+            const QRect at(mainWindow->pos(), size().grownBy(frameMarginsOf(this, mainWindow)));
+            move(keepInside(area(), at, at.size()).topLeft());
+        }
         show();
         if (mainWindow) mainWindow->hide();
     }
@@ -258,6 +283,7 @@ void animform::showFrame(const FrameInfo& f) {
         g.aspect = f.aspect;
         ogl->view()->setWaterLevel(r_.waterLevel);
         ogl->view()->drawFrame(g);
+        frameRateFrame();
     } else if (drawOverlay) {
         // Replaces the previous frame's camera on the map.
         const CameraOverlay o =
@@ -284,6 +310,7 @@ bool animform::saveFrame(const std::string& path) {
 
 void animform::endRun(bool movie) {
     shown_.reset();
+    frameRateStop();
     view3d_->setChecked(false);
     hide();
     if (mainWindow) mainWindow->show();

@@ -2,9 +2,11 @@
 // speed and frame labels, the pitch and bank dials, play, pause, go to
 // frame, halt, and the frame slider. It is the window side of the frame loop.
 #pragma once
+#include "routely/framerate.h"
 #include "routely/preview2d.h"
 #include "routely/routely.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +37,9 @@ class animform : public QWidget, public AnimationView {
     // Shows the bare map, without paths or camera, until the first frame.
     std::function<void()> clearOverlay;
     std::function<void()> coordinateWindows;
+    // The screen's free area the windows open in (that of the main
+    // window's screen unless set; tests set other screens).
+    std::function<QRect()> screenArea;
 
     // With OpenGL the "3-D View" box is offered.
     void setOpenGL(bool on);
@@ -63,8 +68,13 @@ class animform : public QWidget, public AnimationView {
     void goTo();
     void sliderMoved(int value);
     void show3D(bool on);
+    QRect area() const;
     void drawDials(double pitch, double bank, bool lines);
     void setTimerRunning(bool on);
+    // The 3-D view's frame rate: measured while the frames play, gone
+    // from its caption when they stop.
+    void frameRateFrame();
+    void frameRateStop();
     Routely& r_;
     QLabel *heading_, *elevation_, *speed_, *frame_;
     QLabel *pitchDial_, *bankDial_;
@@ -75,6 +85,8 @@ class animform : public QWidget, public AnimationView {
     bool settingSlider_ = false;
     // The frame on show, drawn again in the view switched to.
     std::optional<FrameInfo> shown_;
+    FrameRate rate_;
+    QElapsedTimer clock_;
 };
 
 } // namespace routely::ui

@@ -10,6 +10,7 @@
 #include "liteform.h"
 #include "mapform.h"
 #include "pathform.h"
+#include "placement.h"
 #include "povrenderform.h"
 #include "routely/mapview.h"
 #include "routely/numtext.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -157,10 +159,21 @@ MainForm::MainForm(common::Prompter& prompter, QWidget* parent)
     syncControls();
     adjustSize();
     setFixedSize(sizeHint());
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        move(a.x() + (a.width() - width()) / 2, a.y() + (a.height() - height()) / 2);
-    }
+    // A window manager frames the windows once they show; they are placed
+    // again with the frames it gives them.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(map_.get()),
+                       static_cast<QWidget*>(graph_.get())})
+        w->installEventFilter(this);
+}
+
+void MainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (placedAtStart_) return;
+    // Centred on the screen at start, its frame inside the free area.
+    placedAtStart_ = true;
+    const QMargins m = frameMarginsOf(this);
+    move(centredIn(screenArea(), size().grownBy(m)).topLeft());
+    placedFrames_[0] = m;
 }
 
 MainForm::~MainForm() {
@@ -633,6 +646,11 @@ bool MainForm::ShortcutGuard::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* e) {
+    if ((watched == this || watched == map_.get() || watched == graph_.get()) &&
+        (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+        frameLearned(static_cast<QWidget*>(watched));
+        return false;
+    }
     for (int i = 0; i < 7; ++i) {
         QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
         if (watched != box) continue;
@@ -815,68 +833,55 @@ void MainForm::toggleView(MapView v, QAction* item) {
 
 QRect MainForm::screenArea() const {
     if (screenAreaOverride) return screenAreaOverride();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);
-}
-
-// The window manager's frame around a window: its own once it has one,
-// else that of the main window (the same decorations).
-QMargins MainForm::frameOf(const QWidget* w) const {
-    const QWidget* known = w->isVisible() && w->frameGeometry() != w->geometry() ? w : this;
-    const QRect f = known->frameGeometry(), g = known->geometry();
-    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    return availableAreaFor(this);
 }
 
 void MainForm::CoordinateWindows() {
-    const QRect avail = screenArea();
-    const int half = avail.x() + avail.width() / 2;
-    const int gap = 4;
-    const QMargins mainFrame = frameOf(this);
-    const QMargins mapFrame = frameOf(map_.get());
-    const QMargins graphFrame = frameOf(graph_.get());
-    const int mainW = width() + mainFrame.left() + mainFrame.right();
-    const int mainH = height() + mainFrame.top() + mainFrame.bottom();
-    // The main window's left edge at the middle of the screen, moved left
-    // as far as it must to stay whole on it.
-    const int mainLeft = std::max(avail.x(), std::min(half, avail.right() + 1 - mainW));
-    const int top =
-        std::clamp(frameGeometry().top(), avail.y(), std::max(avail.y(), avail.bottom() + 1 - mainH));
-    move(mainLeft, top);
-    const int mainBottom = top + mainH - 1;
-
-    // The map's width: its picture, but never narrower than its caption and
-    // its "Always on Top" box need; its right edge meets the main window.
-    QSize s = map_->fittingSize();
-    s.setWidth(std::max(
-        {s.width(), map_->minimumSizeHint().width(), titleBarWidth(map_->windowTitle(), map_->font())}));
-    const int mapFrameW = mapFrame.left() + mapFrame.right(), mapFrameH = mapFrame.top() + mapFrame.bottom();
-    s.setWidth(std::min(s.width(), mainLeft - avail.x() - mapFrameW));
-
-    // The height graph's place: at the bottom of the main window's side of
-    // the map column; when the map reaches down that far, under the main
-    // window when there is room, else at the bottom of the screen with the
-    // map ending above it (a map bigger than its window scrolls).
-    const QSize graphSize = heightform::resetSize();
-    const int graphW = graphSize.width() + graphFrame.left() + graphFrame.right();
-    const int graphH = graphSize.height() + graphFrame.top() + graphFrame.bottom();
-    int mapBottomLimit = avail.bottom();
-    QPoint graphAt(std::max(avail.x(), mainLeft - graphW), mainBottom + 1 - graphH);
-    const int mapFullBottom = top + std::min(s.height() + mapFrameH, avail.bottom() + 1 - top) - 1;
-    if (mapFullBottom + gap >= graphAt.y()) {
-        if (mainBottom + gap + graphH - 1 <= avail.bottom()) {
-            graphAt = QPoint(mainLeft, mainBottom + 1 + gap);
-        } else {
-            graphAt.setY(avail.bottom() + 1 - graphH);
-            mapBottomLimit = graphAt.y() - gap - 1;
-        }
-    }
-    s.setHeight(std::max(100, std::min(s.height(), mapBottomLimit + 1 - top - mapFrameH)));
-    map_->resize(s);
-    map_->move(std::max(avail.x(), mainLeft - s.width() - mapFrameW), top);
-    graphPlace_ = graphAt;
+    placeWindows();
     graph_->reset(graphPlace_);
     // A map window closed by the user comes back here.
     if (r_.terrainLoaded && isVisible()) map_->show();
+}
+
+void MainForm::placeWindows() {
+    const QMargins mainFrame = frameMarginsOf(this);
+    const QMargins mapFrame = frameMarginsOf(map_.get(), this);
+    const QMargins graphFrame = frameMarginsOf(graph_.get(), this);
+    // The map's width: its picture, but never narrower than its caption
+    // needs while the screen has room.
+    QSize mapSize = map_->fittingSize();
+    mapSize.setWidth(std::max({mapSize.width(), map_->minimumSizeHint().width(),
+                               titleBarWidth(map_->windowTitle(), map_->font())}));
+    LayoutRequest req;
+    req.available = screenArea();
+    req.main = QRect(frameGeometry().topLeft(), size().grownBy(mainFrame));
+    req.mapWanted = mapSize.grownBy(mapFrame);
+    req.mapLeast = map_->minimumSizeHint().grownBy(mapFrame);
+    req.graph = heightform::resetSize().grownBy(graphFrame);
+    req.graphLeast = graph_->minimumSize().grownBy(graphFrame);
+    WindowLayout l = arrangeWindows(req);
+    if (l.map.height() < req.mapWanted.height()) {
+        // A map cut in height scrolls: its scroll bar goes beside the picture.
+        req.mapWanted.rwidth() += map_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, map_.get());
+        l = arrangeWindows(req);
+    }
+    move(l.main.topLeft());
+    map_->resize(l.map.size().shrunkBy(mapFrame));
+    map_->move(l.map.topLeft());
+    graphPlace_ = l.graph.topLeft();
+    placedFrames_ = {mainFrame, mapFrame, graphFrame};
+}
+
+void MainForm::frameLearned(const QWidget* w) {
+    if (!w->isVisible() || !r_.terrainLoaded) return;
+    const std::size_t i = w == this ? 0 : w == map_.get() ? 1 : 2;
+    const QMargins now = frameMarginsOf(w, this);
+    if (now == placedFrames_[i]) return;
+    placedFrames_[i] = now;
+    QTimer::singleShot(0, this, [this] {
+        placeWindows();
+        graph_->move(graphPlace_);
+    });
 }
 
 void MainForm::OverlayPaths() {

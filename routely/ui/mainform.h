@@ -139,6 +139,7 @@ class MainForm : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     void buildMenus();
@@ -155,7 +156,12 @@ class MainForm : public QMainWindow {
     void toggleView(routely::MapView v, QAction* item);
     void applyLight();
     void forwardKey(QKeyEvent* e);
-    QMargins frameOf(const QWidget* w) const;
+    // Sizes and places the main window, the map and the height graph (the
+    // graph's place is kept for its reset) with the frames as known now.
+    void placeWindows();
+    // The window manager framed one of them differently than guessed: they
+    // are placed again with the frame it has.
+    void frameLearned(const QWidget* w);
     bool isMenuShortcut(const QKeyEvent* k) const;
     // Keeps the menu shortcuts from the text boxes and lists of these windows.
     class ShortcutGuard : public QObject {
@@ -176,6 +182,9 @@ class MainForm : public QMainWindow {
     bool speedTest_ = false;
     bool wasMinimized_ = false;
     QPoint graphPlace_;
+    bool placedAtStart_ = false;
+    // The frames the windows were last placed with: main, map, graph.
+    std::array<QMargins, 3> placedFrames_{};
 
     std::unique_ptr<MapForm> map_;
     std::unique_ptr<heightform> graph_;

@@ -1,6 +1,7 @@
 #include "ui/oglwindow.h"
 
 #include "routely/dialogs.h"
+#include "routely/framerate.h"
 #include "terrain/lodgl.h"
 
 #include <QCloseEvent>
@@ -339,14 +340,22 @@ bool GLView::canHold(int width, int height) {
 
 // ---- OGLWindow
 
+namespace {
+const char* const kCaption = "3-D View";
+} // namespace
+
 OGLWindow::OGLWindow(QWidget* parent) : QWidget(parent, Qt::Window), view_(new GLView(this)) {
     setObjectName("OGLWindow");
-    setWindowTitle("3-D View");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setDrawingSize(250, viewHeight(250, 1.3333));
+}
+
+void OGLWindow::showFrameRate(std::optional<double> fps) {
+    setWindowTitle(fps ? QString::fromStdString(captionWithRate(kCaption, *fps)) : QString(kCaption));
 }
 
 void OGLWindow::closeEvent(QCloseEvent* e) {

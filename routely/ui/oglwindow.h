@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ class OGLWindow : public QWidget {
     void setDrawingSize(int width, int height);
     // Movie: writes the frame last drawn as a 24-bit bitmap.
     bool saveFrame(const std::string& path, std::string* error);
+    // The caption with the frame rate while frames are drawn one after
+    // another; without one (nothing plays) the plain caption.
+    void showFrameRate(std::optional<double> fps);
 
   signals:
     // The title bar's close button was pressed.
