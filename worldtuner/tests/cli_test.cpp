@@ -47,6 +47,7 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
     suitetest::writeText(dir.file("short.tgw"), "TERRAGENWORLD2  ");
     suitetest::writeText(dir.file("bad.txt"), "WATR.LEVL 1\nWATR.NOPE 2\n");
     suitetest::writeText(dir.file("huge.txt"), "WATR.LEVL 1e40\n");
+    suitetest::writeText(dir.file("long.txt"), "WATR.LEVL 1\nWATR.DIFC 99999999999999999999\n");
     struct Case {
         std::vector<std::string> args;
         const char* text;
@@ -58,6 +59,9 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
         {{dir.file("in.tgw"), dir.file("nofile.txt"), dir.file("out.tgw")}, "nofile.txt"},
         {{dir.file("in.tgw"), dir.file("huge.txt"), dir.file("out.tgw")},
          "huge.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL)"},
+        {{dir.file("in.tgw"), dir.file("long.txt"), dir.file("out.tgw")},
+         "long.txt, line 2: '99999999999999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
         {{dir.file("in.tgw"), "", dir.file("no/such/dir/out.tgw")}, "out.tgw"},
     };
     for (const auto& c : cases) {

@@ -50,10 +50,22 @@ TEST(BatchScript, ErrorsNameTheLine) {
         {"WATR.LEVL 1\nWATR.NOPE 2\n", "s.txt, line 2: Tag NOPE not found."},
         {"WATR.LEVL abc\n", "s.txt, line 1: 'abc' is not a valid floating point value"},
         {"WATR.DIFC 1.5\n", "s.txt, line 1: '1.5' is not a valid integer value"},
-        // Numbers beyond 32 bits are no integers, whatever the leaf keeps of them.
-        {"WATR.DIFC 99999999999\n", "s.txt, line 1: '99999999999' is not a valid integer value"},
-        {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is not a valid integer value"},
-        {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is not a valid integer value"},
+        // Whole numbers beyond what the element holds are out of its range,
+        // however many digits they have.
+        {"WATR.DIFC 99999999999\n",
+         "s.txt, line 1: '99999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
+        {"WATR.DIFC 99999999999999999999\n",
+         "s.txt, line 1: '99999999999999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
+        {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is out of range for Image Width (WLDG.IMWI): "
+                                   "it takes a whole number from -2147483648 to 2147483647."},
+        {"WLDG.IMWI -99999999999999999999\n",
+         "'-99999999999999999999' is out of range for Image Width (WLDG.IMWI): "
+         "it takes a whole number from -2147483648 to 2147483647."},
+        {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is out of range for Image Width (WLDG.IMWI)"},
+        {"WLDG.IMWI 12x\n", "s.txt, line 1: '12x' is not a valid integer value"},
+        {"WLDG.IMWI -\n", "s.txt, line 1: '-' is not a valid integer value"},
         {"WATR.LEVL 1 2\n", "s.txt, line 1: Tag WATR.LEVL has no element 1."},
         // Values the tag cannot hold are refused, not cut or made infinite.
         {"WATR.LEVL 1e40\n", "s.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL): it takes a "
