@@ -37,6 +37,13 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), -1);
     ApplyScriptLine(f.Root.get(), "WLDG.IMWI $FFFFFFFF");
     EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), -1);
+    // Tiny values that a single-precision element keeps at full precision, and 0 in any form.
+    ApplyScriptLine(f.Root.get(), "ATLI.CLDL.OFFS 1e-30 -1.18e-38");
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 0), 1e-30f);
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), -1.18e-38f);
+    ApplyScriptLine(f.Root.get(), "ATLI.CLDL.OFFS 0e-50 -0.0");
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 0), 0.0f);
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), 0.0f);
     // A text takes the rest of the line as it stands, leading blanks too.
     ApplyScriptLine(f.Root.get(), "SRFL.NAME  Rock");
     EXPECT_EQ(f.Root->GetText("SRFL.NAME"), " Rock ");
@@ -72,6 +79,13 @@ TEST(BatchScript, ErrorsNameTheLine) {
                              "floating point value from -3.4e38 to 3.4e38."},
         {"WATR.DIFC 1 2 70000\n", "s.txt, line 1: '70000' is out of range for Diffuse Colour (WATR.DIFC): it "
                                   "takes a whole number from -32768 to 32767."},
+        // Values too close to 0 for a single-precision element would be
+        // stored as 0, or with fewer digits than they were written with.
+        {"WATR.LEVL 1e-50\n", "s.txt, line 1: '1e-50' is out of range for Water Level (WATR.LEVL): it is too "
+                              "close to 0 to be kept; it takes 0 or a floating point value from 1.2e-38 to "
+                              "3.4e38, positive or negative."},
+        {"ATLI.CLDL.OFFS 1 -1e-40\n", "'-1e-40' is out of range for"},
+        {"ATLI.CLDL.OFFS 1.1e-38\n", "'1.1e-38' is out of range for"},
         {"WATR.DIFC -32769\n", "'-32769' is out of range"},
         {"WATR.DIFC $10000\n", "'$10000' is out of range"},
         {"WATR 1\n", "Expected to find leaf, not branch.  Tag found: WATR."},

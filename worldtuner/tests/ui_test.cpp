@@ -1049,6 +1049,8 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
     } cases[] = {
         {"WATR.LEVL", 0, "1e40", "-3.4e38 to 3.4e38"},
         {"WATR.LEVL", 0, "-1e39", "-3.4e38 to 3.4e38"},
+        {"WATR.LEVL", 0, "1e-50", "0 or a floating point value from 1.2e-38 to 3.4e38"},
+        {"WATR.LEVL", 0, "-3e-39", "0 or a floating point value from 1.2e-38 to 3.4e38"},
         {"WATR.DIFC", 1, "70000", "-32768 to 32767"},
         {"WATR.DIFC", 2, "-32768.6", "-32768 to 32767"},
     };
@@ -1064,9 +1066,13 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
         EXPECT_EQ(savedImage(f), before);
         EXPECT_FALSE(tune->IsModified(f));
     }
-    // The ends of the range are taken.
+    // The ends of the range are taken, and 0 written small.
     setValue(*this, "WATR.DIFC", "32767", 1);
     EXPECT_EQ(f->Root->GetInt("WATR.DIFC", 1), 32767);
+    setValue(*this, "WATR.LEVL", "1.2e-38");
+    EXPECT_EQ(f->Root->GetSingle("WATR.LEVL", 0), 1.2e-38f);
+    setValue(*this, "WATR.LEVL", "0e-50");
+    EXPECT_EQ(f->Root->GetSingle("WATR.LEVL", 0), 0.0f);
 }
 
 TEST_F(Window, EveryMenuHasUniqueAccessLetters) {
