@@ -1355,6 +1355,53 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
     EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
 }
 
+// The status bar tells of the files in the list: once they are gone, the
+// water level and the tags they showed go with them.
+TEST_F(Window, TheStatusBarForgetsTheFilesThatLeaveTheList) {
+    std::filesystem::create_directories(dir.file("next"));
+    World next;
+    next.levl = -3;
+    write("next/n.tgw", worldFile(next));
+    write("next/n.srf", surfaceFile(Layer{}));
+    for (const char* command : {"Load Directory", "Close All"}) {
+        SCOPED_TRACE(command);
+        World w;
+        w.levl = 12.5;
+        open({write("w.tgw", worldFile(w))}); // selects the world
+        EXPECT_EQ(tune->panelText(1).toStdString(), "Water: 12.50");
+        QTreeWidgetItem* tag = selectTag("WATR.LEVL");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_FALSE(tune->panelText(7).isEmpty());
+        tune->PageControl1->setCurrentWidget(tune->EditSheet);
+        tune->TagView1->scrollToItem(tag);
+        const QRect rect = tune->TagView1->visualItemRect(tag);
+        QTest::mouseMove(tune->TagView1->viewport(), rect.bottomRight() + QPoint(0, rect.height() * 3));
+        QTest::mouseMove(tune->TagView1->viewport(), rect.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tune->panelText(5).endsWith("LEVL"); }))
+            << tune->panelText(5).toStdString();
+
+        if (std::string(command) == "Load Directory") {
+            prompter.folders.push_back(dir.file("next"));
+            tune->LoadDirectoryAction->trigger();
+            ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 2);
+        } else {
+            tune->CloseAllAction->trigger();
+            ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        }
+        EXPECT_EQ(tune->TerraFiles1->currentItem(), nullptr);
+        for (int panel : {1, 5, 6, 7})
+            EXPECT_EQ(tune->panelText(panel).toStdString(), "") << "panel " << panel;
+        if (tune->TerraFiles1->topLevelItemCount()) {
+            // A world chosen from the new list shows its own level.
+            for (int i = 0; i < 2; ++i)
+                if (tune->TerraFiles1->topLevelItem(i)->text(0) == "n.tgw")
+                    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(i));
+            EXPECT_EQ(tune->panelText(1).toStdString(), "Water: -3.00");
+            tune->CloseAllAction->trigger();
+        }
+    }
+}
+
 TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {
     // A terrain rising east, a little more in the south: every flip shows.
     std::vector<int> e(9 * 9);

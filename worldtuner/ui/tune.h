@@ -349,6 +349,9 @@ class TTune : public QMainWindow {
     bool execDialog(QDialog& d);
     void fillAtmosphereGroup(worldtuner::tTagTree* atli);
     void setFileCommandsEnabled(bool on);
+    // Closes every file of the file list after asking for their unsaved
+    // changes; false when the user keeps them.
+    bool closeAllFiles();
     void refreshSelectedFile(worldtuner::tTagTree* select = nullptr);
     // The tag view shows a branch of the selected file; showing the same
     // place of the same file again (after a save, an edit, an undo, a new
