@@ -294,8 +294,9 @@ class TTune : public QMainWindow {
     void ShowTerrainPage();
     // Shows the log of the frame queue on the "Animation" page.
     void ShowAnimLog();
-    // The page "Rendering" shows the overrides of its chosen kind of render.
-    void ShowOverrideValues();
+    // The pages show the options kept in the settings file: "Rendering" the
+    // overrides of its chosen kind of render, "Animation" the render farm.
+    void ShowStoredOptions();
 
     // Help > "Worldtuner Help" (F1): the help pages in a web browser.
     void HelpClick();
