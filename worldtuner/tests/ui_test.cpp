@@ -1356,7 +1356,7 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
 }
 
 // The status bar tells of the files in the list: once they are gone, the
-// water level and the tags they showed go with them.
+// water level they set and the tags they showed go with them.
 TEST_F(Window, TheStatusBarForgetsTheFilesThatLeaveTheList) {
     std::filesystem::create_directories(dir.file("next"));
     World next;
@@ -1389,7 +1389,11 @@ TEST_F(Window, TheStatusBarForgetsTheFilesThatLeaveTheList) {
             ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
         }
         EXPECT_EQ(tune->TerraFiles1->currentItem(), nullptr);
-        for (int panel : {1, 5, 6, 7})
+        // The level of the start, for the status bar, the slider and the previews alike.
+        EXPECT_EQ(tune->panelText(1).toStdString(), "Water: 0.00");
+        EXPECT_EQ(tune->WaterSlider->value(), 0);
+        EXPECT_EQ(tune->WaterLevel, 0.0);
+        for (int panel : {5, 6, 7})
             EXPECT_EQ(tune->panelText(panel).toStdString(), "") << "panel " << panel;
         if (tune->TerraFiles1->topLevelItemCount()) {
             // A world chosen from the new list shows its own level.

@@ -243,10 +243,11 @@ bool TTune::closeAllFiles() {
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
-    // The water level shown came from a world that is closed now. The slider
-    // keeps its place for the previews; the panel shows a level again once a
-    // world is chosen or the slider moves, as after the start.
-    StatusPanels[1]->clear();
+    // The water level came from a world that is closed now: the previews
+    // and the status bar go back to the level of the start until a world is
+    // chosen or the slider moves.
+    WaterSlider->setValue(WaterSliderPosition(0, WaterSlider->minimum(), WaterSlider->maximum()));
+    SetWaterLevel(0);
     return true;
 }
 
