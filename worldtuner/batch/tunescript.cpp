@@ -16,31 +16,40 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// A 32-bit integer: decimal, or hexadecimal after "$" or "0x" (up to eight
-// digits, read as the bit pattern). Anything else is no integer.
-std::optional<std::int32_t> parseInteger(const std::string& word) {
+// A whole number: decimal, or hexadecimal after "$" or "0x" (read as the bit
+// pattern of a 32-bit element). The value is exact within 32 bits; one beyond
+// them keeps its size and sign, so that it is refused as out of range rather
+// than as no number. Anything else is no integer.
+std::optional<double> parseInteger(const std::string& word) {
     std::string_view w = word;
     bool neg = !w.empty() && w.front() == '-';
     if (neg || (!w.empty() && w.front() == '+')) w.remove_prefix(1);
     int prefix = w.rfind('$', 0) == 0 ? 1 : (w.rfind("0x", 0) == 0 || w.rfind("0X", 0) == 0) ? 2 : 0;
     if (!prefix) {
-        auto v = common::parseStrictInt(word);
-        if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
-        return static_cast<std::int32_t>(*v);
+        if (w.empty() || w.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        if (auto v = common::parseStrictInt(word)) return static_cast<double>(*v);
+        return common::parseStrict(word); // more digits than 64 bits hold
     }
     w.remove_prefix(static_cast<std::size_t>(prefix));
-    if (w.empty() || w.size() > 8) return std::nullopt;
-    std::uint32_t v = 0;
+    if (w.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    bool beyond = false;
     for (char c : w) {
         int d = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
         if (d < 0) return std::nullopt;
-        v = v * 16 + static_cast<std::uint32_t>(d);
+        v = v * 16 + static_cast<std::uint64_t>(d);
+        if (v > UINT32_MAX) {
+            beyond = true;
+            v = UINT32_MAX + std::uint64_t{1}; // stays beyond whatever follows
+        }
     }
-    if (neg) v = 0u - v;
-    return static_cast<std::int32_t>(v);
+    if (beyond) return neg ? -static_cast<double>(v) : static_cast<double>(v);
+    auto bits = static_cast<std::uint32_t>(v);
+    if (neg) bits = 0u - bits;
+    return static_cast<double>(static_cast<std::int32_t>(bits));
 }
 
 } // namespace
@@ -82,7 +91,7 @@ void ApplyScriptLine(tTagTree* root, std::string_view rawLine) {
                 n->SetInt(i, static_cast<std::int16_t>(static_cast<std::uint16_t>(*v)));
             else {
                 CheckElementValue(n, *v, word);
-                n->SetInt(i, *v);
+                n->SetInt(i, static_cast<std::int32_t>(*v));
             }
         } else {
             throw Error("Tag " + std::string(path) + " holds no value that a script can set.");

@@ -1,5 +1,8 @@
 #include "render/options.h"
 #include "common/fileio.h"
+#include "common/jobs.h"
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace worldtuner {
@@ -8,6 +11,22 @@ namespace {
 constexpr const char* kOptions = "Options";
 constexpr const char* kAtmos = "Atmospheric Render Settings";
 constexpr const char* kWater = "Water Render Settings";
+constexpr const char* kFarm = "Render Farm";
+// The words of FarmChoice::Kind in the file, in its order.
+constexpr std::array<const char*, 4> kFarmKinds = {"OneRenderer", "TwoRenderers", "ThisComputer", "Slurm"};
+
+bool sameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A count from the file, or `def` when it is missing or outside first..last.
+int countIn(const common::IniFile& ini, const char* key, int first, int last, int def) {
+    const std::int64_t v = ini.readInt(kFarm, key, def);
+    return v >= first && v <= last ? static_cast<int>(v) : def;
+}
 // Key stems as read; the cloudscape keys are written with a capital S.
 constexpr std::array<const char*, 3> kReadKind = {"Image", "Terrain", "Cloudscape"};
 constexpr std::array<const char*, 3> kWriteKind = {"Image", "Terrain", "CloudScape"};
@@ -28,6 +47,16 @@ void WtOptions::Load(const common::IniFile& ini) {
         o.NoWater = ini.readBool(kWater, kind + "NoWateron", false);
         o.SimpleWater = ini.readBool(kWater, kind + "SimpleWateron", false);
     }
+    // What a file without these keys, or with values the controls cannot
+    // show, holds: the defaults.
+    Farm = FarmChoice{};
+    const std::string on = ini.readString(kFarm, "RenderFramesOn", kFarmKinds[0]);
+    for (std::size_t k = 0; k < kFarmKinds.size(); ++k)
+        if (sameWord(on, kFarmKinds[k])) Farm.On = static_cast<FarmChoice::Kind>(k);
+    Farm.ComputerAtOnce = countIn(ini, "ThisComputerAtOnce", 1, FarmChoice::kMaxComputerAtOnce, 0);
+    Farm.Partition = ini.readString(kFarm, "SlurmPartition", "");
+    if (!FarmChoice::ValidPartition(Farm.Partition)) Farm.Partition.clear();
+    Farm.SlurmAtOnce = countIn(ini, "SlurmAtOnce", 0, FarmChoice::kMaxSlurmAtOnce, 0);
 }
 
 void WtOptions::Save(common::IniFile& ini) const {
@@ -45,6 +74,14 @@ void WtOptions::Save(common::IniFile& ini) const {
         ini.writeBool(kWater, kind + "NoWateron", o.NoWater);
         ini.writeBool(kWater, kind + "SimpleWateron", o.SimpleWater);
     }
+    ini.writeString(kFarm, "RenderFramesOn", kFarmKinds[static_cast<std::size_t>(Farm.On)]);
+    ini.writeInt(kFarm, "ThisComputerAtOnce", Farm.ComputerAtOnce);
+    ini.writeString(kFarm, "SlurmPartition", Farm.Partition);
+    ini.writeInt(kFarm, "SlurmAtOnce", Farm.SlurmAtOnce);
+}
+
+bool FarmChoice::ValidPartition(const std::string& name) {
+    return name.empty() || (name.size() <= kMaxPartition && common::jobs::parseFarm("slurm:" + name));
 }
 
 std::string WtOptions::DefaultPath() {

@@ -17,6 +17,25 @@ struct RenderOverride {
     bool SimpleWater = false;
 };
 
+// What renders the frame queue's frames: one or two renderers on this
+// computer, several at once on it, or the tasks of a Slurm partition.
+struct FarmChoice {
+    enum Kind { OneRenderer, TwoRenderers, ThisComputer, Slurm };
+    static constexpr int kMaxComputerAtOnce = 1024;
+    static constexpr int kMaxSlurmAtOnce = 100000;
+    static constexpr std::size_t kMaxPartition = 64;
+
+    Kind On = OneRenderer;
+    int ComputerAtOnce = 0; // 1 to kMaxComputerAtOnce; 0: one per processor
+    std::string Partition;  // empty: the cluster's default
+    int SlurmAtOnce = 0;    // 0 to kMaxSlurmAtOnce; 0: no limit
+
+    // A partition's name as Slurm takes it: letters, digits, '_', '-' and
+    // '.', at most kMaxPartition of them (empty: the default partition).
+    static bool ValidPartition(const std::string& name);
+    bool operator==(const FarmChoice&) const = default;
+};
+
 struct WtOptions {
     std::string TerragenPath = "terragen.exe";
     bool KeepRenderedImages = false;
@@ -24,6 +43,7 @@ struct WtOptions {
     bool DeleteWorlds = false;
     double TGLoadTime = 4.0;
     std::array<RenderOverride, 3> Overrides{};
+    FarmChoice Farm;
 
     void Load(const common::IniFile& ini);
     void Save(common::IniFile& ini) const;

@@ -859,26 +859,32 @@ std::vector<std::pair<std::string, tTagLeaf*>> ListDifferences(tTagTree* branch,
 }
 
 void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& typed) {
-    const char* range = nullptr;
-    bool fits = true;
+    // What the element takes, said when the value does not fit.
+    std::string problem;
     if (dynamic_cast<const tSinglesLeaf*>(leaf)) {
-        fits = std::isfinite(value) &&
-               std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
-        range = "a floating point value from -3.4e38 to 3.4e38";
+        if (!std::isfinite(value) ||
+            std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+            problem = "it takes a floating point value from -3.4e38 to 3.4e38";
+        // A value other than 0 that would be kept as 0 is refused, and so is
+        // one that would be kept as a denormal: that holds fewer digits than
+        // the value was written with (1e-45 becomes 1.4e-45), and renderers
+        // may read it as 0. Values that round to a normal float are taken.
+        else if (value != 0 && std::fabs(static_cast<float>(value)) < std::numeric_limits<float>::min())
+            problem = "it is too close to 0 to be kept; it takes 0 or a floating point value from 1.2e-38 to "
+                      "3.4e38, positive or negative";
     } else if (auto* ints = dynamic_cast<const tShortsLeaf*>(leaf)) {
         if (ints->Wide) {
-            fits = std::isfinite(value) && value >= INT32_MIN && value <= INT32_MAX;
-            range = "a whole number from -2147483648 to 2147483647";
-        } else {
-            fits = std::isfinite(value) && value >= INT16_MIN && value <= INT16_MAX;
-            range = "a whole number from -32768 to 32767";
+            if (!std::isfinite(value) || value < INT32_MIN || value > INT32_MAX)
+                problem = "it takes a whole number from -2147483648 to 2147483647";
+        } else if (!std::isfinite(value) || value < INT16_MIN || value > INT16_MAX) {
+            problem = "it takes a whole number from -32768 to 32767";
         }
     }
-    if (fits || !range) return;
+    if (problem.empty()) return;
     std::string what = leaf->Description();
     if (what.empty()) what = leaf->Name;
-    throw Error("'" + typed + "' is out of range for " + what + " (" + DisplayPath(leaf) + "): it takes " +
-                range + ".");
+    throw Error("'" + typed + "' is out of range for " + what + " (" + DisplayPath(leaf) + "): " + problem +
+                ".");
 }
 
 } // namespace worldtuner

@@ -281,7 +281,8 @@ void OffsetProperty(tTagTree* branch, std::string_view path, int index, bool rec
                     std::string_view enablePath, double offset);
 
 // Refuses a value that an element of a number leaf cannot hold (a float
-// beyond the 32-bit float range, an integer outside the element's width),
+// beyond the 32-bit float range or so close to 0 that it would not be kept
+// as written, an integer outside the element's width),
 // with an error that names the typed text, the tag and the range.
 void CheckElementValue(const tTagLeaf* leaf, double value, const std::string& typed);
 

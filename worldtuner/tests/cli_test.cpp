@@ -47,6 +47,8 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
     suitetest::writeText(dir.file("short.tgw"), "TERRAGENWORLD2  ");
     suitetest::writeText(dir.file("bad.txt"), "WATR.LEVL 1\nWATR.NOPE 2\n");
     suitetest::writeText(dir.file("huge.txt"), "WATR.LEVL 1e40\n");
+    suitetest::writeText(dir.file("tiny.txt"), "WATR.LEVL 1e-50\n");
+    suitetest::writeText(dir.file("long.txt"), "WATR.LEVL 1\nWATR.DIFC 99999999999999999999\n");
     struct Case {
         std::vector<std::string> args;
         const char* text;
@@ -58,11 +60,16 @@ TEST(CommandLine, ErrorsGoToStandardErrorAndWriteNothing) {
         {{dir.file("in.tgw"), dir.file("nofile.txt"), dir.file("out.tgw")}, "nofile.txt"},
         {{dir.file("in.tgw"), dir.file("huge.txt"), dir.file("out.tgw")},
          "huge.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL)"},
+        {{dir.file("in.tgw"), dir.file("tiny.txt"), dir.file("out.tgw")},
+         "tiny.txt, line 1: '1e-50' is out of range for Water Level (WATR.LEVL): it is too close to 0"},
+        {{dir.file("in.tgw"), dir.file("long.txt"), dir.file("out.tgw")},
+         "long.txt, line 2: '99999999999999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
         {{dir.file("in.tgw"), "", dir.file("no/such/dir/out.tgw")}, "out.tgw"},
     };
     for (const auto& c : cases) {
         suitetest::RunResult r = run(c.args);
-        EXPECT_NE(r.exitCode, 0) << joined(c.args);
+        EXPECT_EQ(r.exitCode, 1) << joined(c.args);
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.tgw"))) << joined(c.args);
     }

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -121,6 +122,61 @@ TEST_F(FarmWindow, ThePagesChoiceFollowsTheMenuAndAFarmIsNeitherOfItsChoices) {
     click(panel->TwoRenderersRadio);
     EXPECT_TRUE(tune->DualProcessorAction->isChecked());
     EXPECT_FALSE(tune->SingleProcessorAction->isChecked());
+}
+
+// The choice is one of the program's options: the window closed and started
+// again shows it, each choice over the one before.
+TEST_F(FarmWindow, TheChosenFarmIsThereAfterARestart) {
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        QRadioButton* TFarmPanel::*shown;
+        int localAtOnce;
+        const char* partition;
+        int slurmAtOnce;
+    } cases[] = {
+        {"Slurm partition, at most 7",
+         [&] {
+             click(panel->SlurmRadio);
+             panel->PartitionBox->setFocus();
+             QTest::keyClicks(panel->PartitionBox, "debug");
+             typeInto(panel->SlurmAtOnceBox, "7");
+         },
+         &TFarmPanel::SlurmRadio, -1, "debug", 7},
+        {"this computer, at most 3",
+         [&] {
+             click(panel->LocalFarmRadio);
+             typeInto(panel->LocalAtOnceBox, "3");
+         },
+         &TFarmPanel::LocalFarmRadio, 3, "debug", 7},
+        {"Animate > Dual processor", [&] { tune->DualProcessorAction->trigger(); },
+         &TFarmPanel::TwoRenderersRadio, 3, "debug", 7},
+        {"one renderer", [&] { click(panel->OneRendererRadio); }, &TFarmPanel::OneRendererRadio, 3, "debug",
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choose();
+        ASSERT_TRUE((panel->*c.shown)->isChecked());
+        tune->close();
+        ASSERT_FALSE(tune->isVisible());
+        TearDown();
+        SetUp(); // a new window with the same settings file
+        EXPECT_TRUE((panel->*c.shown)->isChecked());
+        EXPECT_EQ(tune->DualProcessorAction->isChecked(), c.shown == &TFarmPanel::TwoRenderersRadio);
+        EXPECT_EQ(tune->SingleProcessorAction->isChecked(), c.shown == &TFarmPanel::OneRendererRadio);
+        if (c.localAtOnce > 0) EXPECT_EQ(panel->LocalAtOnceBox->value(), c.localAtOnce);
+        EXPECT_EQ(panel->PartitionBox->text().toStdString(), c.partition);
+        EXPECT_EQ(panel->SlurmAtOnceBox->value(), c.slurmAtOnce);
+        EXPECT_EQ(panel->PartitionBox->isEnabled(), c.shown == &TFarmPanel::SlurmRadio);
+        EXPECT_EQ(panel->LocalAtOnceBox->isEnabled(), c.shown == &TFarmPanel::LocalFarmRadio);
+    }
+    // What is started is what is shown.
+    click(panel->SlurmRadio);
+    auto farm = panel->ChosenFarm();
+    ASSERT_TRUE(farm.has_value());
+    EXPECT_EQ(common::jobs::farmText(*farm), "slurm:debug");
+    EXPECT_EQ(farm->atOnce, 7);
 }
 
 TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) {

@@ -43,3 +43,70 @@ TEST(Options, DefaultsReadAndWrite) {
     EXPECT_FLOAT_EQ(back.Overrides[kRenderCloudscape].AA, 7);
     EXPECT_TRUE(back.Overrides[kRenderTerrain].SimpleWater);
 }
+
+TEST(Options, TheRenderFarmIsKeptWithTheOtherOptions) {
+    suitetest::TempDir dir;
+    // A file of an older version, without the farm: one renderer, as before.
+    suitetest::writeText(dir.file("old.ini"), "[Options]\r\nTerragenPath=tg\r\n");
+    WtOptions o;
+    ASSERT_TRUE(o.LoadFile(dir.file("old.ini")));
+    EXPECT_EQ(o.Farm, FarmChoice{});
+    EXPECT_EQ(o.Farm.On, FarmChoice::OneRenderer);
+
+    // Each choice comes back as it was saved.
+    FarmChoice slurm;
+    slurm.On = FarmChoice::Slurm;
+    slurm.Partition = "gpu.long-2";
+    slurm.SlurmAtOnce = 100000;
+    slurm.ComputerAtOnce = 3;
+    FarmChoice computer;
+    computer.On = FarmChoice::ThisComputer;
+    computer.ComputerAtOnce = 1024;
+    FarmChoice two;
+    two.On = FarmChoice::TwoRenderers;
+    for (const FarmChoice& chosen : {slurm, computer, two, FarmChoice{}}) {
+        o.Farm = chosen;
+        ASSERT_TRUE(o.SaveFile(dir.file("old.ini")));
+        WtOptions back;
+        ASSERT_TRUE(back.LoadFile(dir.file("old.ini")));
+        EXPECT_EQ(back.Farm, chosen) << suitetest::readText(dir.file("old.ini"));
+        EXPECT_EQ(back.TerragenPath, "tg");
+    }
+
+    // Values the controls cannot show give the defaults, each on its own.
+    struct Case {
+        std::string lines;
+        FarmChoice expected;
+    } cases[] = {
+        {"RenderFramesOn=slurm\r\nSlurmPartition=debug\r\nSlurmAtOnce=4\r\n",
+         [] {
+             FarmChoice c;
+             c.On = FarmChoice::Slurm;
+             c.Partition = "debug";
+             c.SlurmAtOnce = 4;
+             return c;
+         }()},
+        {"RenderFramesOn=Everywhere\r\nThisComputerAtOnce=2\r\n",
+         [] {
+             FarmChoice c;
+             c.ComputerAtOnce = 2;
+             return c;
+         }()},
+        {"RenderFramesOn=ThisComputer\r\nThisComputerAtOnce=0\r\n",
+         [] {
+             FarmChoice c;
+             c.On = FarmChoice::ThisComputer;
+             return c;
+         }()},
+        {"ThisComputerAtOnce=1025\r\nSlurmAtOnce=-1\r\n", FarmChoice{}},
+        {"SlurmAtOnce=100001\r\nSlurmPartition=a b\r\n", FarmChoice{}},
+        {"SlurmPartition=x;rm -rf\r\nThisComputerAtOnce=many\r\n", FarmChoice{}},
+        {"SlurmPartition=" + std::string(65, 'p') + "\r\n", FarmChoice{}},
+    };
+    for (const Case& c : cases) {
+        suitetest::writeText(dir.file("farm.ini"), "[Render Farm]\r\n" + c.lines);
+        WtOptions read;
+        ASSERT_TRUE(read.LoadFile(dir.file("farm.ini")));
+        EXPECT_EQ(read.Farm, c.expected) << c.lines;
+    }
+}

@@ -37,6 +37,13 @@ TEST(BatchScript, SetsValuesOfEachKind) {
     EXPECT_EQ(f.Root->GetInt("WATR.DIFC", 0), -1);
     ApplyScriptLine(f.Root.get(), "WLDG.IMWI $FFFFFFFF");
     EXPECT_EQ(f.Root->GetInt("WLDG.IMWI", 0), -1);
+    // Tiny values that a single-precision element keeps at full precision, and 0 in any form.
+    ApplyScriptLine(f.Root.get(), "ATLI.CLDL.OFFS 1e-30 -1.18e-38");
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 0), 1e-30f);
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), -1.18e-38f);
+    ApplyScriptLine(f.Root.get(), "ATLI.CLDL.OFFS 0e-50 -0.0");
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 0), 0.0f);
+    EXPECT_EQ(f.Root->GetSingle("ATLI.CLDL.OFFS", 1), 0.0f);
     // A text takes the rest of the line as it stands, leading blanks too.
     ApplyScriptLine(f.Root.get(), "SRFL.NAME  Rock");
     EXPECT_EQ(f.Root->GetText("SRFL.NAME"), " Rock ");
@@ -50,16 +57,35 @@ TEST(BatchScript, ErrorsNameTheLine) {
         {"WATR.LEVL 1\nWATR.NOPE 2\n", "s.txt, line 2: Tag NOPE not found."},
         {"WATR.LEVL abc\n", "s.txt, line 1: 'abc' is not a valid floating point value"},
         {"WATR.DIFC 1.5\n", "s.txt, line 1: '1.5' is not a valid integer value"},
-        // Numbers beyond 32 bits are no integers, whatever the leaf keeps of them.
-        {"WATR.DIFC 99999999999\n", "s.txt, line 1: '99999999999' is not a valid integer value"},
-        {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is not a valid integer value"},
-        {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is not a valid integer value"},
+        // Whole numbers beyond what the element holds are out of its range,
+        // however many digits they have.
+        {"WATR.DIFC 99999999999\n",
+         "s.txt, line 1: '99999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
+        {"WATR.DIFC 99999999999999999999\n",
+         "s.txt, line 1: '99999999999999999999' is out of range for Diffuse Colour (WATR.DIFC): "
+         "it takes a whole number from -32768 to 32767."},
+        {"WLDG.IMWI 2147483648\n", "s.txt, line 1: '2147483648' is out of range for Image Width (WLDG.IMWI): "
+                                   "it takes a whole number from -2147483648 to 2147483647."},
+        {"WLDG.IMWI -99999999999999999999\n",
+         "'-99999999999999999999' is out of range for Image Width (WLDG.IMWI): "
+         "it takes a whole number from -2147483648 to 2147483647."},
+        {"WLDG.IMWI $100000000\n", "s.txt, line 1: '$100000000' is out of range for Image Width (WLDG.IMWI)"},
+        {"WLDG.IMWI 12x\n", "s.txt, line 1: '12x' is not a valid integer value"},
+        {"WLDG.IMWI -\n", "s.txt, line 1: '-' is not a valid integer value"},
         {"WATR.LEVL 1 2\n", "s.txt, line 1: Tag WATR.LEVL has no element 1."},
         // Values the tag cannot hold are refused, not cut or made infinite.
         {"WATR.LEVL 1e40\n", "s.txt, line 1: '1e40' is out of range for Water Level (WATR.LEVL): it takes a "
                              "floating point value from -3.4e38 to 3.4e38."},
         {"WATR.DIFC 1 2 70000\n", "s.txt, line 1: '70000' is out of range for Diffuse Colour (WATR.DIFC): it "
                                   "takes a whole number from -32768 to 32767."},
+        // Values too close to 0 for a single-precision element would be
+        // stored as 0, or with fewer digits than they were written with.
+        {"WATR.LEVL 1e-50\n", "s.txt, line 1: '1e-50' is out of range for Water Level (WATR.LEVL): it is too "
+                              "close to 0 to be kept; it takes 0 or a floating point value from 1.2e-38 to "
+                              "3.4e38, positive or negative."},
+        {"ATLI.CLDL.OFFS 1 -1e-40\n", "'-1e-40' is out of range for"},
+        {"ATLI.CLDL.OFFS 1.1e-38\n", "'1.1e-38' is out of range for"},
         {"WATR.DIFC -32769\n", "'-32769' is out of range"},
         {"WATR.DIFC $10000\n", "'$10000' is out of range"},
         {"WATR 1\n", "Expected to find leaf, not branch.  Tag found: WATR."},

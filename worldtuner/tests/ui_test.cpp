@@ -1049,6 +1049,8 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
     } cases[] = {
         {"WATR.LEVL", 0, "1e40", "-3.4e38 to 3.4e38"},
         {"WATR.LEVL", 0, "-1e39", "-3.4e38 to 3.4e38"},
+        {"WATR.LEVL", 0, "1e-50", "0 or a floating point value from 1.2e-38 to 3.4e38"},
+        {"WATR.LEVL", 0, "-3e-39", "0 or a floating point value from 1.2e-38 to 3.4e38"},
         {"WATR.DIFC", 1, "70000", "-32768 to 32767"},
         {"WATR.DIFC", 2, "-32768.6", "-32768 to 32767"},
     };
@@ -1064,9 +1066,13 @@ TEST_F(Window, ValuesOutsideTheTagsTypeAreRefused) {
         EXPECT_EQ(savedImage(f), before);
         EXPECT_FALSE(tune->IsModified(f));
     }
-    // The ends of the range are taken.
+    // The ends of the range are taken, and 0 written small.
     setValue(*this, "WATR.DIFC", "32767", 1);
     EXPECT_EQ(f->Root->GetInt("WATR.DIFC", 1), 32767);
+    setValue(*this, "WATR.LEVL", "1.2e-38");
+    EXPECT_EQ(f->Root->GetSingle("WATR.LEVL", 0), 1.2e-38f);
+    setValue(*this, "WATR.LEVL", "0e-50");
+    EXPECT_EQ(f->Root->GetSingle("WATR.LEVL", 0), 0.0f);
 }
 
 TEST_F(Window, EveryMenuHasUniqueAccessLetters) {
@@ -1347,6 +1353,57 @@ TEST_F(Window, LoadDirectoryAsksWhichFolder) {
     tune->LoadDirectoryAction->trigger();
     EXPECT_EQ(tune->TerraFiles1->topLevelItemCount(), 1);
     EXPECT_EQ(file(0)->FileName, dir.file("top.tgw"));
+}
+
+// The status bar tells of the files in the list: once they are gone, the
+// water level they set and the tags they showed go with them.
+TEST_F(Window, TheStatusBarForgetsTheFilesThatLeaveTheList) {
+    std::filesystem::create_directories(dir.file("next"));
+    World next;
+    next.levl = -3;
+    write("next/n.tgw", worldFile(next));
+    write("next/n.srf", surfaceFile(Layer{}));
+    for (const char* command : {"Load Directory", "Close All"}) {
+        SCOPED_TRACE(command);
+        World w;
+        w.levl = 12.5;
+        open({write("w.tgw", worldFile(w))}); // selects the world
+        EXPECT_EQ(tune->panelText(1).toStdString(), "Water: 12.50");
+        QTreeWidgetItem* tag = selectTag("WATR.LEVL");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_FALSE(tune->panelText(7).isEmpty());
+        tune->PageControl1->setCurrentWidget(tune->EditSheet);
+        tune->TagView1->scrollToItem(tag);
+        const QRect rect = tune->TagView1->visualItemRect(tag);
+        QTest::mouseMove(tune->TagView1->viewport(), rect.bottomRight() + QPoint(0, rect.height() * 3));
+        QTest::mouseMove(tune->TagView1->viewport(), rect.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tune->panelText(5).endsWith("LEVL"); }))
+            << tune->panelText(5).toStdString();
+
+        if (std::string(command) == "Load Directory") {
+            prompter.folders.push_back(dir.file("next"));
+            tune->LoadDirectoryAction->trigger();
+            ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 2);
+        } else {
+            tune->CloseAllAction->trigger();
+            ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), 0);
+        }
+        EXPECT_EQ(tune->TerraFiles1->currentItem(), nullptr);
+        // The level of the start, for the status bar, the slider and the previews alike.
+        EXPECT_EQ(tune->panelText(1).toStdString(), "Water: 0.00");
+        EXPECT_EQ(tune->WaterSlider->value(), 0);
+        EXPECT_EQ(tune->WaterLevel, 0.0);
+        for (int panel : {5, 6, 7})
+            EXPECT_EQ(tune->panelText(panel).toStdString(), "") << "panel " << panel;
+        if (tune->TerraFiles1->topLevelItemCount()) {
+            // A world chosen from the new list shows its own level.
+            for (int i = 0; i < 2; ++i)
+                if (tune->TerraFiles1->topLevelItem(i)->text(0) == "n.tgw")
+                    tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(i));
+            EXPECT_EQ(tune->panelText(1).toStdString(), "Water: -3.00");
+            tune->CloseAllAction->trigger();
+        }
+    }
 }
 
 TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {

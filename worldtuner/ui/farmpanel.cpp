@@ -63,7 +63,7 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
     LocalFarmRadio->setToolTip("Several Terragens at once on this computer.");
     LocalAtOnceBox = new QSpinBox(this);
     LocalAtOnceBox->setObjectName("LocalAtOnceBox");
-    LocalAtOnceBox->setRange(1, 1024);
+    LocalAtOnceBox->setRange(1, worldtuner::FarmChoice::kMaxComputerAtOnce);
     LocalAtOnceBox->setValue(cpus);
     LocalAtOnceBox->setToolTip("How many frames render at once.");
 
@@ -82,7 +82,7 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9_.-]{0,64}"), PartitionBox));
     SlurmAtOnceBox = new QSpinBox(this);
     SlurmAtOnceBox->setObjectName("SlurmAtOnceBox");
-    SlurmAtOnceBox->setRange(0, 100000);
+    SlurmAtOnceBox->setRange(0, worldtuner::FarmChoice::kMaxSlurmAtOnce);
     SlurmAtOnceBox->setSpecialValueText("no limit");
     SlurmAtOnceBox->setToolTip("The most frames the cluster renders at once (0: as many as it can).");
 
@@ -134,6 +134,9 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) choiceChanged();
         });
+    connect(LocalAtOnceBox, &QSpinBox::valueChanged, this, &TFarmPanel::storeChoice);
+    connect(SlurmAtOnceBox, &QSpinBox::valueChanged, this, &TFarmPanel::storeChoice);
+    connect(PartitionBox, &QLineEdit::textChanged, this, &TFarmPanel::storeChoice);
     connect(FarmLogButton, &QPushButton::clicked, this, &TFarmPanel::ShowLogClick);
     connect(FarmFrameList, &QTreeWidget::itemDoubleClicked, this, [this] { ShowLogClick(); });
     connect(FarmFrameList, &QTreeWidget::currentItemChanged, this, [this] { enableControls(); });
@@ -178,6 +181,40 @@ void TFarmPanel::choiceChanged() {
             dual_->setChecked(false);
         }
     }
+    storeChoice();
+    enableControls();
+}
+
+worldtuner::FarmChoice TFarmPanel::Choice() const {
+    worldtuner::FarmChoice c;
+    c.On = TwoRenderersRadio->isChecked() ? worldtuner::FarmChoice::TwoRenderers
+           : LocalFarmRadio->isChecked()  ? worldtuner::FarmChoice::ThisComputer
+           : SlurmRadio->isChecked()      ? worldtuner::FarmChoice::Slurm
+                                          : worldtuner::FarmChoice::OneRenderer;
+    c.ComputerAtOnce = LocalAtOnceBox->value();
+    c.Partition = PartitionBox->text().trimmed().toStdString();
+    c.SlurmAtOnce = SlurmAtOnceBox->value();
+    return c;
+}
+
+void TFarmPanel::storeChoice() {
+    if (Stored && !showing_) *Stored = Choice();
+}
+
+void TFarmPanel::ShowStoredChoice() {
+    if (!Stored) return;
+    const worldtuner::FarmChoice c = *Stored;
+    showing_ = true;
+    // No count kept: one frame per processor, as the box offers at first.
+    if (c.ComputerAtOnce > 0) LocalAtOnceBox->setValue(c.ComputerAtOnce);
+    PartitionBox->setText(qs(c.Partition));
+    SlurmAtOnceBox->setValue(c.SlurmAtOnce);
+    QRadioButton* chosen = c.On == worldtuner::FarmChoice::TwoRenderers   ? TwoRenderersRadio
+                           : c.On == worldtuner::FarmChoice::ThisComputer ? LocalFarmRadio
+                           : c.On == worldtuner::FarmChoice::Slurm        ? SlurmRadio
+                                                                          : OneRendererRadio;
+    chosen->setChecked(true);
+    showing_ = false;
     enableControls();
 }
 

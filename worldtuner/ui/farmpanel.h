@@ -6,6 +6,7 @@
 #pragma once
 #include "common/jobs.h"
 #include "common/prompter.h"
+#include "render/options.h"
 
 #include <QGroupBox>
 #include <optional>
@@ -36,6 +37,12 @@ class TFarmPanel : public QGroupBox {
     void Bind(worldtuner::FrameQueue* frames, QAction* singleProcessor, QAction* dualProcessor);
     // The farm chosen; none for one or two renderers.
     std::optional<common::jobs::Farm> ChosenFarm() const;
+    // The choice as the program's options keep it.
+    worldtuner::FarmChoice Choice() const;
+    // The choice kept with the program's options: every change of the
+    // controls is stored there, and ShowStoredChoice shows it.
+    worldtuner::FarmChoice* Stored = nullptr;
+    void ShowStoredChoice();
     // Shows the frames of the last farm run and their states (the queue's
     // repaint); follows the run while it goes.
     void ShowFrames();
@@ -56,6 +63,7 @@ class TFarmPanel : public QGroupBox {
 
   private:
     void choiceChanged();
+    void storeChoice();
     void enableControls();
     int selectedFrame() const;
 
@@ -63,6 +71,7 @@ class TFarmPanel : public QGroupBox {
     worldtuner::FrameQueue* frames_ = nullptr;
     QAction* single_ = nullptr;
     QAction* dual_ = nullptr;
+    bool showing_ = false; // while the stored choice is being shown
 };
 
 } // namespace worldtuner::ui

@@ -111,6 +111,8 @@ void tTagTreeView::ShowTags(tTagTree* first, QTreeWidgetItem* parentNode) {
 void tTagTreeView::ShowBranch(tTagTree* branch) {
     const bool again = branch && branch == branch_;
     const ViewState state = again ? SaveState() : ViewState{};
+    // The tag told of under the mouse belongs to the branch shown so far.
+    if (!again) emit hovered(QString());
     branch_ = branch;
     auto* b = dynamic_cast<tTagBranch*>(branch);
     ShowTags(b ? b->Head : nullptr, nullptr);

@@ -106,7 +106,7 @@ TTune::TTune(Setup setup) : prompter_(*setup.prompter), env_(setup.env ? *setup.
     Rescale = new TRescale(prompter_, this);
     const std::string ini = setup.iniPath.empty() ? WtOptions::DefaultPath() : setup.iniPath;
     OptionsDlg = new TOptionsDlg(ini, prompter_, this);
-    OptionsDlg->OnLoaded = [this] { ShowOverrideValues(); };
+    OptionsDlg->OnLoaded = [this] { ShowStoredOptions(); };
     RenderingSheet->Options = &OptionsDlg->Options;
 
     Terragen1 = std::make_unique<TTerragen>(env_, OptionsDlg->Options, &prompter_);
@@ -118,6 +118,7 @@ TTune::TTune(Setup setup) : prompter_(*setup.prompter), env_(setup.env ? *setup.
         FarmPanel->ShowFrames();
     };
     FarmPanel->Bind(Frames.get(), SingleProcessorAction, DualProcessorAction);
+    FarmPanel->Stored = &OptionsDlg->Options.Farm;
     for (tTGFileView* view : {TerraFiles1, TerrainFiles}) {
         view->OnClosing = [this](tTagFile* f) {
             forgetTree(f->Root.get());
@@ -157,7 +158,7 @@ TTune::TTune(Setup setup) : prompter_(*setup.prompter), env_(setup.env ? *setup.
     PreviewTimer->setInterval(9);
     connect(PreviewTimer, &QTimer::timeout, this, &TTune::PreviewTimerTimer);
 
-    ShowOverrideValues();
+    ShowStoredOptions();
     setupPreviewSide();
     TerraFiles1Change();
     ShowTerrainPage();
@@ -648,8 +649,9 @@ void TTune::PreferencesClick() {
     execDialog(*OptionsDlg);
 }
 
-void TTune::ShowOverrideValues() {
+void TTune::ShowStoredOptions() {
     RenderingSheet->ShowOverrideValues();
+    FarmPanel->ShowStoredChoice();
 }
 
 void TTune::closeEvent(QCloseEvent* e) {

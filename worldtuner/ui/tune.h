@@ -294,8 +294,9 @@ class TTune : public QMainWindow {
     void ShowTerrainPage();
     // Shows the log of the frame queue on the "Animation" page.
     void ShowAnimLog();
-    // The page "Rendering" shows the overrides of its chosen kind of render.
-    void ShowOverrideValues();
+    // The pages show the options kept in the settings file: "Rendering" the
+    // overrides of its chosen kind of render, "Animation" the render farm.
+    void ShowStoredOptions();
 
     // Help > "Worldtuner Help" (F1): the help pages in a web browser.
     void HelpClick();
@@ -349,6 +350,9 @@ class TTune : public QMainWindow {
     bool execDialog(QDialog& d);
     void fillAtmosphereGroup(worldtuner::tTagTree* atli);
     void setFileCommandsEnabled(bool on);
+    // Closes every file of the file list after asking for their unsaved
+    // changes; false when the user keeps them.
+    bool closeAllFiles();
     void refreshSelectedFile(worldtuner::tTagTree* select = nullptr);
     // The tag view shows a branch of the selected file; showing the same
     // place of the same file again (after a save, an edit, an undo, a new

@@ -9,6 +9,7 @@
 #include "ui/tgfileview.h"
 #include "view/viewmodel.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QUndoStack>
 #include <filesystem>
@@ -153,11 +154,7 @@ std::optional<std::string> TTune::askFolder(const std::string& title) {
 void TTune::LoadDirectoryClick() {
     // Which folder: the start folder is offered.
     const auto folder = askFolder("Load Directory");
-    if (!folder) return;
-    if (!ConfirmClose(TerraFiles1->Files())) return;
-    TagView1->ShowBranch(nullptr);
-    ClearPreviews();
-    TerraFiles1->CloseAll();
+    if (!folder || !closeAllFiles()) return;
     const std::string dir = *folder;
     for (const char* ext : {".tgw", ".srf"})
         for (auto& f : LoadDirectory(dir, ext, &prompter_)) {
@@ -238,11 +235,20 @@ void TTune::CloseClick() {
 }
 
 void TTune::CloseAllClick() {
-    if (!ConfirmClose(TerraFiles1->Files())) return;
+    if (closeAllFiles()) TerraFiles1Change();
+}
+
+bool TTune::closeAllFiles() {
+    if (!ConfirmClose(TerraFiles1->Files())) return false;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
-    TerraFiles1Change();
+    // The water level came from a world that is closed now: the previews
+    // and the status bar go back to the level of the start until a world is
+    // chosen or the slider moves.
+    WaterSlider->setValue(WaterSliderPosition(0, WaterSlider->minimum(), WaterSlider->maximum()));
+    SetWaterLevel(0);
+    return true;
 }
 
 void TTune::LayerSaveAsClick() {
