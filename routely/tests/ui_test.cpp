@@ -1002,7 +1002,7 @@ TEST_F(RoutelyWindow, RenderFlightWithPovRayRendersTheChosenFramesAndShowsTheirF
         w.prompter.answers = {Answer::Yes};
         QTest::mouseClick(f.findChild<QPushButton*>("cmdRender"), Qt::LeftButton);
         EXPECT_FALSE(f.findChild<QPushButton*>("cmdRender")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.rendering(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rendering(); }, 60000));
         EXPECT_TRUE(f.result().allDone());
         EXPECT_EQ(f.result().tasks.size(), 2u);
         EXPECT_EQ(f.findChild<QProgressBar*>("prgFrames")->value(), 100);
@@ -1028,13 +1028,13 @@ TEST_F(RoutelyWindow, CancelStopsTheFramesStillRendering) {
         f.findChild<QSpinBox*>("spnAtOnce")->setValue(2);
         QTest::mouseClick(f.findChild<QPushButton*>("cmdRender"), Qt::LeftButton);
         auto* label = f.findChild<QLabel*>("lblProgress");
-        QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("2 rendering"), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().contains("2 rendering"); }, 20000));
         // Closing asks first; No keeps it rendering.
         w.prompter.answers = {Answer::No};
         f.close();
         EXPECT_TRUE(f.rendering());
         QTest::mouseClick(f.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.rendering(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rendering(); }, 20000));
         EXPECT_TRUE(f.result().cancelled);
         EXPECT_TRUE(label->text().startsWith("Cancelled with 0 of")) << label->text().toStdString();
     });

@@ -471,7 +471,8 @@ TEST_F(Window, NoPreviewKeepsTheSelectedTerrainOffThePreview) {
     tune->DetailedPreviewAction->trigger();
     tune->PreviewChoice->setCurrentIndex(0);
     tune->PreviewChoice->setCurrentIndex(3);
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready && p.Terrain != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tune->PreviewTimer->isActive() && p.Ready && p.Terrain != nullptr; }, 20000));
     EXPECT_EQ(p.Mode, 3);
     EXPECT_FALSE(tune->TerraPreview1->picture().isNull());
 }
@@ -711,7 +712,7 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
     select(file(0)->Root.get());
     tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
     tTerraPreview& p = tune->TerraPreview1->Preview;
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && p.Ready; }, 20000));
     EXPECT_EQ(p.Mode, 4);
     EXPECT_EQ(tune->PreviewDescription->text().toStdString(),
               "This terrain's altitude ranges between about -20.00 and 60.00 units.");
@@ -730,8 +731,9 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
     EXPECT_EQ(p.DrawingNumber, drawings);
     EXPECT_TRUE(tune->PreviewTimer->isActive());
     p.Ready = true;
-    QTRY_COMPARE(p.DrawingNumber, drawings + 1);
-    QTRY_VERIFY(!tune->PreviewTimer->isActive());
+    QTest::qWaitFor([&] { return p.DrawingNumber == drawings + 1; }, 20000);
+    ASSERT_EQ(p.DrawingNumber, drawings + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive(); }, 20000));
     EXPECT_FLOAT_EQ(p.WaterLevel, 20.0f);
     // The low part of the terrain (left) is under water now: its colours
     // are halved and the blue is 100 more; the high part keeps its colour.
@@ -743,22 +745,26 @@ TEST_F(Window, WaterSliderRedrawsThePreviewOverTheTerrain) {
 
     // The mouse over the picture shows the altitude under it.
     QTest::mouseMove(tune->TerraPreview1, QPoint(0, 70));
-    QTRY_VERIFY(tune->StatusPanels[0]->text().startsWith("Alt: "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tune->StatusPanels[0]->text().startsWith("Alt: "); }, 20000));
     EXPECT_EQ(tune->StatusPanels[0]->text().toStdString(), "Alt: -20.00");
 
     // "Big Preview" draws into the big window, square and at most 800.
     tune->BigPreview->setChecked(true);
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && tune->PreviewWindow->isVisible());
-    QTRY_COMPARE(tune->PreviewWindow->windowTitle(), QString("Preview Window"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tune->PreviewTimer->isActive() && tune->PreviewWindow->isVisible(); }, 20000));
+    QTest::qWaitFor([&] { return tune->PreviewWindow->windowTitle() == QString("Preview Window"); }, 20000);
+    ASSERT_EQ(tune->PreviewWindow->windowTitle(), QString("Preview Window"));
     const QImage big = tune->PreviewWindow->TerraPreview->picture();
     ASSERT_FALSE(big.isNull());
     EXPECT_EQ(big.width(), big.height());
     EXPECT_LE(big.width(), 800);
     EXPECT_EQ(tune->PreviewWindow->TerraPreview->Preview.WaterLevel, 20.0f);
     tune->PreviewWindow->resize(500, 700);
-    QTRY_COMPARE(tune->PreviewWindow->TerraPreview->width(), 500);
+    QTest::qWaitFor([&] { return tune->PreviewWindow->TerraPreview->width() == 500; }, 20000);
+    ASSERT_EQ(tune->PreviewWindow->TerraPreview->width(), 500);
     EXPECT_EQ(tune->PreviewWindow->TerraPreview->height(), 500);
-    QTRY_COMPARE(tune->PreviewWindow->TerraPreview->picture().width(), 500);
+    QTest::qWaitFor([&] { return tune->PreviewWindow->TerraPreview->picture().width() == 500; }, 20000);
+    ASSERT_EQ(tune->PreviewWindow->TerraPreview->picture().width(), 500);
     for (const auto& m : prompter.log)
         EXPECT_NE(m.kind, "message") << m.text; // no error on the way
 }
@@ -820,7 +826,8 @@ TEST_F(Window, TheTerrainViewerShowsTheWater) {
     // Moving the water level draws the viewer again.
     tune->WaterSlider->setValue(0); // down to the slider's end (9 units) at most
     EXPECT_FLOAT_EQ(viewer->WaterLevel(), -tune->WaterSlider->value() / 10.0f);
-    QTRY_VERIFY(!isWater(viewer->TerraPreview->picture().pixel(10, y)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !isWater(viewer->TerraPreview->picture().pixel(10, y)); }, 20000));
     viewer->close();
 }
 
@@ -1253,8 +1260,14 @@ TEST_F(Window, WindowsOpenClearOfTheMainWindowAndOfEachOther) {
     tune->ScreenArea = screen;
     const QSize mainSize = tune->frameGeometry().size();
     tune->move((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2);
-    QTRY_COMPARE(tune->frameGeometry().topLeft(),
-                 QPoint((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2));
+    QTest::qWaitFor(
+        [&] {
+            return tune->frameGeometry().topLeft() ==
+                   QPoint((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2);
+        },
+        20000);
+    ASSERT_EQ(tune->frameGeometry().topLeft(),
+              QPoint((screen.width() - mainSize.width()) / 2, (screen.height() - mainSize.height()) / 2));
     const std::string world = write("w.tgw", worldFile(World{}));
     std::vector<int> e(9, 0);
     open({world, write("t.ter", terrainFile(3, 3, e, 256, 0))});
@@ -1302,12 +1315,12 @@ TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {
     tune->TerraFiles1->setCurrentItem(tune->TerraFiles1->topLevelItem(0));
     tune->PreviewChoice->setCurrentIndex(3); // "Selected Terrain"
     tTerraPreview& p = tune->TerraPreview1->Preview;
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && p.Ready; }, 20000));
     EXPECT_EQ(tune->WaterSlider->minimum(), -88);
     EXPECT_EQ(tune->WaterSlider->value(), -88); // the slider stops at its end
     EXPECT_DOUBLE_EQ(tune->WaterLevel, 50);     // the level stays where the world has it
     tune->PreviewTimer->start();
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && p.Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tune->PreviewTimer->isActive() && p.Ready; }, 20000));
     EXPECT_FLOAT_EQ(p.WaterLevel, 50.0f);
 }
 
@@ -1490,7 +1503,9 @@ TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
     select(file(0)->Root.get());
     tTerraPreview& big = tune->PreviewWindow->TerraPreview->Preview;
     tune->BigPreview->setChecked(true);
-    QTRY_VERIFY(!tune->PreviewTimer->isActive() && big.Ready && tune->PreviewWindow->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !tune->PreviewTimer->isActive() && big.Ready && tune->PreviewWindow->isVisible(); },
+        20000));
     // The next drawing: the window is closed after its first pass.
     int passes = 0;
     const auto showPass = big.ProcessMessages;
@@ -1499,7 +1514,7 @@ TEST_F(Window, ClosingTheWindowStopsADrawingUnderWay) {
         showPass();
     };
     tune->PreviewTimer->start();
-    QTRY_VERIFY(passes > 0 && big.Ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes > 0 && big.Ready; }, 20000));
     EXPECT_FALSE(tune->isVisible());
     EXPECT_EQ(passes, 1); // not the eight passes left
     big.ProcessMessages = showPass;
