@@ -104,19 +104,10 @@ TEST_F(Cli, PovSceneAndRefusals) {
 // One file name opens it in the window; any option, or more than one name,
 // runs the command line.
 TEST(CommandLine, OptionsOrSeveralNamesMeanTheCommandLine) {
-    struct Case {
-        std::vector<std::string> args;
-        bool commandLine;
-    } cases[] = {
-        {{}, false},
-        {{"route.cpf"}, false},
-        {{""}, false},
-        {{"--help"}, true},
-        {{"-x"}, true},
-        {{"a.cpf", "b.cpf"}, true},
-        {{"--terrain", "t.ter", "--stats"}, true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(routely::isCommandLineMode(c.args), c.commandLine)
-            << (c.args.empty() ? "(none)" : c.args.front());
+    using Args = std::vector<std::string>;
+    for (const Args& window : {Args{}, Args{"route.cpf"}, Args{""}})
+        EXPECT_FALSE(routely::isCommandLineMode(window)) << (window.empty() ? "(none)" : window.front());
+    for (const Args& commandLine :
+         {Args{"--help"}, Args{"-x"}, Args{"a.cpf", "b.cpf"}, Args{"--terrain", "t.ter", "--stats"}})
+        EXPECT_TRUE(routely::isCommandLineMode(commandLine)) << commandLine.front();
 }
