@@ -1419,6 +1419,52 @@ TEST_F(Window, TheStatusBarForgetsTheFilesThatLeaveTheList) {
     }
 }
 
+// Closing one world: what is selected next shows its own water level, and a
+// selection that is no world the level of the start.
+TEST_F(Window, ClosingAWorldTakesItsWaterLevelAlong) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> alsoOpen; // files besides the world to close
+        double level;
+        const char* water;
+    } cases[] = {
+        {"a surface stays", {"s.srf"}, 0, "Water: 0.00"},
+        {"nothing stays", {}, 0, "Water: 0.00"},
+        {"another world stays", {"n.tgw"}, -3, "Water: -3.00"},
+    };
+    World next;
+    next.levl = -3;
+    write("n.tgw", worldFile(next));
+    write("s.srf", surfaceFile(Layer{}));
+    World w;
+    w.levl = 12.5;
+    const std::string closed = write("w.tgw", worldFile(w));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (const std::string& n : c.alsoOpen)
+            names.push_back(dir.file(n));
+        names.push_back(closed);
+        open(names);
+        QTreeWidgetItem* world = nullptr;
+        for (int i = 0; i < tune->TerraFiles1->topLevelItemCount(); ++i)
+            if (tune->TerraFiles1->topLevelItem(i)->text(0) == "w.tgw")
+                world = tune->TerraFiles1->topLevelItem(i);
+        ASSERT_NE(world, nullptr);
+        tune->TerraFiles1->setCurrentItem(world);
+        ASSERT_EQ(tune->panelText(1).toStdString(), "Water: 12.50");
+        tune->CloseAction->trigger();
+        ASSERT_EQ(tune->TerraFiles1->topLevelItemCount(), int(c.alsoOpen.size()));
+        EXPECT_EQ(tune->panelText(1).toStdString(), c.water);
+        EXPECT_EQ(tune->WaterLevel, c.level);
+        EXPECT_EQ(tune->TerrainViewer->WaterLevel(), float(c.level));
+        if (c.level == 0) {
+            EXPECT_EQ(tune->WaterSlider->value(), 0);
+        }
+        tune->CloseAllAction->trigger();
+    }
+}
+
 TEST_F(Window, TerrainFlipsAreEditsThatUndoRedoAndAskBeforeTheyAreLost) {
     // A terrain rising east, a little more in the south: every flip shows.
     std::vector<int> e(9 * 9);

@@ -353,6 +353,8 @@ class TTune : public QMainWindow {
     // Closes every file of the file list after asking for their unsaved
     // changes; false when the user keeps them.
     bool closeAllFiles();
+    // Back to the water level of the start, where the world it came from is closed.
+    void forgetWaterLevel();
     void refreshSelectedFile(worldtuner::tTagTree* select = nullptr);
     // The tag view shows a branch of the selected file; showing the same
     // place of the same file again (after a save, an edit, an undo, a new

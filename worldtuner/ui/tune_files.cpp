@@ -227,10 +227,16 @@ bool TTune::saveFileAs(tTagFile* file) {
 void TTune::CloseClick() {
     QTreeWidgetItem* item = TerraFiles1->currentItem();
     if (!item) return;
-    if (!ConfirmClose({TerraFiles1->FileOf(item)})) return;
+    tTagFile* file = TerraFiles1->FileOf(item);
+    if (!ConfirmClose({file})) return;
+    // The water level shown is the level of the world last chosen: a world
+    // closed takes its level with it, and the selection that follows shows
+    // its own or the level of the start.
+    const bool world = file && ViewOfSelection(file, file->Root.get(), true).World;
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseFile(item);
+    if (world) forgetWaterLevel();
     TerraFiles1Change();
 }
 
@@ -243,12 +249,16 @@ bool TTune::closeAllFiles() {
     TagView1->ShowBranch(nullptr);
     ClearPreviews();
     TerraFiles1->CloseAll();
+    forgetWaterLevel();
+    return true;
+}
+
+void TTune::forgetWaterLevel() {
     // The water level came from a world that is closed now: the previews
     // and the status bar go back to the level of the start until a world is
     // chosen or the slider moves.
     WaterSlider->setValue(WaterSliderPosition(0, WaterSlider->minimum(), WaterSlider->maximum()));
     SetWaterLevel(0);
-    return true;
 }
 
 void TTune::LayerSaveAsClick() {
