@@ -1191,10 +1191,11 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         bool square;
     };
     // Frame sizes (client area and decorations): the Big Preview keeps its
-    // picture square under a 50 pixel title and status bar.
+    // picture square under a 50 pixel title and status bar; the Anim window
+    // opens no smaller than 480 x 360, where its lists can be worked in.
     const Opening windows[] = {
         {"Big Preview", QSize(808, 850), QSize(328, 370), true},
-        {"Anim", QSize(768, 588), QSize(408, 328), false},
+        {"Anim", QSize(768, 588), QSize(488, 388), false},
         {"terrain viewer", QSize(708, 748), QSize(408, 328), false},
         {"render view 1", QSize(528, 448), QSize(408, 368), false},
         {"render view 2", QSize(528, 448), QSize(408, 368), false},
@@ -1209,6 +1210,7 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         QRect screen;
         QRect main;
         std::string expected;
+        const char* only = nullptr; // the one window opened, else all in turn
     } cases[] = {
         // The window manager centres the main window: no room beside it.
         {QRect(0, 0, 1366, 768), centred(QRect(0, 0, 1366, 768)), "OOOOO"},
@@ -1219,6 +1221,11 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         {QRect(0, 30, 1920, 1050), QRect(QPoint(0, 30), mainSize), "CCMMM"},
         // A main window across the whole width, high on the screen.
         {QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 300), "CCMMX"},
+        // The Anim window alone beside a centred main window: at its least
+        // size over a corner of the main window where no side has room.
+        {QRect(0, 0, 1366, 768), centred(QRect(0, 0, 1366, 768)), "O", "Anim"},
+        {QRect(0, 0, 1600, 1000), centred(QRect(0, 0, 1600, 1000)), "O", "Anim"},
+        {QRect(0, 0, 1920, 1080), centred(QRect(0, 0, 1920, 1080)), "C", "Anim"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) +
@@ -1226,6 +1233,7 @@ TEST(Placement, WindowsOpenInsideTheScreenClearOfTheMainWindowAndOfEachOther) {
         std::vector<QRect> open;
         std::string outcome;
         for (const Opening& w : windows) {
+            if (c.only && std::string(w.name) != c.only) continue;
             SCOPED_TRACE(w.name);
             const QRect r =
                 PlaceClearOf(c.screen, c.main, open, w.wanted, w.least, w.square, w.square ? 42 : 0);
@@ -1301,6 +1309,50 @@ TEST_F(Window, WindowsOpenClearOfTheMainWindowAndOfEachOther) {
     for (const auto& [name, w] : opened)
         EXPECT_GE(w->width(), 320) << name;
     tune->RenderViews.front()->close();
+}
+
+// The Anim window opened from its menu beside a main window in the middle of
+// the screen, where the window manager puts it: where no side has room for
+// it, it keeps a size its lists can be worked in and covers a corner of the
+// main window rather than shrinking to its least size; never off the screen.
+TEST_F(Window, TheAnimWindowOpensAtAWorkableSizeBesideACentredMainWindow) {
+    const QSize workable(480, 360);
+    struct Case {
+        QSize screen;
+        bool clearOfMain;
+        double mostCovered; // the part of the main window it may hide
+    } cases[] = {
+        {QSize(1366, 768), false, 0.15},
+        {QSize(1600, 1000), false, 0.05},
+        {QSize(1920, 1080), true, 0},
+    };
+    for (const Case& c : cases) {
+        const QRect screen(QPoint(0, 0), c.screen);
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        tune->Anim->hide();
+        tune->Anim->resize(760, 560); // as the program makes it
+        tune->ScreenArea = screen;
+        const QSize mainSize = tune->frameGeometry().size();
+        const QPoint centred((screen.width() - mainSize.width()) / 2,
+                             (screen.height() - mainSize.height()) / 2);
+        tune->move(centred);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tune->frameGeometry().topLeft() == centred; }, 20000));
+        tune->CreateAnimationAction->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tune->Anim));
+        const QRect r = tune->Anim->frameGeometry();
+        const QRect main = tune->frameGeometry();
+        const std::string at = std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                               std::to_string(r.width()) + "x" + std::to_string(r.height());
+        EXPECT_TRUE(screen.contains(r)) << at;
+        EXPECT_GE(tune->Anim->width(), workable.width()) << at;
+        EXPECT_GE(tune->Anim->height(), workable.height()) << at;
+        EXPECT_EQ(r.intersects(main), !c.clearOfMain) << at;
+        const QRect covered = r.intersected(main);
+        const double part = covered.isEmpty() ? 0.0
+                                              : double(covered.width()) * covered.height() /
+                                                    (double(main.width()) * main.height());
+        EXPECT_LE(part, c.mostCovered) << at;
+    }
 }
 
 TEST_F(Window, ATerrainLimitsTheWaterSliderButKeepsTheUsersLevel) {

@@ -167,7 +167,10 @@ void TTune::buildMenus() {
     on(OpenTerrainAction, [this] { FileOpenClick(3, "*.ter"); });
     on(SaveTerrainAction, [this] { SaveTerrainClick(); });
     on(CreateAnimationAction, [this] {
-        if (!Anim->isVisible()) placeWindow(Anim, QSize(400, 300));
+        // Its two panes of lists and the row of boxes between them are
+        // cramped below this size: where no side of the main window has room
+        // for it, it rather covers a corner of the main window.
+        if (!Anim->isVisible()) placeWindow(Anim, QSize(480, 360));
         Anim->show();
         Anim->raise();
     });
