@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace common {
 
@@ -28,16 +29,32 @@ QPoint placeWindow(const QWidget& window, const QPoint& remembered) {
         screens.push_back(s->availableGeometry());
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryArea = primary ? primary->availableGeometry() : QRect();
-    int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-    QSize frame = window.frameGeometry().size();
-    if (!window.isVisible() || frame == window.size()) {
-        // Not decorated yet: the client area with a title bar and thin borders.
-        const QSize client = window.size();
-        frame = QSize(client.width() + 8, client.height() + title + 8);
-    } else {
-        title = std::max(1, window.geometry().top() - window.frameGeometry().top());
-    }
-    return placeWindow(remembered, frame, title, screens, primaryArea);
+    const QMargins m = frameMargins(&window);
+    // The title bar: the frame's top once the window is decorated, else the
+    // style's title bar.
+    const bool decorated = window.isVisible() && window.frameGeometry() != window.geometry();
+    const int title = decorated ? std::max(1, m.top())
+                                : window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return placeWindow(remembered, window.size().grownBy(m), title, screens, primaryArea);
+}
+
+namespace {
+
+std::optional<QMargins> measuredFrame(const QWidget* w) {
+    if (!w || !w->isVisible()) return std::nullopt;
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    if (f == g) return std::nullopt;
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+} // namespace
+
+QMargins frameMargins(const QWidget* window, const QWidget* like) {
+    if (const auto m = measuredFrame(window)) return *m;
+    if (const auto m = measuredFrame(like)) return *m;
+    const int border = 4;
+    return {border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + border, border,
+            border};
 }
 
 } // namespace common

@@ -1,5 +1,6 @@
 #include "ui/animform.h"
 
+#include "common/qt/windowplace.h"
 #include "ui/oglwindow.h"
 #include "ui/placement.h"
 
@@ -174,7 +175,7 @@ void animform::show3D(bool on) {
     if (on) {
         QWidget* anchor = mainWindow && mainWindow->isVisible() ? mainWindow : this;
         ogl->adjustSize();
-        const QSize frame = ogl->size().grownBy(frameMarginsOf(ogl, anchor));
+        const QSize frame = ogl->size().grownBy(common::frameMargins(ogl, anchor));
         ogl->move(besideLeft(area(), anchor->frameGeometry(), frame).topLeft());
         ogl->show();
         if (mapWindow) mapWindow->hide();
@@ -241,7 +242,7 @@ void animform::beginPass(bool autoPlay, bool movie) {
         if (clearOverlay) clearOverlay();
         if (!testAttribute(Qt::WA_Resized)) adjustSize();
         if (mainWindow) {
-            const QRect at(mainWindow->pos(), size().grownBy(frameMarginsOf(this, mainWindow)));
+            const QRect at(mainWindow->pos(), size().grownBy(common::frameMargins(this, mainWindow)));
             move(keepInside(area(), at, at.size()).topLeft());
         }
         show();

@@ -6,6 +6,7 @@
 #include "baseform.h"
 #include "common/fileio.h"
 #include "common/qt/qtprompter.h"
+#include "common/qt/windowplace.h"
 #include "heightform.h"
 #include "liteform.h"
 #include "mapform.h"
@@ -171,7 +172,7 @@ void MainForm::showEvent(QShowEvent* e) {
     if (placedAtStart_) return;
     // Centred on the screen at start, its frame inside the free area.
     placedAtStart_ = true;
-    const QMargins m = frameMarginsOf(this);
+    const QMargins m = common::frameMargins(this);
     move(centredIn(screenArea(), size().grownBy(m)).topLeft());
     placedFrames_[0] = m;
 }
@@ -844,9 +845,9 @@ void MainForm::CoordinateWindows() {
 }
 
 void MainForm::placeWindows() {
-    const QMargins mainFrame = frameMarginsOf(this);
-    const QMargins mapFrame = frameMarginsOf(map_.get(), this);
-    const QMargins graphFrame = frameMarginsOf(graph_.get(), this);
+    const QMargins mainFrame = common::frameMargins(this);
+    const QMargins mapFrame = common::frameMargins(map_.get(), this);
+    const QMargins graphFrame = common::frameMargins(graph_.get(), this);
     // The map's width: its picture, but never narrower than its caption
     // needs while the screen has room.
     QSize mapSize = map_->fittingSize();
@@ -875,7 +876,7 @@ void MainForm::placeWindows() {
 void MainForm::frameLearned(const QWidget* w) {
     if (!w->isVisible() || !r_.terrainLoaded) return;
     const std::size_t i = w == this ? 0 : w == map_.get() ? 1 : 2;
-    const QMargins now = frameMarginsOf(w, this);
+    const QMargins now = common::frameMargins(w, this);
     if (now == placedFrames_[i]) return;
     placedFrames_[i] = now;
     QTimer::singleShot(0, this, [this] {

@@ -2,11 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
 
 namespace routely::ui {
 
@@ -74,24 +72,6 @@ QRect besideLeft(const QRect& available, const QRect& anchor, QSize size) {
     int x = anchor.left() - size.width();
     if (x < available.left() && anchor.right() + size.width() <= available.right()) x = anchor.right() + 1;
     return keepInside(available, QRect(QPoint(x, anchor.top()), size), size);
-}
-
-namespace {
-
-std::optional<QMargins> measuredFrame(const QWidget* w) {
-    if (!w || !w->isVisible()) return std::nullopt;
-    const QRect f = w->frameGeometry(), g = w->geometry();
-    if (f == g) return std::nullopt;
-    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-}
-
-} // namespace
-
-QMargins frameMarginsOf(const QWidget* w, const QWidget* like) {
-    if (const auto m = measuredFrame(w)) return *m;
-    if (const auto m = measuredFrame(like)) return *m;
-    const int border = 4;
-    return {border, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w) + border, border, border};
 }
 
 QRect availableAreaFor(const QWidget* w) {

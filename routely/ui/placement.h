@@ -2,7 +2,6 @@
 // window's frame: the window with the title bar and borders the window
 // manager puts around it.
 #pragma once
-#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -44,11 +43,6 @@ WindowLayout arrangeWindows(const LayoutRequest& r);
 // A frame of `size` left of `anchor` with its top level with the anchor's
 // top; right of it when the area has no room on the left; inside the area.
 QRect besideLeft(const QRect& available, const QRect& anchor, QSize size);
-
-// The window manager's frame around `w`: its own once it has one, else that
-// of `like` (a window of the program that is already framed), else a title
-// bar and thin borders as the style draws them.
-QMargins frameMarginsOf(const QWidget* w, const QWidget* like = nullptr);
 
 // The available area of the screen `w` is on (the primary screen's when it
 // has none yet).

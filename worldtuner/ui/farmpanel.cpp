@@ -219,16 +219,17 @@ void TFarmPanel::ShowStoredChoice() {
 }
 
 std::optional<common::jobs::Farm> TFarmPanel::ChosenFarm() const {
+    const worldtuner::FarmChoice c = Choice();
     common::jobs::Farm f;
-    if (LocalFarmRadio->isChecked()) {
+    if (c.On == worldtuner::FarmChoice::ThisComputer) {
         f.kind = common::jobs::Farm::Kind::Local;
-        f.atOnce = LocalAtOnceBox->value();
+        f.atOnce = c.ComputerAtOnce;
         return f;
     }
-    if (SlurmRadio->isChecked()) {
+    if (c.On == worldtuner::FarmChoice::Slurm) {
         f.kind = common::jobs::Farm::Kind::Slurm;
-        f.partition = PartitionBox->text().trimmed().toStdString();
-        f.atOnce = SlurmAtOnceBox->value();
+        f.partition = c.Partition;
+        f.atOnce = c.SlurmAtOnce;
         return f;
     }
     return std::nullopt;

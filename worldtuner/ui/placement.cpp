@@ -1,9 +1,10 @@
 #include "ui/placement.h"
 
+#include "common/qt/windowplace.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <tuple>
@@ -152,11 +153,8 @@ void PlaceBeside(QWidget* window, const QWidget* mainWindow, QSize least, bool s
         available = screen->availableGeometry();
     }
     // The decorations around the client area: measured once shown, else estimated.
-    QSize decoration(8, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 8);
-    if (window->isVisible() && window->frameGeometry().size() != window->size())
-        decoration = window->frameGeometry().size() - window->size();
-    else if (mainWindow->isVisible() && mainWindow->frameGeometry().size() != mainWindow->size())
-        decoration = mainWindow->frameGeometry().size() - mainWindow->size();
+    const QMargins m = common::frameMargins(window, mainWindow);
+    const QSize decoration(m.left() + m.right(), m.top() + m.bottom());
     // What the window's layout needs, so nothing in it is cut.
     if (!square) least = least.expandedTo(window->minimumSizeHint());
     const QSize wanted = window->size() + decoration;

@@ -1,5 +1,6 @@
 // Where a window with a remembered position opens.
 #pragma once
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,5 +19,10 @@ QPoint placeWindow(const QPoint& remembered, const QSize& frameSize, int titleBa
 // The same for a widget on the screens of this session; the frame is estimated
 // from the style's title bar height when the window is not shown yet.
 QPoint placeWindow(const QWidget& window, const QPoint& remembered);
+
+// The window manager's frame around `window`: its own once it has one, else
+// that of `like` (a window of the program that is already framed), else a
+// title bar and thin borders as the style draws them.
+QMargins frameMargins(const QWidget* window, const QWidget* like = nullptr);
 
 } // namespace common
