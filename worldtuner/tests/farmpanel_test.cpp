@@ -179,6 +179,16 @@ TEST_F(FarmWindow, TheChosenFarmIsThereAfterARestart) {
     EXPECT_EQ(farm->atOnce, 7);
 }
 
+// The count the box offers at first is this computer's processors: it is
+// kept in the settings only once the user chooses a count.
+TEST_F(FarmWindow, TheOfferedProcessorCountIsNotKeptAsAChoice) {
+    click(panel->LocalFarmRadio);
+    EXPECT_EQ(tune->Options().Farm.On, worldtuner::FarmChoice::ThisComputer);
+    EXPECT_EQ(tune->Options().Farm.ComputerAtOnce, 0);
+    typeInto(panel->LocalAtOnceBox, "3");
+    EXPECT_EQ(tune->Options().Farm.ComputerAtOnce, 3);
+}
+
 TEST_F(FarmWindow, FramesOnThisComputersProcessorsWithAFailedFramesLogAndAbort) {
     openFrames(3);
     setenv("FAKE_TERRAGEN_ABORT", "frame2", 1);

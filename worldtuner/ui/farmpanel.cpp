@@ -134,7 +134,10 @@ TFarmPanel::TFarmPanel(common::Prompter& prompter, QWidget* parent)
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) choiceChanged();
         });
-    connect(LocalAtOnceBox, &QSpinBox::valueChanged, this, &TFarmPanel::storeChoice);
+    connect(LocalAtOnceBox, &QSpinBox::valueChanged, this, [this] {
+        if (!showing_) computerCountChosen_ = true;
+        storeChoice();
+    });
     connect(SlurmAtOnceBox, &QSpinBox::valueChanged, this, &TFarmPanel::storeChoice);
     connect(PartitionBox, &QLineEdit::textChanged, this, &TFarmPanel::storeChoice);
     connect(FarmLogButton, &QPushButton::clicked, this, &TFarmPanel::ShowLogClick);
@@ -191,7 +194,9 @@ worldtuner::FarmChoice TFarmPanel::Choice() const {
            : LocalFarmRadio->isChecked()  ? worldtuner::FarmChoice::ThisComputer
            : SlurmRadio->isChecked()      ? worldtuner::FarmChoice::Slurm
                                           : worldtuner::FarmChoice::OneRenderer;
-    c.ComputerAtOnce = LocalAtOnceBox->value();
+    // The count the box offers at first (this computer's processors) is kept
+    // only once the user has chosen it: the settings may move to another computer.
+    c.ComputerAtOnce = computerCountChosen_ ? LocalAtOnceBox->value() : 0;
     c.Partition = PartitionBox->text().trimmed().toStdString();
     c.SlurmAtOnce = SlurmAtOnceBox->value();
     return c;
@@ -207,6 +212,7 @@ void TFarmPanel::ShowStoredChoice() {
     showing_ = true;
     // No count kept: one frame per processor, as the box offers at first.
     if (c.ComputerAtOnce > 0) LocalAtOnceBox->setValue(c.ComputerAtOnce);
+    computerCountChosen_ = c.ComputerAtOnce > 0;
     PartitionBox->setText(qs(c.Partition));
     SlurmAtOnceBox->setValue(c.SlurmAtOnce);
     QRadioButton* chosen = c.On == worldtuner::FarmChoice::TwoRenderers   ? TwoRenderersRadio
@@ -223,7 +229,7 @@ std::optional<common::jobs::Farm> TFarmPanel::ChosenFarm() const {
     common::jobs::Farm f;
     if (c.On == worldtuner::FarmChoice::ThisComputer) {
         f.kind = common::jobs::Farm::Kind::Local;
-        f.atOnce = c.ComputerAtOnce;
+        f.atOnce = LocalAtOnceBox->value(); // as shown, chosen or offered
         return f;
     }
     if (c.On == worldtuner::FarmChoice::Slurm) {

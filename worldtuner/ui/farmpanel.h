@@ -71,7 +71,8 @@ class TFarmPanel : public QGroupBox {
     worldtuner::FrameQueue* frames_ = nullptr;
     QAction* single_ = nullptr;
     QAction* dual_ = nullptr;
-    bool showing_ = false; // while the stored choice is being shown
+    bool showing_ = false;             // while the stored choice is being shown
+    bool computerCountChosen_ = false; // the user set "at most" for this computer
 };
 
 } // namespace worldtuner::ui
